@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrova::archive {
+
+// The sidecar of an archive: the same path with ".ini" added.
+QString sidecarPath(const QString& archivePath);
+
+// The MD5 of a whole file as 32 lower-case hexadecimal digits, read as a stream.
+QString md5Hex(const QString& path);
+
+} // namespace kestrova::archive

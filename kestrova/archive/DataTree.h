@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrova::archive::datatree {
+
+// The four data folders, in the order a backup copies them.
+inline QStringList folders() {
+    return {QStringLiteral("Logs"), QStringLiteral("Transfert"), QStringLiteral("Patients"),
+            QStringLiteral("Mvmtn")};
+}
+
+// The settings files saved at the archive's root, in the order a backup appends them.
+inline QStringList settingsFiles() {
+    return {QStringLiteral("destinataire.inf"), QStringLiteral("index.inf"),
+            QStringLiteral("patient.inf"), QStringLiteral("utilisateur.inf")};
+}
+
+// The staging folder of a backup, in the base folder.
+inline QString stagingFolder() {
+    return QStringLiteral("tempdata");
+}
+
+} // namespace kestrova::archive::datatree

@@ -1,0 +1,151 @@
+#include "kestrova/platform/File.h"
+
+#include "kestrova/platform/Error.h"
+#include "kestrova/platform/ErrorText.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace kestrova::platform {
+
+namespace {
+
+int flagsFor(File::Mode mode) {
+    switch (mode) {
+    case File::Mode::Read:
+        return O_RDONLY;
+    case File::Mode::CreateTruncate:
+        return O_WRONLY | O_CREAT | O_TRUNC;
+    case File::Mode::ReadWrite:
+        return O_RDWR;
+    case File::Mode::Append:
+        return O_WRONLY | O_CREAT | O_APPEND;
+    }
+    return O_RDONLY;
+}
+
+} // namespace
+
+File::File(const QString& path, Mode mode) : m_path(path) {
+    const QByteArray name = QFile::encodeName(path);
+    do {
+        m_fd = ::open(name.constData(), flagsFor(mode) | O_CLOEXEC, 0666);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) {
+        const int error = errno;
+        const bool creating = mode == Mode::CreateTruncate || mode == Mode::Append;
+        throw Error(creating ? errortext::createFailed(path, error)
+                             : errortext::openFailed(path, error));
+    }
+}
+
+File::~File() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+File::File(File&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+qint64 File::read(char* data, qint64 size) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(m_fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Error(errortext::readFailed(m_path, errno));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+qint64 File::readAt(qint64 offset, char* data, qint64 size) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, data + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Error(errortext::readFailed(m_path, errno));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+void File::write(const char* data, qint64 size) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Error(errortext::writeFailed(m_path, errno));
+        done += n;
+    }
+}
+
+void File::writeAt(qint64 offset, const char* data, qint64 size) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(m_fd, data + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Error(errortext::writeFailed(m_path, errno));
+        done += n;
+    }
+}
+
+void File::truncate(qint64 size) {
+    if (::ftruncate(m_fd, off_t(size)) != 0)
+        throw Error(errortext::writeFailed(m_path, errno));
+}
+
+void File::seek(qint64 offset) {
+    if (::lseek(m_fd, off_t(offset), SEEK_SET) < 0)
+        throw Error(errortext::readFailed(m_path, errno));
+}
+
+qint64 File::position() const {
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0)
+        throw Error(errortext::readFailed(m_path, errno));
+    return at;
+}
+
+qint64 File::size() const {
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0)
+        throw Error(errortext::readFailed(m_path, errno));
+    return info.st_size;
+}
+
+void File::close() {
+    if (m_fd < 0)
+        return;
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0 && errno != EINTR)
+        throw Error(errortext::writeFailed(m_path, errno));
+}
+
+} // namespace kestrova::platform

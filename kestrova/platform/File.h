@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <QtGlobal>
+
+namespace kestrova::platform {
+
+// A file opened through the system, closed on destruction. Every failure throws Error with the
+// French text of the operation and the system's reason.
+class File {
+public:
+    enum class Mode {
+        Read,           // existing file, read only
+        CreateTruncate, // created or emptied, write only
+        ReadWrite,      // existing file, read and write
+        Append,         // created when missing, every write at the end
+    };
+
+    File(const QString& path, Mode mode);
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Reads up to size bytes; returns fewer only at the end of the file.
+    qint64 read(char* data, qint64 size);
+    // Reads up to size bytes at offset without moving the file position.
+    qint64 readAt(qint64 offset, char* data, qint64 size);
+    void write(const char* data, qint64 size);
+    // Writes at offset without moving the file position.
+    void writeAt(qint64 offset, const char* data, qint64 size);
+    void truncate(qint64 size);
+    void seek(qint64 offset);
+    qint64 position() const;
+    qint64 size() const;
+    // Flushes to the system and closes; a failure of the close is reported.
+    void close();
+
+    int handle() const noexcept { return m_fd; }
+    const QString& path() const noexcept { return m_path; }
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+} // namespace kestrova::platform

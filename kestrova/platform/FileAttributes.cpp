@@ -1,0 +1,46 @@
+#include "kestrova/platform/FileAttributes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace kestrova::platform {
+
+quint32 windowsAttributes(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    if (S_ISDIR(info.st_mode))
+        return attribute::Directory;
+    quint32 bits = attribute::Archive;
+    if ((info.st_mode & S_IWUSR) == 0)
+        bits |= attribute::ReadOnly;
+    if (QFileInfo(path).fileName().startsWith(u'.'))
+        bits |= attribute::Hidden;
+    return bits;
+}
+
+void setWindowsAttributes(const QString& path, quint32 bits) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || S_ISDIR(info.st_mode))
+        return;
+    if (bits & attribute::ReadOnly)
+        ::chmod(name.constData(), info.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
+}
+
+void setLastWriteTime(const QString& path, const QDateTime& time) {
+    if (!time.isValid())
+        return;
+    const qint64 msecs = time.toMSecsSinceEpoch();
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(msecs / 1000);
+    times[1].tv_nsec = long(msecs % 1000) * 1000000L;
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+} // namespace kestrova::platform

@@ -1,0 +1,36 @@
+#include "ZipCheckers.h"
+
+#include "TestFiles.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::testing {
+
+PythonZipReport pythonZipCheck(const QString& archive) {
+    const QString script = uR"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    bad = z.testzip()
+    sys.stdout.buffer.write(("BAD:%s\n" % bad if bad else "GOOD\n").encode())
+    for n in z.namelist():
+        sys.stdout.buffer.write((n + "\n").encode("utf-8"))
+)"_s;
+    const ProcessResult result = run(u"python3"_s, {u"-c"_s, script, archive});
+    PythonZipReport report;
+    report.output = result.output;
+    QStringList lines = result.output.split(u'\n', Qt::SkipEmptyParts);
+    report.ok = result.exitCode == 0 && !lines.isEmpty() && lines.first() == u"GOOD"_s;
+    if (report.ok) {
+        lines.removeFirst();
+        report.names = lines;
+    }
+    return report;
+}
+
+bool unzipTest(const QString& archive, QString* output) {
+    const ProcessResult result = run(u"unzip"_s, {u"-tq"_s, archive});
+    if (output)
+        *output = result.output;
+    return result.exitCode == 0;
+}
+
+} // namespace kestrova::testing

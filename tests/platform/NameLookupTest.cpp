@@ -1,0 +1,43 @@
+#include "kestrova/platform/NameLookup.h"
+
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::platform::findNameIgnoringCase;
+using kestrova::platform::resolveIgnoringCase;
+
+TEST(NameLookup, ResolvesEachComponentIgnoringCaseAndKeepsMissingSpelling) {
+    QTemporaryDir dir;
+    const QString base = dir.path();
+    QDir().mkpath(base + u"/Patients/Cat0"_s);
+    kestrova::testing::writeFile(base + u"/Index.inf"_s, "i");
+
+    struct Case {
+        QString relative;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u"index.inf"_s, u"/Index.inf"_s},
+        {u"Index.inf"_s, u"/Index.inf"_s},
+        {u"\\patients\\Cat0\\Cmt"_s, u"/Patients/Cat0/Cmt"_s},
+        {u"patients/cat0"_s, u"/Patients/Cat0"_s},
+        {u"backup"_s, u"/backup"_s},
+        {u"missing/patients"_s, u"/missing/patients"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resolveIgnoringCase(base, c.relative), base + c.expected)
+            << c.relative.toStdString();
+}
+
+TEST(NameLookup, PrefersTheExactSpellingWhenSeveralMatch) {
+    QTemporaryDir dir;
+    kestrova::testing::writeFile(dir.filePath(u"INDEX.inf"_s), "upper");
+    kestrova::testing::writeFile(dir.filePath(u"index.inf"_s), "lower");
+    EXPECT_EQ(findNameIgnoringCase(dir.path(), u"index.inf"_s), u"index.inf"_s);
+    EXPECT_EQ(findNameIgnoringCase(dir.path(), u"absent.inf"_s), QString());
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace kestrova::testing {
+
+// Writes bytes to path, creating its folders; sets the last-write time when one is given.
+void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& lastWrite = {});
+QByteArray readFile(const QString& path);
+
+struct ProcessResult {
+    int exitCode = -1;
+    QString output; // standard output and error together
+};
+
+// Runs a program to its end (two minutes at most) and returns what it said.
+ProcessResult run(const QString& program, const QStringList& arguments,
+                  const QString& workingFolder = {});
+
+// Sets the C library's locale for one test and puts the previous one back afterwards.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QByteArray m_previous;
+    bool m_ok;
+};
+
+} // namespace kestrova::testing
