@@ -104,7 +104,8 @@ TEST(MvcloudLic, HelpSpeaksFrenchAndEnglish) {
     EXPECT_EQ(result.exitCode, 0);
     for (const QString& words :
          {u"jeton d'accès du compte est lu sur l'entrée"_s,
-          u"access token is read from standard input"_s, u"mvcloud-lic DOSSIER LIMITE"_s,
+          u"access token is read from standard input"_s,
+          u"Utilisation : mvcloud-lic DOSSIER LIMITE"_s, u"Usage: mvcloud-lic FOLDER LIMIT"_s,
           u"nombre de sauvegardes en"_s, u"number of online backups to keep"_s})
         EXPECT_TRUE(result.output.contains(words)) << words.toStdString();
 }

@@ -21,7 +21,8 @@ constexpr int Failed = 1;
 constexpr int Misused = 2;
 
 const char* const Help =
-    "mvcloud-lic DOSSIER LIMITE\n"
+    "Utilisation : mvcloud-lic DOSSIER LIMITE\n"
+    "Usage: mvcloud-lic FOLDER LIMIT\n"
     "\n"
     "Français\n"
     "  Écrit le fichier de compte en ligne « mvcloud.lic » de Kestrova dans DOSSIER (le\n"
