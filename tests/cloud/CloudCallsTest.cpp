@@ -428,3 +428,9 @@ TEST_F(CloudCalls, AMissingFolderDownloadsTheServiceErrorSilently) {
     EXPECT_EQ(cloud().downloadZip(u"/missing"_s, zip).statusCode(), 409);
     EXPECT_TRUE(readFile(zip).startsWith("{\"error_summary\": \"path/not_found/"));
 }
+
+TEST_F(CloudCalls, ADownloadTargetThatCannotBeCreatedRaisesBeforeAnyRequest) {
+    makeFolder(u"B"_s);
+    EXPECT_THROW(cloud().downloadZip(u"/B"_s, local(u"no/such/folder/B.zip"_s)), Error);
+    EXPECT_TRUE(m_service.requests().isEmpty());
+}

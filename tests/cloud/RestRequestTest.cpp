@@ -3,6 +3,7 @@
 #include "kestrova/platform/Error.h"
 
 #include "ServiceEmulator.h"
+#include "TestFiles.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -236,4 +237,18 @@ TEST_F(RestRequests, CookiesAreKeptForTheNextRequestOfTheClient) {
     ASSERT_EQ(requests.size(), 2);
     EXPECT_TRUE(requests[0].headerValues("Cookie").isEmpty());
     EXPECT_EQ(requests[1].header("Cookie"), "visit=42");
+}
+
+TEST_F(RestRequests, ABodyFileThatShrinksWhileSentRaisesTheFileError) {
+    const QString file = m_service.scratch() + u"/short.bin"_s;
+    kestrova::testing::writeFile(file, "0123456789");
+    RestRequest octets(m_client, m_response, "application/octet-stream");
+    octets.setResource(u"2/files/upload"_s);
+    octets.setBodyFromFile(file, 0, 25); // the file said 25 bytes when it was measured
+    try {
+        octets.execute();
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.message().contains(file)) << error.what();
+    }
 }

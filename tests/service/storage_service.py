@@ -253,7 +253,9 @@ class Storage:
                 os.mkdir(real)
 
     def store(self, parts, body, mode):
-        """Commits an uploaded file; answers its metadata."""
+        """Commits an uploaded file, from a single upload or a finished session; answers its
+        metadata. Every stored upload passes here, so a control that alters what is stored
+        belongs here too."""
         real, display, exists = self.resolve(parts)
         if exists and os.path.isdir(real):
             raise route_error(["path", "conflict", "folder"])
@@ -582,16 +584,19 @@ def json_answer(value):
     return 200, json.dumps(value).encode("utf-8"), "application/json", {}
 
 
+# Request path: (route name, function, whether the call needs "Authorization: Bearer TOKEN").
+# A token route (form-encoded, no bearer) would be one more line with False.
 ROUTES = {
-    "/2/files/list_folder": ("files/list_folder", list_folder),
-    "/2/files/list_folder/continue": ("files/list_folder/continue", list_folder_continue),
-    "/2/files/create_folder_v2": ("files/create_folder_v2", create_folder),
-    "/2/files/delete_v2": ("files/delete_v2", delete),
-    "/2/files/upload": ("files/upload", upload),
-    "/2/files/upload_session/start": ("files/upload_session/start", session_start),
-    "/2/files/upload_session/append_v2": ("files/upload_session/append_v2", session_append),
-    "/2/files/upload_session/finish": ("files/upload_session/finish", session_finish),
-    "/2/files/download_zip": ("files/download_zip", download_zip),
+    "/2/files/list_folder": ("files/list_folder", list_folder, True),
+    "/2/files/list_folder/continue": ("files/list_folder/continue", list_folder_continue, True),
+    "/2/files/create_folder_v2": ("files/create_folder_v2", create_folder, True),
+    "/2/files/delete_v2": ("files/delete_v2", delete, True),
+    "/2/files/upload": ("files/upload", upload, True),
+    "/2/files/upload_session/start": ("files/upload_session/start", session_start, True),
+    "/2/files/upload_session/append_v2": ("files/upload_session/append_v2", session_append,
+                                          True),
+    "/2/files/upload_session/finish": ("files/upload_session/finish", session_finish, True),
+    "/2/files/download_zip": ("files/download_zip", download_zip, True),
 }
 
 
@@ -615,7 +620,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handle_call(self):
         service = self.server.service
-        route, function = ROUTES.get(self.path.split("?")[0], (self.path, None))
+        route, function, authorised = ROUTES.get(self.path.split("?")[0],
+                                                 (self.path, None, False))
         fault = service.take_fault(route)
         body = Body(service.storage.work)
         try:
@@ -646,7 +652,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                             fault.get("content_type", "text/plain; charset=utf-8"),
                             dict(fault.get("headers", {})))
                 return
-            self.answer(*self.run_route(service, route, function, body))
+            self.answer(*self.run_route(service, route, function, authorised, body))
         except OSError:
             self.close_connection = True
         finally:
@@ -668,13 +674,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(0.1)
         body.finish()
 
-    def run_route(self, service, route, function, body):
+    def run_route(self, service, route, function, authorised, body):
         try:
             if function is None:
                 raise ApiError(404, f"Unknown API function: {route}")
             if self.command != "POST":
                 raise ApiError(405, "Method not allowed")
-            self.authorize(service, route)
+            if authorised:
+                self.authorize(service, route)
             with service.lock:
                 return function(service, self, body)
         except ApiError as error:
