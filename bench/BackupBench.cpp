@@ -18,15 +18,25 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-double runSeconds(const QString& program, const QStringList& arguments, const QString& folder) {
+struct Measured {
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+// Runs a peer tool under /usr/bin/time, which reports the tool's own peak memory.
+Measured runTool(const QString& program, const QStringList& arguments, const QString& folder) {
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
     timer.start();
-    process.start(program, arguments);
+    process.start(u"/usr/bin/time"_s, QStringList{u"-f"_s, u"%M"_s, program} + arguments);
     process.waitForFinished(-1);
-    return double(timer.nsecsElapsed()) / 1e9;
+    Measured measured;
+    measured.seconds = double(timer.nsecsElapsed()) / 1e9;
+    const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
+    measured.peakKiB = lines.isEmpty() ? 0 : lines.last().toLong();
+    return measured;
 }
 
 long peakKiB(int who) {
@@ -60,20 +70,19 @@ int main(int argc, char** argv) {
 
     const QString theirs = work + u"/zip.zip"_s;
     QFile::remove(theirs);
-    const double zipSeconds = runSeconds(
-        u"zip"_s,
-        {u"-r"_s, u"-6"_s, u"-q"_s, theirs, u"Logs"_s, u"Transfert"_s, u"Patients"_s, u"Mvmtn"_s,
-         u"destinataire.inf"_s, u"index.inf"_s, u"patient.inf"_s, u"utilisateur.inf"_s},
-        base);
-    const double md5Seconds = runSeconds(u"md5sum"_s, {theirs}, base);
+    const Measured zip = runTool(u"zip"_s,
+                                 {u"-r"_s, u"-6"_s, u"-q"_s, theirs, u"Logs"_s, u"Transfert"_s,
+                                  u"Patients"_s, u"Mvmtn"_s, u"destinataire.inf"_s, u"index.inf"_s,
+                                  u"patient.inf"_s, u"utilisateur.inf"_s},
+                                 base);
+    const Measured md5 = runTool(u"md5sum"_s, {theirs}, base);
 
     std::printf("ours (copy + archive + checksum): %.2f s, archive %.1f MB, peak memory %ld KiB"
                 " (generator alone %ld KiB)\n",
                 ourSeconds, double(QFileInfo(ours).size()) / 1e6, ourPeak, generatorPeak);
     std::printf("zip -r -6: %.2f s, archive %.1f MB, peak memory %ld KiB; md5sum %.2f s\n",
-                zipSeconds, double(QFileInfo(theirs).size()) / 1e6, peakKiB(RUSAGE_CHILDREN),
-                md5Seconds);
-    std::printf("ratio ours / zip: %.2f (ours / (zip + md5sum): %.2f)\n", ourSeconds / zipSeconds,
-                ourSeconds / (zipSeconds + md5Seconds));
+                zip.seconds, double(QFileInfo(theirs).size()) / 1e6, zip.peakKiB, md5.seconds);
+    std::printf("ratio ours / zip: %.2f (ours / (zip + md5sum): %.2f)\n", ourSeconds / zip.seconds,
+                ourSeconds / (zip.seconds + md5.seconds));
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <array>
 #include <random>
 #include <string_view>
-#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,50 +25,55 @@ public:
             "patient ",   "rendez-vous ", "ordonnance ", "consultation ", "dossier ", "transfert ",
             "mouvement ", "cabinet ",     "le ",         "la ",           "des ",     "2024-03-12 ",
             "10:42:17 ",  "OK\n",         "rappel ",     "remarque "};
-        QByteArray data;
-        data.reserve(size);
-        while (data.size() < size)
-            data += words[m_random() % words.size()];
-        data.truncate(size);
-        write(path, data);
+        write(path, size, [&](QByteArray& chunk, qint64 n) {
+            while (chunk.size() < n) {
+                const std::string_view word = words[m_random() % words.size()];
+                chunk.append(word.data(), qsizetype(word.size()));
+            }
+            chunk.truncate(n);
+        });
     }
 
     // Binary records: runs of repeated bytes among noise, half compressible.
     void binary(const QString& path, qint64 size) {
-        QByteArray data(size, Qt::Uninitialized);
-        for (qint64 i = 0; i < size;) {
-            const qint64 run = 1 + qint64(m_random() % 64);
-            const char value = char(m_random());
-            const bool repeat = m_random() % 2 == 0;
-            for (qint64 j = 0; j < run && i < size; ++j, ++i)
-                data[i] = repeat ? value : char(m_random());
-        }
-        write(path, data);
+        write(path, size, [&](QByteArray& chunk, qint64 n) {
+            while (chunk.size() < n) {
+                const qint64 run = 1 + qint64(m_random() % 64);
+                const char value = char(m_random());
+                const bool repeat = m_random() % 2 == 0;
+                for (qint64 j = 0; j < run; ++j)
+                    chunk.append(repeat ? value : char(m_random()));
+            }
+            chunk.truncate(n);
+        });
     }
 
-    // Already-compressed content: random bytes, written in chunks to keep memory small.
+    // Already-compressed content: random bytes.
     void random(const QString& path, qint64 size) {
+        write(path, size, [&](QByteArray& chunk, qint64 n) {
+            while (chunk.size() < n) {
+                const quint64 word = m_random();
+                chunk.append(reinterpret_cast<const char*>(&word), sizeof word);
+            }
+            chunk.truncate(n);
+        });
+    }
+
+private:
+    // Writes size bytes in chunks of at most 1 MiB, each filled by fill, so memory stays small.
+    template <typename Fill> void write(const QString& path, qint64 size, Fill fill) {
         QFile file(path);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        std::vector<quint64> chunk(MiB / sizeof(quint64));
+        QByteArray chunk;
         for (qint64 left = size; left > 0;) {
-            for (quint64& word : chunk)
-                word = m_random();
             const qint64 n = std::min<qint64>(left, MiB);
-            file.write(reinterpret_cast<const char*>(chunk.data()), n);
+            chunk.clear();
+            fill(chunk, n);
+            file.write(chunk);
             left -= n;
         }
         ++m_totals.files;
         m_totals.bytes += size;
-    }
-
-private:
-    void write(const QString& path, const QByteArray& data) {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(data);
-        ++m_totals.files;
-        m_totals.bytes += data.size();
     }
 
     std::mt19937_64 m_random{20181112};
