@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 
 #include <functional>
 
@@ -20,20 +19,13 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace kestrova::cloud;
 using kestrova::platform::Error;
+using kestrova::testing::randomBytes;
 using kestrova::testing::readFile;
 using kestrova::testing::RecordedRequest;
 using kestrova::testing::ServiceEmulator;
 using kestrova::testing::writeFile;
 
 namespace {
-
-QByteArray randomBytes(qsizetype size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator{quint32(size)};
-    for (char& byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
 
 class CloudCalls : public testing::Test {
 protected:

@@ -1,6 +1,9 @@
 #include "ServiceEmulator.h"
 
+#include "TestFiles.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -166,6 +169,23 @@ void ServiceEmulator::stop() {
         m_process.kill();
         m_process.waitForFinished();
     }
+}
+
+QStringList ServiceEmulator::contentHashes(const QStringList& files) {
+    const QString script = QFileInfo(QStringLiteral(KESTROVA_SERVICE_SCRIPT)).path();
+    // -B: no byte code is written into the source tree.
+    const ProcessResult result =
+        run(QStringLiteral(KESTROVA_PYTHON),
+            QStringList{u"-B"_s, u"-c"_s,
+                        u"import sys; sys.path.insert(0, sys.argv[1]); import storage_service; "
+                        "[print(storage_service.content_hash_of_file(f)) for f in sys.argv[2:]]"_s,
+                        script} +
+                files);
+    const QStringList hashes = result.output.split(u'\n', Qt::SkipEmptyParts);
+    if (result.exitCode != 0 || hashes.size() != files.size())
+        throw std::runtime_error("the storage service's content hash fails: " +
+                                 result.output.toStdString());
+    return hashes;
 }
 
 QByteArray ServiceEmulator::readLine() {

@@ -10,6 +10,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -79,6 +80,9 @@ public:
     QJsonObject command(const QJsonObject& command);
     // Stops the emulator early, so its port answers no more.
     void stop();
+
+    // The content hash of each local file as the emulator computes it, in order.
+    static QStringList contentHashes(const QStringList& files);
 
 private:
     QByteArray readLine();

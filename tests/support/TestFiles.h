@@ -10,6 +10,8 @@ namespace kestrova::testing {
 // Writes bytes to path, creating its folders; sets the last-write time when one is given.
 void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& lastWrite = {});
 QByteArray readFile(const QString& path);
+// Bytes that look random, the same for the same size.
+QByteArray randomBytes(qsizetype size);
 
 struct ProcessResult {
     int exitCode = -1;
