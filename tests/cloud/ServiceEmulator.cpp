@@ -140,6 +140,15 @@ void ServiceEmulator::trickleNext(qint64 bytesPerSecond, const QString& route) {
     command(fault);
 }
 
+void ServiceEmulator::corruptNextUpload(const QString& nameSuffix, const QString& route) {
+    QJsonObject corruption{{u"cmd"_s, u"corrupt"_s}};
+    if (!nameSuffix.isEmpty())
+        corruption.insert(u"name_suffix"_s, nameSuffix);
+    if (!route.isEmpty())
+        corruption.insert(u"route"_s, route);
+    command(corruption);
+}
+
 void ServiceEmulator::setSingleUploadLimit(qint64 bytes) {
     command({{u"cmd"_s, u"set"_s}, {u"single_upload_limit"_s, bytes}});
 }

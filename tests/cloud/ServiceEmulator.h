@@ -73,6 +73,11 @@ public:
     // The next request's body is read at this rate, then answered as usual.
     void trickleNext(qint64 bytesPerSecond, const QString& route = {});
 
+    // The next file stored from an upload (of route, and with a path ending in nameSuffix, letter
+    // case ignored, when given) is kept with one byte changed, and the answer carries the content
+    // hash of what was kept: a service that corrupts silently.
+    void corruptNextUpload(const QString& nameSuffix = {}, const QString& route = {});
+
     void setSingleUploadLimit(qint64 bytes);
     void setListPageSize(int entries);
 

@@ -17,6 +17,12 @@ JSON answer a line on standard output. The first line it prints is {"port": N}. 
                                the next matching request(s) get the fault: an answer instead of
                                the route's, a stall before answering, a connection closed without
                                answer, or a body read slowly (then answered as usual)
+  {"cmd": "corrupt", "route": "files/upload", "name_suffix": ".zip.ini", "count": 1}
+                               the next uploaded file(s) stored (through route, with a path that
+                               ends with name_suffix ignoring letter case, when given) are kept
+                               with one byte changed, an empty one with one byte added, and the
+                               answer carries the hash of what was kept: a service that corrupts
+                               silently
   {"cmd": "set", "single_upload_limit": N, "list_page_size": N, "zip_method": "stored"}
   {"cmd": "stop"}              (end of input stops it as well)
 
@@ -181,6 +187,7 @@ class Storage:
     def __init__(self, root, work):
         self.root = root
         self.work = work
+        self.corruptions = []
 
     @staticmethod
     def components(route, path, allow_root=False):
@@ -252,10 +259,33 @@ class Storage:
             if not exists:
                 os.mkdir(real)
 
-    def store(self, parts, body, mode):
+    def take_corruption(self, route, display):
+        for corruption in self.corruptions:
+            if corruption.get("route") in (None, route) and \
+                    display.lower().endswith(corruption.get("name_suffix", "").lower()):
+                corruption["count"] -= 1
+                if corruption["count"] <= 0:
+                    self.corruptions.remove(corruption)
+                return True
+        return False
+
+    @staticmethod
+    def corrupt(real):
+        """Changes the middle byte of the file, or gives an empty file one byte."""
+        with open(real, "r+b") as file:
+            size = file.seek(0, os.SEEK_END)
+            if size == 0:
+                file.write(b"\0")
+                return
+            file.seek(size // 2)
+            byte = file.read(1)[0]
+            file.seek(size // 2)
+            file.write(bytes([byte ^ 0xFF]))
+
+    def store(self, parts, body, mode, route):
         """Commits an uploaded file, from a single upload or a finished session; answers its
-        metadata. Every stored upload passes here, so a control that alters what is stored
-        belongs here too."""
+        metadata, hashed from what was kept. Every stored upload passes here, so a control that
+        alters what is stored belongs here too."""
         real, display, exists = self.resolve(parts)
         if exists and os.path.isdir(real):
             raise route_error(["path", "conflict", "folder"])
@@ -266,6 +296,8 @@ class Storage:
         self.make_parents(parts)
         real, display, _ = self.resolve(parts)
         body.store_as(real)
+        if self.take_corruption(route, display):
+            self.corrupt(real)
         return self.file_metadata(real, display)
 
 
@@ -313,6 +345,12 @@ class Service:
             fault["count"] = int(command.get("count", 1))
             with self.lock:
                 self.faults.append(fault)
+            return {}
+        if name == "corrupt":
+            corruption = {key: command[key] for key in ("route", "name_suffix") if key in command}
+            corruption["count"] = int(command.get("count", 1))
+            with self.lock:
+                self.storage.corruptions.append(corruption)
             return {}
         if name == "set":
             with self.lock:
@@ -478,7 +516,7 @@ def upload(service, handler, body):
     argument = content_argument(route, handler, body, service.single_upload_limit)
     path = text_field(route, argument, "path", 'HTTP header "Dropbox-API-Arg"')
     parts = Storage.components(route, path)
-    return json_answer(service.storage.store(parts, body, write_mode(argument)))
+    return json_answer(service.storage.store(parts, body, write_mode(argument), route))
 
 
 def session_start(service, handler, body):
@@ -516,7 +554,7 @@ def session_finish(service, handler, body):
                                                  'HTTP header "Dropbox-API-Arg": commit'))
     append_to_session(session, body)
     stored = SessionBody(session)
-    metadata = service.storage.store(parts, stored, write_mode(commit))
+    metadata = service.storage.store(parts, stored, write_mode(commit), route)
     for session_id, value in list(service.sessions.items()):
         if value is session:
             del service.sessions[session_id]

@@ -76,6 +76,21 @@ class Emulator(unittest.TestCase):
         finally:
             connection.close()
 
+    def control(self, command):
+        self.process.stdin.write(json.dumps(command) + "\n")
+        self.process.stdin.flush()
+        answer = json.loads(self.process.stdout.readline())
+        self.assertTrue(answer["ok"], answer)
+        return answer
+
+    def upload(self, path, data):
+        headers = [("Authorization", "Bearer " + TOKEN),
+                   ("Content-Type", "application/octet-stream"),
+                   ("Dropbox-API-Arg", json.dumps({"path": path}))]
+        status, body = self.call("upload", headers, data)
+        self.assertEqual(status, 200, body)
+        return json.loads(body)["content_hash"]
+
     def rpc(self, route, argument, token=TOKEN):
         return self.call(route, [("Authorization", "Bearer " + token),
                                  ("Content-Type", "application/json")],
@@ -89,6 +104,23 @@ class Emulator(unittest.TestCase):
         self.assertEqual(status, 400)
         self.assertIn(b"could not decode input as JSON", body)
         self.assertEqual(os.listdir(self.storage), [])
+
+    def test_a_silent_corruption_changes_one_byte_and_answers_what_was_kept(self):
+        self.addCleanup(self.rpc, "delete_v2", {"path": "/corrupt"})
+        self.control({"cmd": "corrupt", "name_suffix": ".ZIP.ini"})
+        data = os.urandom(1000)
+        cases = (("/corrupt/a.zip", data, False), ("/corrupt/a.zip.ini", data, True),
+                 ("/corrupt/b.zip.ini", data, False))
+        for path, sent, corrupted in cases:
+            answered = self.upload(path, sent)
+            with open(os.path.join(self.storage, path[1:]), "rb") as file:
+                kept = file.read()
+            self.assertEqual(answered, reference_content_hash(kept), path)
+            changed = [i for i in range(len(sent)) if kept[i] != sent[i]]
+            self.assertEqual(len(changed), 1 if corrupted else 0, path)
+            self.assertEqual(len(kept), len(sent))
+        self.control({"cmd": "corrupt", "route": "files/upload"})
+        self.assertEqual(self.upload("/corrupt/empty", b""), reference_content_hash(b"\0"))
 
     def test_paths_never_leave_the_account(self):
         for path in ("/..", "/../outside", "/a/./b", "/a//b", "/a/"):
