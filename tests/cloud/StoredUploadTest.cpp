@@ -1,0 +1,135 @@
+#include "kestrova/cloud/StoredUpload.h"
+
+#include "kestrova/cloud/CloudRequests.h"
+#include "kestrova/cloud/ContentHash.h"
+
+#include "ServiceEmulator.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace kestrova::cloud;
+using kestrova::testing::randomBytes;
+using kestrova::testing::readFile;
+using kestrova::testing::ServiceEmulator;
+using kestrova::testing::writeFile;
+
+namespace {
+
+// A client and a service whose single-upload limit is small, so that sessions stay small.
+class StoredUpload : public testing::Test {
+protected:
+    static constexpr qint64 Limit = 64 * 1024;
+    static constexpr qint64 Chunk = 16 * 1024;
+
+    ServiceEmulator m_service;
+    std::optional<CloudRequests> m_requests;
+
+    void SetUp() override {
+        ServiceSettings settings = m_service.settings();
+        settings.singleUploadLimit = Limit;
+        settings.uploadChunkSize = Chunk;
+        m_requests.emplace(settings);
+        m_requests->authorize(m_service.token());
+        m_service.setSingleUploadLimit(Limit);
+    }
+
+    QString local(qint64 size) const {
+        const QString path = QDir(m_service.scratch()).filePath(u"f%1.zip"_s.arg(size));
+        writeFile(path, randomBytes(size));
+        return path;
+    }
+
+    // The metadata the service answers for a file, with the content hash taken out or changed.
+    QByteArray metadataWith(const QJsonValue& hash) const {
+        QJsonObject metadata{{u"name"_s, u"a.zip"_s}, {u"size"_s, 1000}};
+        if (!hash.isUndefined())
+            metadata.insert(u"content_hash"_s, hash);
+        return QJsonDocument(metadata).toJson(QJsonDocument::Compact);
+    }
+};
+
+} // namespace
+
+TEST_F(StoredUpload, AnUploadStoredWholeIsProven) {
+    // Empty, below the limit, at it: one request; above it: a session.
+    for (const qint64 size : {qint64(0), qint64(1000), Limit, Limit + 1, 5 * Chunk + 7}) {
+        SCOPED_TRACE(size);
+        const QString file = local(size);
+        const QString target = u"/B/f%1.zip"_s.arg(size);
+        m_service.clearRequests();
+        const RestResponse& answer = m_requests->upload(file, target);
+        ASSERT_EQ(answer.statusCode(), 200);
+        EXPECT_EQ(m_service.requests().last().path,
+                  size > Limit ? "/2/files/upload_session/finish" : "/2/files/upload");
+        const qsizetype sent = m_service.requests().size();
+        EXPECT_TRUE(uploadStored(answer, file));
+        // The check reads the answer and the local file only.
+        EXPECT_EQ(m_service.requests().size(), sent);
+        EXPECT_EQ(readFile(m_service.storage() + target), readFile(file));
+    }
+}
+
+TEST_F(StoredUpload, ASilentCorruptionIsCaught) {
+    for (const qint64 size : {qint64(0), qint64(1000), 5 * Chunk + 7}) {
+        SCOPED_TRACE(size);
+        const QString file = local(size);
+        const QString target = u"/C/f%1.zip"_s.arg(size);
+        m_service.corruptNextUpload();
+        const RestResponse& answer = m_requests->upload(file, target);
+        ASSERT_EQ(answer.statusCode(), 200);
+        EXPECT_NE(readFile(m_service.storage() + target), readFile(file));
+        // The service answers for what it kept, which is not what was sent.
+        EXPECT_EQ(answer.jsonValue()->toObject().value("content_hash"_L1).toString(),
+                  contentHash(m_service.storage() + target));
+        EXPECT_FALSE(uploadStored(answer, file));
+    }
+}
+
+TEST_F(StoredUpload, AnAnswerThatProvesNothingIsAFailure) {
+    const QString file = local(1000);
+    const QString other = local(999);
+    const struct {
+        const char* label;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"no content_hash", 200, metadataWith(QJsonValue::Undefined)},
+        {"an empty content_hash", 200, metadataWith(u""_s)},
+        {"a content_hash that is not text", 200, metadataWith(42)},
+        {"another file's content_hash", 200, metadataWith(contentHash(other))},
+        {"a body that is not JSON", 200, "<html>stored</html>"},
+        {"an empty body", 200, ""},
+        {"a refusal that carries the hash", 409, metadataWith(contentHash(file))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_service.failNext(c.status, c.body, u"files/upload"_s, {}, "application/json");
+        const RestResponse& answer = m_requests->upload(file, u"/D/a.zip"_s);
+        ASSERT_EQ(answer.statusCode(), c.status);
+        EXPECT_FALSE(uploadStored(answer, file));
+    }
+    // The same fake answer with the right hash passes: the cases above fail for their flaw alone.
+    m_service.failNext(200, metadataWith(contentHash(file)), u"files/upload"_s, {},
+                       "application/json");
+    EXPECT_TRUE(uploadStored(m_requests->upload(file, u"/D/a.zip"_s), file));
+}
+
+TEST_F(StoredUpload, OnlyTheChosenUploadIsCorrupted) {
+    // As an online backup sends them: the archive, then its sidecar, each above the limit.
+    m_service.corruptNextUpload(u".ZIP.INI"_s, u"files/upload_session/finish"_s);
+    const QString archive = local(Limit + 5);
+    EXPECT_TRUE(uploadStored(m_requests->upload(archive, u"/E/e.zip"_s), archive));
+    // Same name, but a single request: not the route chosen.
+    const QString small = local(100);
+    EXPECT_TRUE(uploadStored(m_requests->upload(small, u"/E/small.zip.ini"_s), small));
+    const QString sidecar = local(Limit + 9);
+    EXPECT_FALSE(uploadStored(m_requests->upload(sidecar, u"/E/e.zip.ini"_s), sidecar));
+    // Once only.
+    EXPECT_TRUE(uploadStored(m_requests->upload(sidecar, u"/E/f.zip.ini"_s), sidecar));
+}
