@@ -1,0 +1,80 @@
+// The local panel: its two modes, the choice of the archive, and the local backup.
+#include "kestrova/app/BackupRestore.h"
+
+#include "kestrova/app/FileDialog.h"
+#include "kestrova/archive/ArchiveName.h"
+#include "kestrova/archive/BackupBuilder.h"
+#include "kestrova/archive/StatusFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::app {
+
+void TBackupRestore::btn2Click() {
+    m_local.btn2->setEnabled(false);
+    m_local.btn3->setEnabled(true);
+    m_modesave = true;
+    m_moderestore = false;
+    m_local.btn4->setText(u"Sauvegarder"_s);
+    m_local.lbl2->setText(u"Mode Sauvegarde"_s);
+    m_local.btn4->setVisible(true);
+    m_local.btn1->setEnabled(true);
+    m_local.edt1->setEnabled(true);
+    m_local.edt1->clear();
+    dlgOpen1->setFileName(QString());
+    // The name is fixed now: every run in this mode writes the same file.
+    dlgSave1->setFileName(archive::makezipname(m_basedir, m_environment.clock));
+    m_local.edt1->setText(u'\\' + QFileInfo(dlgSave1->fileName()).fileName());
+    m_local.btn4->setEnabled(true);
+}
+
+void TBackupRestore::btn3Click() {
+    m_local.btn2->setEnabled(true);
+    m_local.btn3->setEnabled(false);
+    m_moderestore = true;
+    m_modesave = false;
+    m_local.btn4->setText(u"Restaurer"_s);
+    m_local.lbl2->setText(u"Mode Restauration"_s);
+    m_local.btn4->setVisible(true);
+    m_local.btn1->setEnabled(true);
+    m_local.edt1->setEnabled(true);
+    m_local.edt1->clear();
+    dlgSave1->setFileName(QString());
+    m_local.btn4->setEnabled(false); // until an archive is chosen
+}
+
+void TBackupRestore::btn1Click() {
+    FileDialog* dialog = m_modesave ? dlgSave1 : m_moderestore ? dlgOpen1 : nullptr;
+    if (dialog == nullptr || !dialog->execute())
+        return;
+    m_local.edt1->setText(QDir::toNativeSeparators(dialog->fileName()));
+    m_local.btn4->setEnabled(true);
+}
+
+void TBackupRestore::btn4Click() {
+    if (m_modesave)
+        runArchiveOperation([this] { savezip(); });
+}
+
+// The text of edt1 is never read: the save dialog names the archive.
+void TBackupRestore::savezip() {
+    m_local.lbl2->setText(u"Sauvegarde en cours ..."_s);
+    for (QPushButton* button : {m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4})
+        button->setEnabled(false);
+    archive::buildBackup(m_basedir, dlgSave1->fileName(), [this](archive::BackupMilestone step) {
+        if (step == archive::BackupMilestone::ExtraFilesAdded)
+            m_local.lbl2->setText(u"Apposition de la somme de contrôle"_s);
+    });
+    m_local.lbl2->setText(u"Sauvegarde terminée"_s);
+    writestatus(archive::completion::BackupDone);
+    for (QPushButton* button : {m_local.btn1, m_local.btn3, m_local.btn4})
+        button->setEnabled(true);
+}
+
+} // namespace kestrova::app
