@@ -1,7 +1,10 @@
 #include "kestrova/app/ControlKinds.h"
 
+#include "kestrova/app/Picture.h"
+
 #include <QColor>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,6 +43,10 @@ QString cssColour(QRgb rgb) {
 
 } // namespace
 
+QGroupBox* groupBox(QWidget* parent, const QString& name, QRect place) {
+    return placed(new QGroupBox(u"grp1"_s, parent), name, place);
+}
+
 QFrame* panel(QWidget* parent, const QString& name, QRect place, Bevel bevel) {
     auto* frame = placed(new QFrame(parent), name, place);
     frame->setFrameStyle(QFrame::Panel |
@@ -55,6 +62,10 @@ QLabel* antialiasedLabel(QWidget* parent, const QString& name, QRect place, cons
     label->setFont(font);
     label->setAlignment(horizontal | Qt::AlignVCenter);
     return label;
+}
+
+Picture* picture(QWidget* parent, const QString& name, QRect place, const QString& resource) {
+    return placed(new Picture(resource, parent), name, place);
 }
 
 QLineEdit* edit(QWidget* parent, const QString& name, QRect place, const QFont& font) {

@@ -6,6 +6,7 @@
 
 class QFont;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -14,6 +15,10 @@ class QWidget;
 
 // Factories for the kinds of control the window is laid out with. Every control gets its
 // object name, its parent and its place (left, top, width, height at 96 dpi), in z-order.
+namespace kestrova::app {
+class Picture;
+} // namespace kestrova::app
+
 namespace kestrova::app::controlkinds {
 
 // The flat button's pressed, light and shadow colour, and its hot-track colour.
@@ -22,10 +27,13 @@ inline constexpr QRgb FlatHot = qRgb(214, 211, 222);
 
 enum class Bevel { Raised, Lowered };
 
+// A panel's group box: a container whose caption lies under its title strip, never seen.
+QGroupBox* groupBox(QWidget* parent, const QString& name, QRect place);
 QFrame* panel(QWidget* parent, const QString& name, QRect place, Bevel bevel);
 // A label of fixed size that draws its text anti-aliased, centred vertically.
 QLabel* antialiasedLabel(QWidget* parent, const QString& name, QRect place, const QString& text,
                          const QFont& font, Qt::Alignment horizontal);
+Picture* picture(QWidget* parent, const QString& name, QRect place, const QString& resource);
 QLineEdit* edit(QWidget* parent, const QString& name, QRect place, const QFont& font);
 QPushButton* button(QWidget* parent, const QString& name, QRect place, const QString& text,
                     const QFont& font);

@@ -23,17 +23,12 @@ LocalPanel layoutLocalPanel(QWidget* window) {
     const QFont font = window->font();
     const QFont smooth = fonts::antialiased(font);
 
-    // The caption lies under the title strip and is never seen.
-    p.grp1 = new QGroupBox(u"grp1"_s, window);
-    p.grp1->setObjectName(u"grp1"_s);
-    p.grp1->setGeometry(-1, 0, 505, 182);
+    p.grp1 = groupBox(window, u"grp1"_s, {-1, 0, 505, 182});
 
     p.pnl1 = panel(p.grp1, u"pnl1"_s, {0, 0, 505, 41}, Bevel::Raised);
     p.lbl1 = antialiasedLabel(p.pnl1, u"lbl1"_s, {1, 1, 503, 39}, paneltexts::title(),
                               fonts::antialiased(fonts::title()), Qt::AlignHCenter);
-    p.img1 = new Picture(u":/kestrova/cloud-light.png"_s, p.pnl1);
-    p.img1->setObjectName(u"img1"_s);
-    p.img1->setGeometry(8, 0, 39, 39);
+    p.img1 = picture(p.pnl1, u"img1"_s, {8, 0, 39, 39}, u":/kestrova/cloud-light.png"_s);
 
     p.pnl2 = panel(p.grp1, u"pnl2"_s, {0, 79, 504, 103}, Bevel::Raised);
     p.lbl2 = antialiasedLabel(p.pnl2, u"lbl2"_s, {8, 53, 483, 39}, paneltexts::chooseMode(), smooth,

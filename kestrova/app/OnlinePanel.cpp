@@ -33,9 +33,7 @@ OnlinePanel layoutOnlinePanel(QWidget* window) {
     const QFont font = window->font();
     const QFont smooth = fonts::antialiased(font);
 
-    p.grp2 = new QGroupBox(u"grp1"_s, window);
-    p.grp2->setObjectName(u"grp2"_s);
-    p.grp2->setGeometry(-1, 0, 505, 182);
+    p.grp2 = groupBox(window, u"grp2"_s, {-1, 0, 505, 182});
     p.grp2->setVisible(false);
 
     p.pnl4 = panel(p.grp2, u"pnl4"_s, {0, 0, 505, 41}, Bevel::Raised);
@@ -46,9 +44,7 @@ OnlinePanel layoutOnlinePanel(QWidget* window) {
     QPalette green = p.albl3->palette();
     green.setColor(QPalette::WindowText, QColor(0, 128, 0));
     p.albl3->setPalette(green);
-    p.img2 = new Picture(u":/kestrova/cloud-dark.png"_s, p.pnl4);
-    p.img2->setObjectName(u"img2"_s);
-    p.img2->setGeometry(8, 0, 39, 39);
+    p.img2 = picture(p.pnl4, u"img2"_s, {8, 0, 39, 39}, u":/kestrova/cloud-dark.png"_s);
 
     p.pnl5 = panel(p.grp2, u"pnl5"_s, {0, 79, 504, 103}, Bevel::Raised);
     p.albl2 = antialiasedLabel(p.pnl5, u"albl2"_s, {8, 53, 483, 39}, paneltexts::chooseMode(),

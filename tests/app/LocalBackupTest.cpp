@@ -16,6 +16,7 @@
 using namespace Qt::Literals::StringLiterals;
 using kestrova::app::FileDialog;
 using kestrova::app::MessageBox;
+using kestrova::testing::errorRaised;
 using kestrova::testing::LocalState;
 using kestrova::testing::readFile;
 using kestrova::testing::WindowTest;
@@ -114,15 +115,7 @@ TEST_F(LocalBackupTest, AMissingDataFolderIsShownAndLeavesTheFourButtonsDisabled
     EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
     EXPECT_EQ(boxes[0].title, u"Mirovel Backup/Restore"_s);
     EXPECT_EQ(boxes[0].text, u"Impossible de trouver le chemin spécifié."_s);
-    const LocalState failed = {false,
-                               false,
-                               false,
-                               true,
-                               u"Sauvegarder"_s,
-                               false,
-                               true,
-                               u"\\MvBcK 12-11-2018 20-59-00.zip"_s,
-                               u"Sauvegarde en cours ..."_s};
+    const LocalState failed = errorRaised(BackupFinished, u"Sauvegarde en cours ..."_s);
     EXPECT_EQ(localState(), failed);
     EXPECT_FALSE(statusExists());
 
@@ -140,15 +133,8 @@ TEST_F(LocalBackupTest, AnUnwritableStatusFileEndsTheBackupWithTheButtonsDisable
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible d"_s)) << boxes[0].text.toStdString();
     expectArchiveWithSidecar(at(Proposed));
-    const LocalState stopped = {false,
-                                false,
-                                false,
-                                true,
-                                u"Sauvegarder"_s,
-                                false,
-                                true,
-                                u"\\MvBcK 12-11-2018 20-59-00.zip"_s,
-                                u"Sauvegarde terminée"_s};
+    // The code comes after the last text: the buttons stay as the error left them.
+    const LocalState stopped = errorRaised(BackupFinished, u"Sauvegarde terminée"_s);
     EXPECT_EQ(localState(), stopped);
 }
 

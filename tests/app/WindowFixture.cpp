@@ -12,23 +12,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::testing {
 
-std::time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
-    struct tm parts {};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    parts.tm_isdst = -1;
-    return std::mktime(&parts);
-}
-
 void PrintTo(const LocalState& s, std::ostream* out) {
     *out << "{btn2 " << s.btn2Enabled << ", btn3 " << s.btn3Enabled << ", btn4 " << s.btn4Enabled
          << (s.btn4Shown ? " shown \"" : " hidden \"") << s.btn4Text.toStdString() << "\", btn1 "
          << s.btn1Enabled << ", edt1 " << s.edt1Enabled << " \"" << s.edt1Text.toStdString()
          << "\", lbl2 \"" << s.lbl2Text.toStdString() << "\"}";
+}
+
+LocalState errorRaised(LocalState state, const QString& lastText) {
+    state.btn1Enabled = state.btn2Enabled = state.btn3Enabled = state.btn4Enabled = false;
+    state.lbl2Text = lastText;
+    return state;
 }
 
 WindowTest::WindowTest() : m_now(localMoment(2018, 11, 12, 20, 59, 0)) {

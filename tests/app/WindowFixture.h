@@ -17,8 +17,6 @@
 
 namespace kestrova::testing {
 
-std::time_t localMoment(int year, int month, int day, int hour, int minute, int second);
-
 // What the local panel shows, as the state table of the window gives it.
 struct LocalState {
     bool btn2Enabled;
@@ -35,6 +33,10 @@ struct LocalState {
 };
 
 void PrintTo(const LocalState& state, std::ostream* out);
+
+// The state after an error raised during a run: the four local buttons disabled, lbl2 showing the
+// last text set, the rest as in the state given.
+LocalState errorRaised(LocalState state, const QString& lastText);
 
 // A Mirovel folder of its own, and Kestrova's window on it, driven as a user would drive it. The
 // clock of the archive names reads m_now, French regional settings are in force.

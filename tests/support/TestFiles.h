@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ctime>
+
 namespace kestrova::testing {
 
 // Writes bytes to path, creating its folders; sets the last-write time when one is given.
@@ -19,6 +21,9 @@ struct ProcessResult {
 // Runs a program to its end (two minutes at most) and returns what it said.
 ProcessResult run(const QString& program, const QStringList& arguments,
                   const QString& workingFolder = {});
+
+// The moment of a local date and time, as the system clock would read it.
+std::time_t localMoment(int year, int month, int day, int hour, int minute, int second);
 
 // Sets the C library's locale for one test and puts the previous one back afterwards.
 class ScopedLocale {
