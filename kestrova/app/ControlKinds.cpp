@@ -1,6 +1,7 @@
 #include "kestrova/app/ControlKinds.h"
 
 #include "kestrova/app/Picture.h"
+#include "kestrova/controls/ProgressWheel.h"
 
 #include <QColor>
 #include <QFrame>
@@ -96,6 +97,16 @@ QPushButton* flatButton(QWidget* parent, const QString& name, QRect place, const
         u"QPushButton:pressed { background-color: %1; }"_s.arg(cssColour(FlatShade),
                                                                cssColour(FlatHot)));
     return control;
+}
+
+controls::TProgressWheel* progressWheel(QWidget* parent, const QString& name, QRect place) {
+    auto* wheel = placed(new controls::TProgressWheel(parent), name, place);
+    wheel->setColorDoneMin(controls::clYellow);
+    wheel->setColorDoneMax(controls::clGreen);
+    wheel->setInnerSize(80);
+    wheel->setGradientMode(controls::TGradientMode::gmPosition);
+    wheel->loaded();
+    return wheel;
 }
 
 QListWidget* listBox(QWidget* parent, const QString& name, QRect place, int itemHeight) {

@@ -19,6 +19,10 @@ namespace kestrova::app {
 class Picture;
 } // namespace kestrova::app
 
+namespace kestrova::controls {
+class TProgressWheel;
+} // namespace kestrova::controls
+
 namespace kestrova::app::controlkinds {
 
 // The flat button's pressed, light and shadow colour, and its hot-track colour.
@@ -43,6 +47,9 @@ QPushButton* modernButton(QWidget* parent, const QString& name, QRect place, con
 // A push button of the flat style: a one-pixel border and pressed face in FlatShade, the face in
 // FlatHot under the mouse.
 QPushButton* flatButton(QWidget* parent, const QString& name, QRect place, const QString& text);
+// A progress wheel as the window designs it: done colours from yellow to green by position, an
+// inner disc of 80 %, everything else at the control's defaults; position 0.
+controls::TProgressWheel* progressWheel(QWidget* parent, const QString& name, QRect place);
 QListWidget* listBox(QWidget* parent, const QString& name, QRect place, int itemHeight);
 
 } // namespace kestrova::app::controlkinds

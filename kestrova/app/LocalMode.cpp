@@ -5,6 +5,7 @@
 #include "kestrova/archive/ArchiveName.h"
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/StatusFile.h"
+#include "kestrova/controls/ProgressWheel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace kestrova::app {
 
 void TBackupRestore::btn2Click() {
+    m_local.prgw1->setPosition(0);
     m_local.btn2->setEnabled(false);
     m_local.btn3->setEnabled(true);
     m_modesave = true;
@@ -35,6 +37,7 @@ void TBackupRestore::btn2Click() {
 }
 
 void TBackupRestore::btn3Click() {
+    m_local.prgw1->setPosition(0);
     m_local.btn2->setEnabled(true);
     m_local.btn3->setEnabled(false);
     m_moderestore = true;
@@ -58,6 +61,9 @@ void TBackupRestore::btn1Click() {
 }
 
 void TBackupRestore::btn4Click() {
+    // The design colours, back after the red of a refused restore.
+    m_local.prgw1->setColorDoneMin(controls::clYellow);
+    m_local.prgw1->setColorDoneMax(controls::clGreen);
     if (m_modesave)
         runArchiveOperation([this] { savezip(); });
 }
@@ -68,10 +74,24 @@ void TBackupRestore::savezip() {
     for (QPushButton* button : {m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4})
         button->setEnabled(false);
     archive::buildBackup(m_basedir, dlgSave1->fileName(), [this](archive::BackupMilestone step) {
-        if (step == archive::BackupMilestone::ExtraFilesAdded)
+        switch (step) {
+        case archive::BackupMilestone::ArchiveCreated:
+            m_local.prgw1->setPosition(9);
+            break;
+        case archive::BackupMilestone::ExtraFilesCollected:
+            m_local.prgw1->setPosition(16);
+            break;
+        case archive::BackupMilestone::ExtraFilesAdded:
+            m_local.prgw1->setPosition(91);
             m_local.lbl2->setText(u"Apposition de la somme de contrôle"_s);
+            break;
+        case archive::BackupMilestone::DigestComputed:
+            m_local.prgw1->setPosition(95);
+            break;
+        }
     });
     m_local.lbl2->setText(u"Sauvegarde terminée"_s);
+    m_local.prgw1->setPosition(100);
     writestatus(archive::completion::BackupDone);
     for (QPushButton* button : {m_local.btn1, m_local.btn3, m_local.btn4})
         button->setEnabled(true);

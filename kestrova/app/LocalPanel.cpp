@@ -37,6 +37,7 @@ LocalPanel layoutLocalPanel(QWidget* window) {
     p.edt1->setEnabled(false);
     p.btn1 = button(p.pnl2, u"btn1"_s, {419, 23, 72, 24}, u"Parcourir"_s, smooth);
     p.btn1->setEnabled(false);
+    p.prgw1 = progressWheel(p.pnl2, u"prgw1"_s, {8, 50, 137, 47});
 
     p.pnl3 = panel(p.grp1, u"pnl3"_s, {0, 40, 505, 41}, Bevel::Lowered);
     p.btn2 = modernButton(p.pnl3, u"btn2"_s, {8, 8, 137, 25}, u"Mode Sauvegarde"_s, font);

@@ -7,6 +7,10 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace kestrova::controls {
+class TProgressWheel;
+} // namespace kestrova::controls
+
 namespace kestrova::app {
 
 class Picture;
@@ -21,6 +25,7 @@ struct LocalPanel {
     QLabel* lbl2;
     QLineEdit* edt1;
     QPushButton* btn1;
+    controls::TProgressWheel* prgw1; // also follows the archive work of the online panel
     QFrame* pnl3;
     QPushButton* btn2;
     QPushButton* btn3;

@@ -53,6 +53,7 @@ OnlinePanel layoutOnlinePanel(QWidget* window) {
     p.edt2->setEnabled(false);
     p.btn5 = button(p.pnl5, u"btn5"_s, {419, 23, 72, 24}, u"Parcourir"_s, font);
     p.btn5->setEnabled(false);
+    p.prgw2 = progressWheel(p.pnl5, u"prgw2"_s, {8, 50, 137, 47});
 
     p.pnl7 = panel(p.grp2, u"pnl7"_s, {0, 40, 505, 142}, Bevel::Raised);
     p.lbl3 = antialiasedLabel(p.pnl7, u"lbl3"_s, {302, 39, 195, 36}, QString(), smooth,

@@ -8,6 +8,10 @@ class QListWidget;
 class QPushButton;
 class QWidget;
 
+namespace kestrova::controls {
+class TProgressWheel;
+} // namespace kestrova::controls
+
 namespace kestrova::app {
 
 class Picture;
@@ -24,6 +28,7 @@ struct OnlinePanel {
     QLabel* albl2;
     QLineEdit* edt2;
     QPushButton* btn5;
+    controls::TProgressWheel* prgw2;
     QFrame* pnl7;
     QLabel* lbl3;
     QPushButton* Connect;

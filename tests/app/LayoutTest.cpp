@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "kestrova/app/Picture.h"
+#include "kestrova/controls/ProgressWheel.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -41,6 +42,7 @@ const Placed Layout[] = {
     {u"lbl2"_s, u"pnl2"_s, {8, 53, 483, 39}, ChooseMode, true, true},
     {u"edt1"_s, u"pnl2"_s, {8, 23, 405, 21}, {}, true, false},
     {u"btn1"_s, u"pnl2"_s, {419, 23, 72, 21}, u"Parcourir"_s, true, false},
+    {u"prgw1"_s, u"pnl2"_s, {8, 50, 137, 47}, {}, true, true},
     {u"pnl3"_s, u"grp1"_s, {0, 40, 505, 41}, {}, true, true},
     {u"btn2"_s, u"pnl3"_s, {8, 8, 137, 25}, u"Mode Sauvegarde"_s, true, true},
     {u"btn3"_s, u"pnl3"_s, {159, 8, 137, 25}, u"Mode Restauration"_s, true, true},
@@ -55,6 +57,7 @@ const Placed Layout[] = {
     {u"albl2"_s, u"pnl5"_s, {8, 53, 483, 39}, ChooseMode, true, true},
     {u"edt2"_s, u"pnl5"_s, {8, 23, 405, 21}, {}, true, false},
     {u"btn5"_s, u"pnl5"_s, {419, 23, 72, 21}, u"Parcourir"_s, true, false},
+    {u"prgw2"_s, u"pnl5"_s, {8, 50, 137, 47}, {}, true, true},
     {u"pnl7"_s, u"grp2"_s, {0, 40, 505, 142}, {}, true, true},
     {u"lbl3"_s, u"pnl7"_s, {302, 39, 195, 36}, {}, true, true},
     {u"Connect"_s, u"pnl7"_s, {360, 112, 137, 25}, u"Se Connecter"_s, false, false},
@@ -111,6 +114,24 @@ TEST_F(LayoutTest, PlacesEveryControlWithItsTextAndInitialState) {
         EXPECT_EQ(textOf(widget), row.text);
         EXPECT_EQ(!widget->isHidden(), row.shown);
         EXPECT_EQ(widget->isEnabled(), row.enabled);
+    }
+}
+
+TEST_F(LayoutTest, BothWheelsGoFromYellowToGreenByPosition) {
+    using namespace kestrova::controls;
+    for (const QString& name : {u"prgw1"_s, u"prgw2"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const TProgressWheel defaults(nullptr);
+        const auto* wheel = control<TProgressWheel>(name);
+        EXPECT_EQ(wheel->position(), 0);
+        EXPECT_EQ(wheel->colorDoneMin(), clYellow);
+        EXPECT_EQ(wheel->colorDoneMax(), clGreen);
+        EXPECT_EQ(wheel->innerSize(), 80);
+        EXPECT_EQ(wheel->gradientMode(), TGradientMode::gmPosition);
+        EXPECT_EQ(wheel->colorRemain(), defaults.colorRemain());
+        EXPECT_EQ(wheel->colorInner(), defaults.colorInner());
+        EXPECT_EQ(wheel->startAngle(), defaults.startAngle());
+        EXPECT_EQ(wheel->showText(), defaults.showText());
     }
 }
 

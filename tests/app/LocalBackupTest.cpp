@@ -26,15 +26,11 @@ namespace {
 
 const QString Proposed = u"backup/MvBcK 12-11-2018 20-59-00.zip"_s;
 
-const LocalState BackupFinished = {false,
-                                   true,
-                                   true,
-                                   true,
-                                   u"Sauvegarder"_s,
-                                   true,
-                                   true,
-                                   u"\\MvBcK 12-11-2018 20-59-00.zip"_s,
-                                   u"Sauvegarde terminée"_s};
+// clang-format off
+const LocalState BackupFinished = {false, true, true, true, u"Sauvegarder"_s, true, true,
+                                   u"\\MvBcK 12-11-2018 20-59-00.zip"_s, u"Sauvegarde terminée"_s,
+                                   100};
+// clang-format on
 
 class LocalBackupTest : public WindowTest {
 protected:
@@ -115,7 +111,7 @@ TEST_F(LocalBackupTest, AMissingDataFolderIsShownAndLeavesTheFourButtonsDisabled
     EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
     EXPECT_EQ(boxes[0].title, u"Mirovel Backup/Restore"_s);
     EXPECT_EQ(boxes[0].text, u"Impossible de trouver le chemin spécifié."_s);
-    const LocalState failed = errorRaised(BackupFinished, u"Sauvegarde en cours ..."_s);
+    const LocalState failed = errorRaised(BackupFinished, u"Sauvegarde en cours ..."_s, 9);
     EXPECT_EQ(localState(), failed);
     EXPECT_FALSE(statusExists());
 
@@ -134,8 +130,21 @@ TEST_F(LocalBackupTest, AnUnwritableStatusFileEndsTheBackupWithTheButtonsDisable
     EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible d"_s)) << boxes[0].text.toStdString();
     expectArchiveWithSidecar(at(Proposed));
     // The code comes after the last text: the buttons stay as the error left them.
-    const LocalState stopped = errorRaised(BackupFinished, u"Sauvegarde terminée"_s);
+    const LocalState stopped = errorRaised(BackupFinished, u"Sauvegarde terminée"_s, 100);
     EXPECT_EQ(localState(), stopped);
+}
+
+TEST_F(LocalBackupTest, ASidecarThatCannotBeWrittenStopsTheWheelAtTheChecksumStep) {
+    QDir().mkpath(at(Proposed + u".ini"_s)); // a folder stands where the sidecar should be
+    click(u"btn2"_s);
+    click(u"btn4"_s);
+    const auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible de créer le fichier"_s))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(localState(),
+              errorRaised(BackupFinished, u"Apposition de la somme de contrôle"_s, 91));
+    EXPECT_FALSE(statusExists());
 }
 
 TEST_F(LocalBackupTest, AnUnwritableStatusFileKeepsTheWindowOpenOnClose) {

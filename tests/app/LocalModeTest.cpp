@@ -20,19 +20,16 @@ namespace {
 
 const QString Proposed = u"MvBcK 12-11-2018 20-59-00.zip"_s;
 
-const LocalState AtStart = {true,
-                            true,
-                            false,
-                            false,
-                            u"Executer"_s,
-                            false,
-                            false,
-                            {},
-                            u"Veuillez choisir un mode ci-dessus (Sauvegarde ou Restauration)"_s};
-const LocalState BackupMode = {
-    false, true, true, true, u"Sauvegarder"_s, true, true, u'\\' + Proposed, u"Mode Sauvegarde"_s};
-const LocalState RestoreMode = {
-    true, false, false, true, u"Restaurer"_s, true, true, {}, u"Mode Restauration"_s};
+// The rows of the state table: btn2, btn3, btn4 (enabled, shown, caption), btn1, edt1 (enabled,
+// text), lbl2, the wheel's position.
+// clang-format off
+const LocalState AtStart = {true, true, false, false, u"Executer"_s, false, false, {},
+                            u"Veuillez choisir un mode ci-dessus (Sauvegarde ou Restauration)"_s, 0};
+const LocalState BackupMode = {false, true, true, true, u"Sauvegarder"_s, true, true,
+                               u'\\' + Proposed, u"Mode Sauvegarde"_s, 0};
+const LocalState RestoreMode = {true, false, false, true, u"Restaurer"_s, true, true, {},
+                                u"Mode Restauration"_s, 0};
+// clang-format on
 
 class LocalModeTest : public WindowTest {
 protected:

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "kestrova/app/FileDialog.h"
+#include "kestrova/controls/ProgressWheel.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -12,16 +13,37 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::testing {
 
+namespace {
+
+// The window's message boxes and file dialogs never show in these tests: no test waits on one.
+class ScriptedDialogs final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        app::MessageBox::setScripted(true);
+        app::FileDialog::setScripted(true);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const scriptedDialogs =
+    ::testing::AddGlobalTestEnvironment(new ScriptedDialogs);
+
+} // namespace
+
 void PrintTo(const LocalState& s, std::ostream* out) {
     *out << "{btn2 " << s.btn2Enabled << ", btn3 " << s.btn3Enabled << ", btn4 " << s.btn4Enabled
          << (s.btn4Shown ? " shown \"" : " hidden \"") << s.btn4Text.toStdString() << "\", btn1 "
          << s.btn1Enabled << ", edt1 " << s.edt1Enabled << " \"" << s.edt1Text.toStdString()
-         << "\", lbl2 \"" << s.lbl2Text.toStdString() << "\"}";
+         << "\", lbl2 \"" << s.lbl2Text.toStdString() << "\", wheel " << s.wheelPosition
+         << (s.wheelColours == WheelColours::YellowToGreen ? " yellow to green"
+             : s.wheelColours == WheelColours::Red         ? " red"
+                                                           : " other colours")
+         << "}";
 }
 
-LocalState errorRaised(LocalState state, const QString& lastText) {
+LocalState errorRaised(LocalState state, const QString& lastText, int lastPosition) {
     state.btn1Enabled = state.btn2Enabled = state.btn3Enabled = state.btn4Enabled = false;
     state.lbl2Text = lastText;
+    state.wheelPosition = lastPosition;
     return state;
 }
 
@@ -80,7 +102,12 @@ void WindowTest::click(const QString& name) {
 }
 
 LocalState WindowTest::localState() const {
+    using namespace controls;
     const auto* btn4 = control<QPushButton>(u"btn4"_s);
+    const auto* wheel = control<TProgressWheel>(u"prgw1"_s);
+    const auto colours = [&](TColor min, TColor max) {
+        return wheel->colorDoneMin() == min && wheel->colorDoneMax() == max;
+    };
     return {control(u"btn2"_s)->isEnabled(),
             control(u"btn3"_s)->isEnabled(),
             btn4->isEnabled(),
@@ -89,7 +116,11 @@ LocalState WindowTest::localState() const {
             control(u"btn1"_s)->isEnabled(),
             control(u"edt1"_s)->isEnabled(),
             control<QLineEdit>(u"edt1"_s)->text(),
-            control<QLabel>(u"lbl2"_s)->text()};
+            control<QLabel>(u"lbl2"_s)->text(),
+            wheel->position(),
+            colours(clYellow, clGreen) ? WheelColours::YellowToGreen
+            : colours(clRed, clRed)    ? WheelColours::Red
+                                       : WheelColours::Other};
 }
 
 std::vector<app::MessageBox::Shown> WindowTest::takeBoxes() {

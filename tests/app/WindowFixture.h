@@ -17,6 +17,8 @@
 
 namespace kestrova::testing {
 
+enum class WheelColours { YellowToGreen, Red, Other };
+
 // What the local panel shows, as the state table of the window gives it.
 struct LocalState {
     bool btn2Enabled;
@@ -28,15 +30,17 @@ struct LocalState {
     bool edt1Enabled;
     QString edt1Text;
     QString lbl2Text;
+    int wheelPosition;
+    WheelColours wheelColours = WheelColours::YellowToGreen;
 
     bool operator==(const LocalState&) const = default;
 };
 
 void PrintTo(const LocalState& state, std::ostream* out);
 
-// The state after an error raised during a run: the four local buttons disabled, lbl2 showing the
-// last text set, the rest as in the state given.
-LocalState errorRaised(LocalState state, const QString& lastText);
+// The state after an error raised during a run: the four local buttons disabled, lbl2 and the
+// wheel showing the last text and position set, the rest as in the state given.
+LocalState errorRaised(LocalState state, const QString& lastText, int lastPosition);
 
 // A Mirovel folder of its own, and Kestrova's window on it, driven as a user would drive it. The
 // clock of the archive names reads m_now, French regional settings are in force.
