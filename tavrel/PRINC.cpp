@@ -1,0 +1,117 @@
+#include "tavrel/PRINC.h"
+
+#include "tavrel/Failure.h"
+#include "tavrel/MessageBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <cstdlib>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tavrel {
+
+namespace {
+
+constexpr int unitCount = 10;
+constexpr int itemHeight = 15;
+
+} // namespace
+
+TForm1::TForm1(const QString& baseFolder, NumberFormat format, QWidget* parent)
+    : QWidget(parent), Button1(new QPushButton(u"Reconstruire Fichier"_s, this)),
+      Edit1(new QLineEdit(this)), Edit2(new QLineEdit(this)), Edit3(new QLineEdit(this)),
+      ListBox1(new QListWidget(this)), m_format(format) {
+    setWindowTitle(u"Form1"_s);
+    setGeometry(342, 210, 266, 207);
+
+    Button1->setObjectName(u"Button1"_s);
+    Edit1->setObjectName(u"Edit1"_s);
+    Edit2->setObjectName(u"Edit2"_s);
+    Edit3->setObjectName(u"Edit3"_s);
+    ListBox1->setObjectName(u"ListBox1"_s);
+
+    Edit1->setGeometry(10, 10, 64, 23);
+    Edit2->setGeometry(96, 10, 64, 23);
+    ListBox1->setGeometry(16, 48, 56, 152);
+    Edit3->setGeometry(176, 10, 56, 23);
+    Button1->setGeometry(104, 88, 136, 25);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, ListBox1);
+    setTabOrder(ListBox1, Edit3);
+    setTabOrder(Edit3, Button1);
+
+    for (int unit = 0; unit < unitCount; ++unit) {
+        auto* item = new QListWidgetItem(u"0.%1"_s.arg(unit), ListBox1);
+        item->setSizeHint(QSize(0, itemHeight));
+    }
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setCurrentRow(0);
+
+    // The list's click: once for a mouse click on an item, selected or not, and once for a change
+    // of selection by the keyboard. A mouse press also changes the current row; that change is left
+    // to the click that follows.
+    connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this] {
+        if (QApplication::mouseButtons() == Qt::NoButton)
+            ListBox1Click();
+    });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+    FormCreate(baseFolder);
+}
+
+void TForm1::FormCreate(const QString& baseFolder) {
+    handle([&] {
+        LOCALCHAINE = QDir::cleanPath(baseFolder);
+        if (!LOCALCHAINE.endsWith(u'/'))
+            LOCALCHAINE += u'/';
+        FICHFONT = RecordFile(LOCALCHAINE + QStringView(RecordFile::name));
+        INFFONT = FICHFONT.readFirst();
+        Edit1->setText(intToStr(INFFONT.PARTIEENT));
+        Edit2->setText(floatToStr(INFFONT.PARTIEDEC, m_format));
+        Edit3->setText(intToStr(INFFONT.UNITEDEC));
+    });
+}
+
+void TForm1::ListBox1Click() {
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    Edit3->setText(intToStr(selected.isEmpty() ? -1 : ListBox1->row(selected.front())));
+}
+
+void TForm1::Button1Click() {
+    if (m_ending)
+        return;
+    handle([&] {
+        GENINFFONT record = INFFONT;
+        record.PARTIEENT = strToInt(Edit1->text());
+        record.PARTIEDEC = strToFloat(Edit2->text(), m_format);
+        record.UNITEDEC = strToInt(Edit3->text());
+        INFFONT = record;
+        FICHFONT.rewrite(INFFONT);
+        MessageBox::information(this, u"Fichier ValFt.inf reconstruit"_s);
+        m_ending = true;
+        close();
+        QCoreApplication::quit();
+    });
+}
+
+void TForm1::handle(const std::function<void()>& handler) {
+    QString message;
+    try {
+        handler();
+        return;
+    } catch (const Failure& failure) {
+        message = failure.message();
+    } catch (const std::exception& exception) {
+        message = QString::fromLocal8Bit(exception.what());
+    }
+    if (MessageBox::error(isVisible() ? this : nullptr, message) == MessageBox::Answer::Abort)
+        std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace tavrel
