@@ -247,6 +247,7 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
     const bool utf8 =
         std::all_of(m_directory.entries.begin(), m_directory.entries.end(),
                     [](const zip::Entry& entry) { return (entry.flags & zip::FlagUtf8Name) != 0; });
+    platform::NameResolver names(folder);
     int skipped = 0;
     for (const zip::Entry& entry : m_directory.entries) {
         const QString name = decodeName(entry.name, utf8);
@@ -255,17 +256,19 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
             ++skipped;
             continue;
         }
-        const QString path = platform::resolveIgnoringCase(folder, *relative);
-        if (name.endsWith(u'/') || name.endsWith(u'\\'))
+        const QString path = names.resolve(*relative);
+        if (name.endsWith(u'/') || name.endsWith(u'\\')) {
             platform::createFolder(path);
-        else
-            extractFile(entry, path, progress);
+            names.created(path);
+        } else {
+            extractFile(entry, path, names, progress);
+        }
     }
     return skipped;
 }
 
 void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
-                            const ProgressHandler& progress) {
+                            platform::NameResolver& names, const ProgressHandler& progress) {
     quint64 dataStart = 0;
     const TZipHeader header = readLocalHeader(m_file, entry, dataStart);
     // Checked before the output file replaces anything.
@@ -277,6 +280,7 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
 
     platform::createFolder(path.left(path.lastIndexOf(u'/')));
     File out(path, File::Mode::CreateTruncate);
+    names.created(path);
     PartialFile partial(out);
     EntryWriter writer(m_file, entry, dataStart, out);
     // Some writers store an empty file as Deflate with no data at all: nothing to inflate.

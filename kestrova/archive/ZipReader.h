@@ -3,6 +3,7 @@
 #include "kestrova/archive/ZipFormat.h"
 #include "kestrova/archive/ZipHeader.h"
 #include "kestrova/platform/File.h"
+#include "kestrova/platform/NameLookup.h"
 
 #include <QString>
 
@@ -35,7 +36,8 @@ public:
     int extractAll(const QString& folder, const ProgressHandler& progress);
 
 private:
-    void extractFile(const zip::Entry& entry, const QString& path, const ProgressHandler& progress);
+    void extractFile(const zip::Entry& entry, const QString& path, platform::NameResolver& names,
+                     const ProgressHandler& progress);
 
     platform::File m_file;
     zip::CentralDirectory m_directory;
