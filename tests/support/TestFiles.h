@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
 namespace kestrova::testing {
 
 // Writes bytes to path, creating its folders; sets the last-write time when one is given.
@@ -35,3 +37,8 @@ private:
 };
 
 } // namespace kestrova::testing
+
+// GoogleTest prints texts in failure messages through this instead of as raw bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
