@@ -28,7 +28,7 @@ constexpr QSize ClientSize(502, 181);
 TBackupRestore::TBackupRestore(WindowEnvironment environment, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_environment(std::move(environment)) {
+      m_environment(std::move(environment)), m_requests(m_environment.service) {
     setObjectName(u"BackupRestore"_s);
     setWindowTitle(applicationTitle());
     setWindowIcon(QIcon(u":/kestrova/kestrova.png"_s));

@@ -3,6 +3,8 @@
 #include "kestrova/app/LocalPanel.h"
 #include "kestrova/app/OnlinePanel.h"
 #include "kestrova/app/WindowEnvironment.h"
+#include "kestrova/archive/ArchiveRestore.h"
+#include "kestrova/cloud/CloudRequests.h"
 
 #include <QWidget>
 
@@ -49,6 +51,7 @@ private:
     void btn3Click();
     void btn4Click();
     void savezip();
+    void loadzip();
 
     // Runs one backup or restore, refused while another runs (a restore processes window events
     // as it goes); shows its error, then carries out a close that came in meanwhile.
@@ -58,6 +61,9 @@ private:
     QString m_basedir;
     bool m_modesave = false;
     bool m_moderestore = false;
+    QString m_olimit;                   // the limit of online backups, as the account file holds it
+    cloud::CloudRequests m_requests;    // rstclnt1, rstclnt2 and their three requests
+    archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime
     bool m_busy = false;
     CloseState m_closeState = CloseState::Open;
 

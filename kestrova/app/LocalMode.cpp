@@ -1,9 +1,12 @@
-// The local panel: its two modes, the choice of the archive, and the local backup.
+// The local panel: its two modes, the choice of the archive, the local backup and restore.
 #include "kestrova/app/BackupRestore.h"
 
 #include "kestrova/app/FileDialog.h"
+#include "kestrova/app/WheelRestoreObserver.h"
 #include "kestrova/archive/ArchiveName.h"
+#include "kestrova/archive/ArchiveRestore.h"
 #include "kestrova/archive/BackupBuilder.h"
+#include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/controls/ProgressWheel.h"
 
@@ -66,6 +69,8 @@ void TBackupRestore::btn4Click() {
     m_local.prgw1->setColorDoneMax(controls::clGreen);
     if (m_modesave)
         runArchiveOperation([this] { savezip(); });
+    else if (m_moderestore)
+        runArchiveOperation([this] { loadzip(); });
 }
 
 // The text of edt1 is never read: the save dialog names the archive.
@@ -94,6 +99,29 @@ void TBackupRestore::savezip() {
     m_local.prgw1->setPosition(100);
     writestatus(archive::completion::BackupDone);
     for (QPushButton* button : {m_local.btn1, m_local.btn3, m_local.btn4})
+        button->setEnabled(true);
+}
+
+// The text of edt1 is never read: the open dialog names the archive.
+void TBackupRestore::loadzip() {
+    m_local.lbl2->setText(u"Restauration en cours ..."_s);
+    for (QPushButton* button : {m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4})
+        button->setEnabled(false);
+    m_local.lbl2->setText(u"Vérification de la validité du fichier"_s);
+    const QString archive = dlgOpen1->fileName();
+    WheelRestoreObserver observer(*m_local.prgw1, m_zipProgress,
+                                  WheelRestoreObserver::SidecarPosition::shown);
+    if (archive::restoreArchive(m_basedir, archive, archive::sidecarPath(archive), observer)) {
+        m_local.prgw1->setPosition(100);
+        m_local.lbl2->setText(u"Restauration terminée"_s);
+        writestatus(archive::completion::RestoreDone);
+    } else {
+        m_local.lbl2->setText(u"Erreur, Fichier de sauvegarde invalide"_s);
+        m_local.prgw1->setPosition(44);
+        m_local.prgw1->setColorDoneMin(controls::clRed);
+        m_local.prgw1->setColorDoneMax(controls::clRed);
+    }
+    for (QPushButton* button : {m_local.btn2, m_local.btn1, m_local.btn4})
         button->setEnabled(true);
 }
 

@@ -5,6 +5,7 @@
 #include "kestrova/app/FileDialog.h"
 #include "kestrova/app/Picture.h"
 #include "kestrova/archive/StatusFile.h"
+#include "kestrova/cloud/CloudAccount.h"
 #include "kestrova/platform/NameLookup.h"
 
 #include <QDir>
@@ -34,12 +35,17 @@ void TBackupRestore::FormCreate() {
     });
 }
 
-// Without the cloud account file the online panel cannot be reached.
+// Without the cloud account file the online panel cannot be reached; with it the window opens
+// on the online panel and the requests carry the token.
 void TBackupRestore::loadcloudaccount() {
-    if (!QFileInfo(platform::resolveIgnoringCase(m_basedir, u"mvcloud.lic"_s)).isFile()) {
-        m_local.img1->setEnabled(false);
-        m_local.img1->setVisible(false);
-    }
+    cloud::loadcloudaccount(m_basedir, m_requests, m_olimit,
+                            {[this] {
+                                 m_local.img1->setEnabled(false);
+                                 m_local.img1->setVisible(false);
+                             },
+                             [this] {
+                                 img1Click();
+                             }});
 }
 
 } // namespace kestrova::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrova/archive/ArchiveName.h"
+#include "kestrova/cloud/ServiceSettings.h"
 
 #include <QString>
 
@@ -12,6 +13,8 @@ struct WindowEnvironment {
     QString basedir;
     // The clock that dates the proposed archive names.
     archive::Clock clock = archive::systemClock;
+    // The storage service's addresses, trusted authorities and upload sizes.
+    cloud::ServiceSettings service;
 };
 
 } // namespace kestrova::app

@@ -78,9 +78,12 @@ void WindowTest::makeDataTree() {
 }
 
 app::TBackupRestore& WindowTest::openWindow() {
-    m_window = std::make_unique<app::TBackupRestore>(app::WindowEnvironment{base(), [this] {
-                                                                                return m_now;
-                                                                            }});
+    app::WindowEnvironment environment;
+    environment.basedir = base();
+    environment.clock = [this] { return m_now; };
+    // Nothing listens there: a request made by mistake fails at once and stays on this machine.
+    environment.service.rpcUrl = environment.service.contentUrl = u"https://127.0.0.1:9"_s;
+    m_window = std::make_unique<app::TBackupRestore>(std::move(environment));
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         throw std::runtime_error("the window was never exposed");

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <ctime>
+#include <ostream>
 
 namespace kestrova::testing {
 
@@ -40,3 +41,8 @@ private:
 };
 
 } // namespace kestrova::testing
+
+// GoogleTest prints texts in failure messages through this instead of as raw bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}

@@ -1,0 +1,84 @@
+#include "kestrova/cloud/CloudAccount.h"
+
+#include "kestrova/archive/CharacterMask.h"
+#include "kestrova/cloud/CloudRequests.h"
+#include "kestrova/platform/File.h"
+#include "kestrova/platform/NameLookup.h"
+
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::cloud {
+
+namespace {
+
+// The next line from position on, without its line end; position moves past the line end.
+QString takeLine(const QString& text, qsizetype& position) {
+    if (position >= text.size())
+        return {};
+    qsizetype end = text.indexOf(u'\n', position);
+    const qsizetype next = end < 0 ? text.size() : end + 1;
+    if (end < 0)
+        end = text.size();
+    else if (end > position && text.at(end - 1) == u'\r')
+        --end;
+    const QString line = text.mid(position, end - position);
+    position = next;
+    return line;
+}
+
+QByteArray readWhole(const QString& path) {
+    platform::File file(path, platform::File::Mode::Read);
+    QByteArray bytes;
+    char block[4096];
+    for (;;) {
+        const qint64 n = file.read(block, sizeof block);
+        if (n <= 0)
+            break;
+        bytes.append(block, n);
+    }
+    file.close();
+    return bytes;
+}
+
+} // namespace
+
+CloudAccount parseCloudAccount(const QByteArray& bytes) {
+    // The tool writes no byte-order mark; one added by an editor is not part of the token.
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const QString text = QString::fromUtf8(body);
+    qsizetype position = 0;
+    CloudAccount account;
+    account.token = archive::maskchars(takeLine(text, position));
+    account.olimit = archive::maskchars(takeLine(text, position));
+    return account;
+}
+
+QByteArray formatCloudAccount(const CloudAccount& account) {
+    return (archive::maskchars(account.token) + u'\n' + archive::maskchars(account.olimit) + u'\n')
+        .toUtf8();
+}
+
+std::optional<CloudAccount> readCloudAccount(const QString& basedir) {
+    const QString path = platform::resolveIgnoringCase(basedir, CloudAccountFileName.toString());
+    const QFileInfo info(path);
+    // A dangling or looping link is there, but cannot be read: that is an error, not "no file".
+    if (info.isDir() || (!info.exists() && !info.isSymLink()))
+        return std::nullopt;
+    return parseCloudAccount(readWhole(path));
+}
+
+void loadcloudaccount(const QString& basedir, CloudRequests& requests, QString& olimit,
+                      const CloudAccountView& view) {
+    const std::optional<CloudAccount> account = readCloudAccount(basedir);
+    if (!account) {
+        view.hideOnlineImage();
+        return;
+    }
+    olimit = account->olimit;
+    view.showOnlinePanel();
+    requests.authorize(account->token);
+}
+
+} // namespace kestrova::cloud

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kestrova::cloud {
+
+class CloudRequests;
+
+inline constexpr QStringView CloudAccountFileName = u"mvcloud.lic";
+
+// What the cloud account file holds, in plain text.
+struct CloudAccount {
+    QString token;
+    QString olimit; // the greatest number of online backups, decimal digits as stored
+};
+
+// The file's bytes: UTF-8 without byte-order mark, lines ended by LF (a CR before it belongs to the
+// line end), line 1 the token and line 2 the limit, both masked. A missing line reads as empty
+// text; further lines are ignored; nothing is trimmed.
+CloudAccount parseCloudAccount(const QByteArray& bytes);
+// The file's bytes for an account, as the account-file tool writes them: masked, UTF-8, LF ends.
+QByteArray formatCloudAccount(const CloudAccount& account);
+
+// Reads "mvcloud.lic" of the base folder (its name found ignoring letter case). Absent when no
+// file is there (a folder of that name does not count); throws platform::Error when the file
+// exists but cannot be read. The message names the file, never what it holds.
+std::optional<CloudAccount> readCloudAccount(const QString& basedir);
+
+// What loading the account does to the window.
+struct CloudAccountView {
+    std::function<void()> hideOnlineImage; // img1 disabled and hidden: no file
+    std::function<void()> showOnlinePanel; // the routine a click on img1 runs
+};
+
+// The start-up step of the window: reads the file once; without it hides the online image;
+// with it sets olimit, shows the online panel and puts "Bearer " + token into the three requests.
+// A file that cannot be read throws before anything changes.
+void loadcloudaccount(const QString& basedir, CloudRequests& requests, QString& olimit,
+                      const CloudAccountView& view);
+
+} // namespace kestrova::cloud

@@ -1,0 +1,157 @@
+#include "kestrova/cloud/CloudRequests.h"
+
+#include "kestrova/cloud/FileSize.h"
+#include "kestrova/cloud/JsonText.h"
+#include "kestrova/platform/Error.h"
+#include "kestrova/platform/ErrorText.h"
+#include "kestrova/platform/File.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::cloud {
+
+namespace {
+
+constexpr qsizetype AuthorizationParam = 0;
+constexpr qsizetype ArgumentParam = 1;
+constexpr qsizetype ContentLengthParam = 2;
+
+const QString BearerPrefix = u"Bearer "_s;
+
+bool refused(const RestResponse& response) {
+    return response.statusCode() >= 300;
+}
+
+} // namespace
+
+CloudRequests::CloudRequests(ServiceSettings settings)
+    : m_settings(std::move(settings)), m_rstclnt1(m_settings.rpcUrl, m_settings.transport),
+      m_rstclnt2(m_settings.contentUrl, m_settings.transport),
+      m_rstrqst1(m_rstclnt1, m_rstrspns1, "application/json"),
+      m_rstrqst2(m_rstclnt2, m_rstrspns1, "application/octet-stream"),
+      m_rstrqst3(m_rstclnt2, m_rstrspns3, "application/octet-stream") {
+    m_rstrqst1.addParameter("Authorization", BearerPrefix);
+    m_rstrqst2.setResource(u"2/files/upload"_s);
+    m_rstrqst2.addParameter("Authorization", BearerPrefix);
+    m_rstrqst2.addParameter("Dropbox-API-Arg", QString());
+    m_rstrqst2.addParameter("Content-Length", QString(), true);
+    m_rstrqst3.setResource(u"2/files/download_zip"_s);
+    m_rstrqst3.addParameter("Authorization", BearerPrefix);
+    m_rstrqst3.addParameter("Dropbox-API-Arg", QString());
+}
+
+void CloudRequests::authorize(const QString& token) {
+    for (RestRequest* request : {&m_rstrqst1, &m_rstrqst2, &m_rstrqst3})
+        request->param(AuthorizationParam).value = BearerPrefix + token;
+}
+
+std::optional<FolderListing> CloudRequests::listFolder() {
+    setjsonbody(jsonArgument({{u"path"_s, QString()}}), m_rstrqst1);
+    m_rstrqst1.setResource(u"2/files/list_folder"_s);
+    m_rstclnt1.setBaseURL(m_settings.rpcUrl);
+    m_rstrqst1.execute();
+
+    FolderListing listing;
+    QString previousCursor;
+    for (;;) {
+        if (refused(m_rstrspns1))
+            return std::nullopt;
+        std::optional<ListingPage> page = readListingPage(m_rstrspns1.rawBytes());
+        // A cursor that does not move would page for ever.
+        if (!page || (page->hasMore && page->cursor == previousCursor))
+            return std::nullopt;
+        listing.folders.append(page->listing.folders);
+        listing.entryCount += page->listing.entryCount;
+        if (!page->hasMore)
+            return listing;
+        previousCursor = page->cursor;
+        setjsonbody(jsonArgument({{u"cursor"_s, page->cursor}}), m_rstrqst1);
+        m_rstrqst1.setResource(u"2/files/list_folder/continue"_s);
+        m_rstrqst1.execute();
+    }
+}
+
+const RestResponse& CloudRequests::createFolder(const QString& onlineName) {
+    setjsonbody(jsonArgument({{u"path"_s, QString(u'/' + onlineName)}}), m_rstrqst1);
+    m_rstrqst1.setResource(u"/2/files/create_folder_v2"_s);
+    m_rstclnt1.setBaseURL(m_settings.rpcUrl);
+    m_rstrqst1.execute();
+    return m_rstrspns1;
+}
+
+const RestResponse& CloudRequests::deletePath(const QString& path) {
+    m_rstrqst1.clearBody();
+    m_rstrqst1.setResource(u"2/files/delete_v2"_s);
+    setjsonbody(jsonArgument({{u"path"_s, path}}), m_rstrqst1);
+    m_rstrqst1.execute();
+    return m_rstrspns1;
+}
+
+const RestResponse& CloudRequests::upload(const QString& localFile, const QString& path) {
+    m_rstclnt2.setFallbackCharsetEncoding(u"UTF-8"_s);
+    // A file that cannot be read fails here, with the file system's reason, before any request.
+    platform::File(localFile, platform::File::Mode::Read).close();
+    const qint64 size = getfilesize(localFile);
+    if (size > m_settings.singleUploadLimit)
+        return uploadSession(localFile, size, path);
+    return sendUploadPart(u"2/files/upload"_s, QJsonObject{{u"path"_s, path}}, localFile, 0, size);
+}
+
+const RestResponse& CloudRequests::uploadSession(const QString& localFile, qint64 size,
+                                                 const QString& path) {
+    const qint64 chunk =
+        std::max<qint64>(1, std::min(m_settings.uploadChunkSize, m_settings.singleUploadLimit));
+    qint64 offset = std::min(chunk, size);
+    const RestResponse& started = sendUploadPart(
+        u"2/files/upload_session/start"_s, QJsonObject{{u"close"_s, false}}, localFile, 0, offset);
+    if (refused(started))
+        return started;
+    const std::optional<QJsonValue> answer = started.jsonValue();
+    const QString sessionId =
+        answer ? answer->toObject().value("session_id"_L1).toString() : QString();
+    if (sessionId.isEmpty())
+        throw platform::Error(platform::errortext::serviceAnswerUnreadable());
+
+    while (offset < size) {
+        const qint64 length = std::min(chunk, size - offset);
+        const QJsonObject cursor{{u"session_id"_s, sessionId}, {u"offset"_s, offset}};
+        const RestResponse& appended = sendUploadPart(
+            u"2/files/upload_session/append_v2"_s,
+            QJsonObject{{u"cursor"_s, cursor}, {u"close"_s, false}}, localFile, offset, length);
+        if (refused(appended))
+            return appended;
+        offset += length;
+    }
+    const QJsonObject cursor{{u"session_id"_s, sessionId}, {u"offset"_s, size}};
+    const QJsonObject commit{{u"path"_s, path}, {u"mode"_s, u"add"_s}};
+    return sendUploadPart(u"2/files/upload_session/finish"_s,
+                          QJsonObject{{u"cursor"_s, cursor}, {u"commit"_s, commit}}, localFile,
+                          size, 0);
+}
+
+const RestResponse& CloudRequests::sendUploadPart(const QString& resource,
+                                                  const QJsonObject& argument,
+                                                  const QString& localFile, qint64 offset,
+                                                  qint64 length) {
+    m_rstrqst2.setResource(resource);
+    m_rstrqst2.param(ArgumentParam).value = headerJsonArgument(argument);
+    m_rstrqst2.param(ContentLengthParam).value = QString::number(length);
+    m_rstrqst2.clearBody();
+    if (length > 0)
+        m_rstrqst2.setBodyFromFile(localFile, offset, length);
+    m_rstrqst2.execute();
+    return m_rstrspns1;
+}
+
+const RestResponse& CloudRequests::downloadZip(const QString& path, const QString& zipFile) {
+    m_rstrqst3.param(ArgumentParam).value = headerJsonArgument({{u"path"_s, path}});
+    m_rstrqst3.clearBody();
+    m_rstrqst3.executeToFile(zipFile);
+    return m_rstrspns3;
+}
+
+} // namespace kestrova::cloud

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "kestrova/cloud/FolderListing.h"
+#include "kestrova/cloud/RestClient.h"
+#include "kestrova/cloud/RestRequest.h"
+#include "kestrova/cloud/RestResponse.h"
+#include "kestrova/cloud/ServiceSettings.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace kestrova::cloud {
+
+// The window's two clients and three requests of the storage service, and the calls made with
+// them. rstclnt1 serves rstrqst1 (the folder calls) on the RPC endpoint; rstclnt2 serves rstrqst2
+// (uploads) and rstrqst3 (folder downloads) on the content endpoint. rstrqst1 and rstrqst2 answer
+// into rstrspns1, rstrqst3 into rstrspns3.
+//
+// Every call returns normally for a status below 500, the answer left in its response object;
+// it throws platform::Error for 500 and above (the status line), when no answer comes ("La
+// requête REST a échoué : ..."), and when a local file cannot be read or written.
+class CloudRequests {
+public:
+    explicit CloudRequests(ServiceSettings settings = {});
+    CloudRequests(const CloudRequests&) = delete;
+    CloudRequests& operator=(const CloudRequests&) = delete;
+
+    // Header parameter 0 of the three requests becomes "Bearer " followed by the token.
+    void authorize(const QString& token);
+
+    // list_folder of the root, then list_folder/continue while "has_more" is true. Absent when an
+    // answer cannot be read as a listing: a status from 300 to 499, a body that is not JSON, a
+    // field missing.
+    std::optional<FolderListing> listFolder();
+    // create_folder_v2 of "/" + the online name.
+    const RestResponse& createFolder(const QString& onlineName);
+    // delete_v2 of path ("/" + an exact folder name); the folder goes with all it holds.
+    const RestResponse& deletePath(const QString& path);
+    // Uploads the local file to path ("/folder/file"), streamed from disk: one upload request up
+    // to singleUploadLimit, an upload session in chunks above it. The answer is the last
+    // request's: the file's metadata, or the first refusal (status 300 to 499).
+    const RestResponse& upload(const QString& localFile, const QString& path);
+    // download_zip of path ("/" + a folder name); the answer's body is streamed into zipFile.
+    const RestResponse& downloadZip(const QString& path, const QString& zipFile);
+
+    const ServiceSettings& settings() const noexcept { return m_settings; }
+    RestClient& rstclnt1() noexcept { return m_rstclnt1; }
+    RestClient& rstclnt2() noexcept { return m_rstclnt2; }
+    RestRequest& rstrqst1() noexcept { return m_rstrqst1; }
+    RestRequest& rstrqst2() noexcept { return m_rstrqst2; }
+    RestRequest& rstrqst3() noexcept { return m_rstrqst3; }
+    RestResponse& rstrspns1() noexcept { return m_rstrspns1; }
+    RestResponse& rstrspns3() noexcept { return m_rstrspns3; }
+
+private:
+    // One content request of an upload: its argument, and a stretch of the file as body.
+    const RestResponse& sendUploadPart(const QString& resource, const QJsonObject& argument,
+                                       const QString& localFile, qint64 offset, qint64 length);
+    const RestResponse& uploadSession(const QString& localFile, qint64 size, const QString& path);
+
+    ServiceSettings m_settings;
+    RestClient m_rstclnt1;
+    RestClient m_rstclnt2;
+    RestResponse m_rstrspns1;
+    RestResponse m_rstrspns3;
+    RestRequest m_rstrqst1;
+    RestRequest m_rstrqst2;
+    RestRequest m_rstrqst3;
+};
+
+} // namespace kestrova::cloud

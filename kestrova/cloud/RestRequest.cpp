@@ -1,0 +1,276 @@
+#include "kestrova/cloud/RestRequest.h"
+
+#include "kestrova/platform/Error.h"
+#include "kestrova/platform/ErrorText.h"
+#include "kestrova/platform/File.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::cloud {
+
+namespace errortext = platform::errortext;
+
+// What libcurl's callbacks work on during one transfer. Nothing may be thrown through libcurl: a
+// failure is kept here, the transfer aborted, and the failure thrown again once libcurl returns.
+struct TransferState {
+    RestResponse* response = nullptr;
+    platform::File* source = nullptr;
+    qint64 sourceOffset = 0;
+    qint64 sourceLength = 0;
+    qint64 sent = 0;
+    platform::File* sink = nullptr;
+    std::exception_ptr failure;
+    std::chrono::milliseconds idleLimit{0};
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    curl_off_t bytesMoved = 0;
+    bool timedOut = false;
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* state) {
+        auto* self = static_cast<TransferState*>(state);
+        self->response->addHeaderLine(QByteArrayView(data, qsizetype(size * count)));
+        return size * count;
+    }
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* state) {
+        auto* self = static_cast<TransferState*>(state);
+        const qsizetype length = qsizetype(size * count);
+        try {
+            if (self->sink)
+                self->sink->write(data, length);
+            else
+                self->response->m_rawBytes.append(data, length);
+        } catch (...) {
+            self->failure = std::current_exception();
+            return CURL_WRITEFUNC_ERROR;
+        }
+        return size * count;
+    }
+
+    static size_t onRead(char* buffer, size_t size, size_t count, void* state) {
+        auto* self = static_cast<TransferState*>(state);
+        const qint64 wanted =
+            std::min<qint64>(qint64(size * count), self->sourceLength - self->sent);
+        if (wanted <= 0)
+            return 0;
+        try {
+            const qint64 got =
+                self->source->readAt(self->sourceOffset + self->sent, buffer, wanted);
+            if (got < wanted)
+                throw platform::Error(errortext::fileShrank(self->source->path()));
+            self->sent += got;
+            return size_t(got);
+        } catch (...) {
+            self->failure = std::current_exception();
+            return CURL_READFUNC_ABORT;
+        }
+    }
+
+    // The response time-out: no byte moved either way for idleLimit. libcurl calls this at least
+    // about once a second, which is the time-out's precision.
+    static int onProgress(void* state, curl_off_t, curl_off_t received, curl_off_t,
+                          curl_off_t sent) {
+        auto* self = static_cast<TransferState*>(state);
+        const auto now = std::chrono::steady_clock::now();
+        if (received + sent != self->bytesMoved) {
+            self->bytesMoved = received + sent;
+            self->lastActivity = now;
+        } else if (now - self->lastActivity >= self->idleLimit) {
+            self->timedOut = true;
+            return 1;
+        }
+        return 0;
+    }
+
+    // libcurl rewinds the body when it sends the request again (a redirect, a reused connection
+    // that the server had closed).
+    static int onSeek(void* state, curl_off_t offset, int origin) {
+        auto* self = static_cast<TransferState*>(state);
+        if (origin != SEEK_SET || offset < 0 || offset > self->sourceLength)
+            return CURL_SEEKFUNC_FAIL;
+        self->sent = offset;
+        return CURL_SEEKFUNC_OK;
+    }
+};
+
+namespace {
+
+// Characters that would end the header line or confuse the server.
+bool fitsInHeader(const QByteArray& value) {
+    return std::none_of(value.cbegin(), value.cend(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    });
+}
+
+void setOption(CURL* curl, CURLoption option, auto value) {
+    const CURLcode code = curl_easy_setopt(curl, option, value);
+    if (code != CURLE_OK)
+        throw platform::Error(
+            errortext::restRequestFailed(errortext::transportReason(code, QString())));
+}
+
+} // namespace
+
+RestRequest::RestRequest(RestClient& client, RestResponse& response, QByteArray contentType)
+    : m_client(client), m_response(response), m_contentType(std::move(contentType)) {}
+
+QString RestRequest::url() const {
+    qsizetype start = 0;
+    while (start < m_resource.size() && m_resource.at(start) == u'/')
+        ++start;
+    return m_client.baseURL() + u'/' + QStringView(m_resource).mid(start);
+}
+
+void RestRequest::addParameter(const QByteArray& name, const QString& value, bool urlEncoded) {
+    m_params.append({name, value, urlEncoded});
+}
+
+void RestRequest::setBodyFromFile(const QString& path, qint64 offset, qint64 length) {
+    m_body = FileBody{path, offset, length};
+}
+
+qint64 RestRequest::bodySize() const {
+    if (const auto* bytes = std::get_if<QByteArray>(&m_body))
+        return bytes->size();
+    if (const auto* file = std::get_if<FileBody>(&m_body))
+        return file->length;
+    return 0;
+}
+
+void RestRequest::execute() {
+    send(nullptr);
+}
+
+void RestRequest::executeToFile(const QString& path) {
+    send(&path);
+}
+
+void RestRequest::send(const QString* bodyFile) {
+    CURL* curl = m_client.handle();
+    // Forgets the last request's options but keeps the session's connections and cookies.
+    curl_easy_reset(curl);
+
+    CurlHeaderList headers;
+    appendHeader(headers, "Accept: application/json, text/plain; q=0.9, text/html;q=0.8,");
+    appendHeader(headers, "Accept-Charset: UTF-8, *;q=0.8");
+    appendHeader(headers, QByteArray("Content-Type: " + m_contentType).constData());
+    // No "Expect: 100-continue" round trip before a body.
+    appendHeader(headers, "Expect:");
+    for (const RequestParameter& param : std::as_const(m_params)) {
+        const QByteArray value =
+            param.urlEncoded ? QUrl::toPercentEncoding(param.value) : param.value.toUtf8();
+        if (value.isEmpty())
+            continue;
+        if (!fitsInHeader(value))
+            throw platform::Error(errortext::headerValueInvalid(QString::fromLatin1(param.name)));
+        // libcurl sends a "Content-Length" parameter instead of its own, so there is only one; it
+        // must then tell the truth about the body.
+        if (param.name.compare("Content-Length", Qt::CaseInsensitive) == 0 &&
+            value != QByteArray::number(bodySize()))
+            throw platform::Error(errortext::headerValueInvalid(QString::fromLatin1(param.name)));
+        appendHeader(headers, QByteArray(param.name + ": " + value).constData());
+    }
+
+    TransferState state;
+    state.response = &m_response;
+    std::optional<platform::File> source;
+    if (const auto* file = std::get_if<FileBody>(&m_body)) {
+        // Opened before anything is sent: an unreadable file fails here, with the system's error.
+        source.emplace(file->path, platform::File::Mode::Read);
+        state.source = &*source;
+        state.sourceOffset = file->offset;
+        state.sourceLength = file->length;
+    }
+    std::optional<platform::File> sink;
+    if (bodyFile) {
+        sink.emplace(*bodyFile, platform::File::Mode::CreateTruncate);
+        state.sink = &*sink;
+    }
+
+    const QByteArray url = this->url().toUtf8();
+    const TransportSettings& transport = m_client.transport();
+    const QByteArray caFile = transport.caFile.toLocal8Bit();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Whatever happens, the session must not keep pointers to this call's buffers and lists.
+    const std::unique_ptr<CURL, decltype(&curl_easy_reset)> forget(curl, &curl_easy_reset);
+
+    setOption(curl, CURLOPT_URL, url.constData());
+    // The token goes only to HTTPS peers, redirects included.
+    setOption(curl, CURLOPT_PROTOCOLS_STR, "https");
+    setOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    setOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    setOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        setOption(curl, CURLOPT_CAINFO, caFile.constData());
+    // The program reads no environment: no proxy from it either.
+    setOption(curl, CURLOPT_PROXY, "");
+    setOption(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    setOption(curl, CURLOPT_NOSIGNAL, 1L);
+    setOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    setOption(curl, CURLOPT_MAXREDIRS, 10L);
+    setOption(curl, CURLOPT_COOKIEFILE, "");
+    setOption(curl, CURLOPT_CONNECTTIMEOUT_MS, long(transport.connectTimeout.count()));
+    // No total limit: the transfer fails only after responseTimeout without a byte either way.
+    // (libcurl's own low-speed check averages over a few seconds and would wait longer.)
+    state.idleLimit = transport.responseTimeout;
+    setOption(curl, CURLOPT_NOPROGRESS, 0L);
+    setOption(curl, CURLOPT_XFERINFOFUNCTION, &TransferState::onProgress);
+    setOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&state));
+    setOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    setOption(curl, CURLOPT_HTTPHEADER, headers.get());
+    setOption(curl, CURLOPT_POST, 1L);
+    if (const auto* bytes = std::get_if<QByteArray>(&m_body)) {
+        setOption(curl, CURLOPT_POSTFIELDS, bytes->constData());
+        setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bytes->size()));
+    } else if (source) {
+        setOption(curl, CURLOPT_READFUNCTION, &TransferState::onRead);
+        setOption(curl, CURLOPT_READDATA, static_cast<void*>(&state));
+        setOption(curl, CURLOPT_SEEKFUNCTION, &TransferState::onSeek);
+        setOption(curl, CURLOPT_SEEKDATA, static_cast<void*>(&state));
+        setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(state.sourceLength));
+    } else {
+        setOption(curl, CURLOPT_POSTFIELDS, "");
+        setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+    }
+    setOption(curl, CURLOPT_HEADERFUNCTION, &TransferState::onHeader);
+    setOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&state));
+    setOption(curl, CURLOPT_WRITEFUNCTION, &TransferState::onWrite);
+    setOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&state));
+
+    m_response.start(m_client.fallbackCharsetEncoding());
+    state.lastActivity = std::chrono::steady_clock::now();
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    long version = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
+    const QString detail = QString::fromUtf8(errorBuffer).trimmed();
+    if (state.failure)
+        std::rethrow_exception(state.failure);
+    if (state.timedOut)
+        throw platform::Error(errortext::restRequestFailed(
+            errortext::transportReason(CURLE_OPERATION_TIMEDOUT, QString())));
+    if (code != CURLE_OK)
+        throw platform::Error(
+            errortext::restRequestFailed(errortext::transportReason(code, detail)));
+    if (sink)
+        sink->close();
+
+    m_response.finish(int(status), version);
+    if (status >= 500)
+        throw platform::Error(m_response.statusLine());
+}
+
+void setjsonbody(const QString& text, RestRequest& request) {
+    request.setBody(text.toUtf8());
+}
+
+} // namespace kestrova::cloud

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "kestrova/cloud/RestClient.h"
+#include "kestrova/cloud/RestResponse.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <variant>
+
+namespace kestrova::cloud {
+
+// A header parameter: sent as "name: value", the value as is or URL-encoded; an empty value is
+// not sent at all.
+struct RequestParameter {
+    QByteArray name;
+    QString value;
+    bool urlEncoded = false;
+};
+
+// A reusable POST request on a client: its resource, ordered header parameters and one body slot,
+// answered into a response object. Every request carries the same fixed settings: the "Accept" and
+// "Accept-Charset" texts, its own "Content-Type" even with an empty body, no Accept-Encoding,
+// redirects followed (HTTPS only), cookies kept, the client's time-outs and a verified TLS peer.
+class RestRequest {
+public:
+    RestRequest(RestClient& client, RestResponse& response, QByteArray contentType);
+    RestRequest(const RestRequest&) = delete;
+    RestRequest& operator=(const RestRequest&) = delete;
+
+    RestClient& client() const noexcept { return m_client; }
+    RestResponse& response() const noexcept { return m_response; }
+
+    // The path below the base URL; leading "/" characters do not count.
+    void setResource(const QString& resource) { m_resource = resource; }
+    const QString& resource() const noexcept { return m_resource; }
+    // The base URL, one "/", the resource without its leading "/" characters.
+    QString url() const;
+
+    void addParameter(const QByteArray& name, const QString& value, bool urlEncoded = false);
+    // Callers address parameters by the position they were added at.
+    RequestParameter& param(qsizetype position) { return m_params[position]; }
+    const QList<RequestParameter>& params() const noexcept { return m_params; }
+
+    // The body slot holds bytes, a stretch of a file read while sending, or nothing.
+    void setBody(const QByteArray& bytes) { m_body = bytes; }
+    void setBodyFromFile(const QString& path, qint64 offset, qint64 length);
+    void clearBody() { m_body = std::monostate(); }
+    qint64 bodySize() const;
+
+    // Sends the request and fills the response object. Returns normally for every status below
+    // 500; throws platform::Error with the status line for 500 and above, with "La requête REST a
+    // échoué : " and the reason when no answer came, and the file system's error when the body
+    // file cannot be read.
+    void execute();
+    // The same, but the answer's body is streamed into the file at path (created or emptied)
+    // instead of the response object.
+    void executeToFile(const QString& path);
+
+private:
+    struct FileBody {
+        QString path;
+        qint64 offset = 0;
+        qint64 length = 0;
+    };
+
+    void send(const QString* bodyFile);
+
+    RestClient& m_client;
+    RestResponse& m_response;
+    QByteArray m_contentType;
+    QString m_resource;
+    QList<RequestParameter> m_params;
+    std::variant<std::monostate, QByteArray, FileBody> m_body;
+};
+
+// The text as UTF-8 without byte-order mark into the request's body slot, replacing what it held.
+void setjsonbody(const QString& text, RestRequest& request);
+
+} // namespace kestrova::cloud

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <QtGlobal>
+
+#include <chrono>
+
+namespace kestrova::cloud {
+
+inline constexpr qint64 MiB = 1024 * 1024;
+
+// How a client reaches its endpoint. The defaults are the production values; tests pass their own.
+struct TransportSettings {
+    // PEM file of the authorities to trust; empty: the system's store. Peers are always verified.
+    QString caFile;
+    std::chrono::milliseconds connectTimeout{30000};
+    // The longest wait without any byte moving either way, so a long upload is never cut while
+    // data flows. Checked about once a second.
+    std::chrono::milliseconds responseTimeout{30000};
+};
+
+// Everything of the storage service that the program fixes and the tests change.
+struct ServiceSettings {
+    QString rpcUrl = QStringLiteral("https://api.dropboxapi.com");
+    QString contentUrl = QStringLiteral("https://content.dropboxapi.com");
+    TransportSettings transport;
+    // The service takes at most 150 MiB in one request; larger files go up through a session.
+    qint64 singleUploadLimit = 150 * MiB;
+    // A session's chunk: a multiple of the service's 4 MiB block, and the most a session request
+    // carries (never more than singleUploadLimit).
+    qint64 uploadChunkSize = 48 * MiB;
+};
+
+} // namespace kestrova::cloud

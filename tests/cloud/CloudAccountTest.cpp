@@ -1,0 +1,153 @@
+#include "kestrova/cloud/CloudAccount.h"
+
+#include "kestrova/archive/CharacterMask.h"
+#include "kestrova/cloud/CloudRequests.h"
+#include "kestrova/platform/Error.h"
+
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace kestrova::cloud;
+using kestrova::archive::maskchars;
+using kestrova::testing::writeFile;
+
+namespace {
+
+const QString Token = u"sl.u.AbC-12_xyz.9"_s;
+
+QByteArray masked(const QString& text) {
+    return maskchars(text).toUtf8();
+}
+
+QString authorization(RestRequest& request) {
+    return request.param(0).value;
+}
+
+} // namespace
+
+TEST(CloudAccount, LineEndsAndMissingLinesReadAlike) {
+    const QByteArray token = masked(Token);
+    const QByteArray five = masked(u"5"_s);
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        QString token;
+        QString olimit;
+    } cases[] = {
+        {"LF", token + '\n' + five + '\n', Token, u"5"_s},
+        {"CRLF", token + "\r\n" + five + "\r\n", Token, u"5"_s},
+        {"no final line end", token + "\r\n" + five, Token, u"5"_s},
+        {"further lines ignored", token + '\n' + five + '\n' + masked(u"more"_s) + '\n', Token,
+         u"5"_s},
+        {"token line only", token + "\r\n", Token, QString()},
+        {"token without line end", token, Token, QString()},
+        {"empty file", QByteArray(), QString(), QString()},
+        {"spaces belong to the values", masked(u" tok "_s) + '\n' + masked(u"12 "_s), u" tok "_s,
+         u"12 "_s},
+        {"byte-order mark skipped", "\xEF\xBB\xBF" + token + '\n' + five, Token, u"5"_s},
+    };
+    for (const auto& c : cases) {
+        const CloudAccount account = parseCloudAccount(c.bytes);
+        EXPECT_EQ(account.token, c.token) << c.label;
+        EXPECT_EQ(account.olimit, c.olimit) << c.label;
+    }
+}
+
+TEST(CloudAccount, FormatIsMaskedUtf8WithLineFeeds) {
+    const QByteArray bytes = formatCloudAccount({Token, u"5"_s});
+    EXPECT_FALSE(bytes.contains(Token.toUtf8()));
+    EXPECT_FALSE(bytes.contains('\r'));
+    EXPECT_EQ(bytes.count('\n'), 2);
+    EXPECT_TRUE(bytes.endsWith('\n'));
+    EXPECT_EQ(bytes, masked(Token) + '\n' + masked(u"5"_s) + '\n');
+    const CloudAccount back = parseCloudAccount(bytes);
+    EXPECT_EQ(back.token, Token);
+    EXPECT_EQ(back.olimit, u"5"_s);
+}
+
+TEST(CloudAccount, ReadsTheFileOfTheBaseFolderIgnoringLetterCase) {
+    QTemporaryDir base;
+    writeFile(base.filePath(u"MvCloud.LIC"_s), formatCloudAccount({Token, u"3"_s}));
+    const auto account = readCloudAccount(base.path());
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->token, Token);
+    EXPECT_EQ(account->olimit, u"3"_s);
+}
+
+TEST(CloudAccount, NoFileAndAFolderOfThatNameAreBothNoAccount) {
+    QTemporaryDir base;
+    EXPECT_FALSE(readCloudAccount(base.path()));
+    QDir(base.path()).mkdir(u"mvcloud.lic"_s);
+    EXPECT_FALSE(readCloudAccount(base.path()));
+}
+
+TEST(CloudAccount, AFileThatCannotBeReadRaisesWithoutItsContent) {
+    QTemporaryDir base;
+    // A link to itself is there but can never be opened, whoever runs the test.
+    ASSERT_TRUE(QFile::link(base.filePath(u"mvcloud.lic"_s), base.filePath(u"mvcloud.lic"_s)));
+    try {
+        readCloudAccount(base.path());
+        FAIL() << "no error";
+    } catch (const kestrova::platform::Error& error) {
+        EXPECT_TRUE(error.message().contains(u"mvcloud.lic"_s)) << error.what();
+    }
+}
+
+class LoadCloudAccount : public testing::Test {
+protected:
+    QTemporaryDir m_base;
+    CloudRequests m_requests;
+    QString m_olimit;
+    QStringList m_calls;
+    CloudAccountView m_view{[this] { m_calls << u"hide"_s; },
+                            [this] {
+                                // The panel is shown before the token goes into the requests.
+                                m_calls << u"show "_s + authorization(m_requests.rstrqst1());
+                            }};
+
+    void expectNoToken() {
+        for (RestRequest* request :
+             {&m_requests.rstrqst1(), &m_requests.rstrqst2(), &m_requests.rstrqst3()})
+            EXPECT_EQ(authorization(*request), u"Bearer "_s);
+    }
+};
+
+TEST_F(LoadCloudAccount, PresentFileShowsTheOnlinePanelAndAuthorisesTheThreeRequests) {
+    writeFile(m_base.filePath(u"mvcloud.lic"_s), formatCloudAccount({Token, u"5"_s}));
+    loadcloudaccount(m_base.path(), m_requests, m_olimit, m_view);
+    EXPECT_EQ(m_calls, QStringList{u"show Bearer "_s});
+    EXPECT_EQ(m_olimit, u"5"_s);
+    for (RestRequest* request :
+         {&m_requests.rstrqst1(), &m_requests.rstrqst2(), &m_requests.rstrqst3()})
+        EXPECT_EQ(authorization(*request), u"Bearer "_s + Token);
+}
+
+TEST_F(LoadCloudAccount, TokenLineOnlyStillOpensTheOnlinePanelWithAnEmptyLimit) {
+    writeFile(m_base.filePath(u"mvcloud.lic"_s), masked(Token) + "\r\n");
+    loadcloudaccount(m_base.path(), m_requests, m_olimit, m_view);
+    EXPECT_EQ(m_calls, QStringList{u"show Bearer "_s});
+    EXPECT_TRUE(m_olimit.isEmpty());
+    EXPECT_EQ(authorization(m_requests.rstrqst2()), u"Bearer "_s + Token);
+}
+
+TEST_F(LoadCloudAccount, MissingFileHidesTheOnlineImageAndChangesNothingElse) {
+    loadcloudaccount(m_base.path(), m_requests, m_olimit, m_view);
+    EXPECT_EQ(m_calls, QStringList{u"hide"_s});
+    EXPECT_TRUE(m_olimit.isEmpty());
+    expectNoToken();
+}
+
+TEST_F(LoadCloudAccount, UnreadableFileRaisesBeforeAnythingChanges) {
+    ASSERT_TRUE(QFile::link(m_base.filePath(u"mvcloud.lic"_s), m_base.filePath(u"mvcloud.lic"_s)));
+    EXPECT_THROW(loadcloudaccount(m_base.path(), m_requests, m_olimit, m_view),
+                 kestrova::platform::Error);
+    EXPECT_TRUE(m_calls.isEmpty());
+    EXPECT_TRUE(m_olimit.isEmpty());
+    expectNoToken();
+}

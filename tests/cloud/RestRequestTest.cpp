@@ -1,0 +1,254 @@
+#include "kestrova/cloud/RestRequest.h"
+
+#include "kestrova/platform/Error.h"
+
+#include "ServiceEmulator.h"
+#include "TestFiles.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace kestrova::cloud;
+using kestrova::platform::Error;
+using kestrova::testing::RecordedRequest;
+using kestrova::testing::ServiceEmulator;
+
+namespace {
+
+class RestRequests : public testing::Test {
+protected:
+    ServiceEmulator m_service;
+    RestClient m_client{m_service.baseUrl(), m_service.settings().transport};
+    RestResponse m_response;
+    RestRequest m_request{m_client, m_response, "application/json"};
+
+    void SetUp() override {
+        m_request.setResource(u"2/files/list_folder"_s);
+        m_request.addParameter("Authorization", u"Bearer "_s + m_service.token());
+        setjsonbody(u"{\"path\":\"\"}"_s, m_request);
+    }
+
+    RecordedRequest onlyRequest() {
+        const QList<RecordedRequest> requests = m_service.requests();
+        EXPECT_EQ(requests.size(), 1);
+        return requests.value(0);
+    }
+};
+
+} // namespace
+
+TEST_F(RestRequests, LeadingSlashesOfTheResourceAndTrailingOnesOfTheBaseDoNotCount) {
+    const struct {
+        QString base;
+        QString resource;
+    } cases[] = {
+        {m_service.baseUrl(), u"2/files/create_folder_v2"_s},
+        {m_service.baseUrl(), u"/2/files/create_folder_v2"_s},
+        {m_service.baseUrl() + u"//"_s, u"//2/files/create_folder_v2"_s},
+    };
+    for (const auto& c : cases) {
+        m_client.setBaseURL(c.base);
+        m_request.setResource(c.resource);
+        setjsonbody(u"{\"path\":\"/x\"}"_s, m_request);
+        EXPECT_EQ(m_request.url(), m_service.baseUrl() + u"/2/files/create_folder_v2"_s);
+        m_service.clearRequests();
+        m_request.execute();
+        EXPECT_EQ(onlyRequest().path, "/2/files/create_folder_v2") << c.resource.toStdString();
+    }
+}
+
+TEST_F(RestRequests, EveryRequestCarriesTheFixedHeadersAndOneContentLength) {
+    m_request.execute();
+    const RecordedRequest sent = onlyRequest();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.header("Accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,");
+    EXPECT_EQ(sent.header("Accept-Charset"), "UTF-8, *;q=0.8");
+    EXPECT_TRUE(sent.headerValues("Accept-Encoding").isEmpty());
+    EXPECT_TRUE(sent.headerValues("Expect").isEmpty());
+    EXPECT_EQ(sent.header("Content-Type"), "application/json");
+    EXPECT_EQ(sent.headerValues("Content-Length"), QList<QByteArray>{"11"});
+    EXPECT_EQ(sent.header("Authorization"), "Bearer " + m_service.token().toUtf8());
+    EXPECT_EQ(sent.body, "{\"path\":\"\"}");
+}
+
+TEST_F(RestRequests, AnEmptyBodyStillCarriesItsContentType) {
+    RestRequest octets(m_client, m_response, "application/octet-stream");
+    octets.setResource(u"2/files/download_zip"_s);
+    octets.setBody("leftover");
+    octets.clearBody();
+    octets.execute();
+    const RecordedRequest sent = onlyRequest();
+    EXPECT_EQ(sent.header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(sent.headerValues("Content-Length"), QList<QByteArray>{"0"});
+    EXPECT_EQ(sent.bodySize, 0);
+}
+
+TEST_F(RestRequests, ParametersGoInOrderAsIsOrUrlEncodedAndEmptyOnesStayHome) {
+    m_request.addParameter("X-First", u"{\"path\":\"/a b\"}"_s);
+    m_request.addParameter("X-Empty", QString());
+    m_request.addParameter("X-Encoded", u"a b/é"_s, true);
+    m_request.addParameter("Content-Length", u"11"_s, true);
+    m_request.execute();
+    const RecordedRequest sent = onlyRequest();
+    EXPECT_EQ(sent.header("X-First"), "{\"path\":\"/a b\"}");
+    EXPECT_EQ(sent.header("X-Encoded"), "a%20b%2F%C3%A9");
+    EXPECT_TRUE(sent.headerValues("X-Empty").isEmpty());
+    // The parameter replaces the client's own length: one header, never two.
+    EXPECT_EQ(sent.headerValues("Content-Length"), QList<QByteArray>{"11"});
+    QList<QByteArray> names;
+    for (const auto& header : sent.headers)
+        names.append(header.first);
+    EXPECT_LT(names.indexOf("Authorization"), names.indexOf("X-First"));
+    EXPECT_LT(names.indexOf("X-First"), names.indexOf("X-Encoded"));
+}
+
+TEST_F(RestRequests, HeaderValuesThatWouldBreakTheLineAreNotSent) {
+    const struct {
+        QByteArray name;
+        QString value;
+    } cases[] = {
+        {"Authorization", u"Bearer "_s + m_service.token() + u"\r\nX-Injected: 1"_s},
+        {"Authorization", u"Bearer "_s + m_service.token() + u"\n"_s},
+        {"Content-Length", u"5"_s}, // not the body's length
+    };
+    for (const auto& c : cases) {
+        m_request.param(0) = {c.name, c.value, false};
+        try {
+            m_request.execute();
+            ADD_FAILURE() << "sent " << c.value.toStdString();
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(c.name)));
+            EXPECT_FALSE(error.message().contains(m_service.token())) << error.what();
+        }
+    }
+    EXPECT_TRUE(m_service.requests().isEmpty());
+}
+
+TEST_F(RestRequests, StatusesBelow500ReturnAndFromThereRaiseTheStatusLine) {
+    const struct {
+        int status;
+        const char* raised; // nullptr: returns normally
+    } cases[] = {
+        {200, nullptr},
+        {302, nullptr}, // a redirect without a place to go is an answer like any other
+        {400, nullptr},
+        {401, nullptr},
+        {409, nullptr},
+        {413, nullptr},
+        {429, nullptr},
+        {499, nullptr},
+        {500, "HTTP/1.1 500 Internal Server Error"},
+        {503, "HTTP/1.1 503 Service Unavailable"},
+        {507, "HTTP/1.1 507 Insufficient Storage"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray body = "answer " + QByteArray::number(c.status);
+        m_service.failNext(c.status, body);
+        if (c.raised) {
+            try {
+                m_request.execute();
+                ADD_FAILURE() << "no error for " << c.status;
+            } catch (const Error& error) {
+                EXPECT_EQ(error.message(), QString::fromLatin1(c.raised));
+            }
+        } else {
+            EXPECT_NO_THROW(m_request.execute()) << c.status;
+            EXPECT_EQ(m_response.statusCode(), c.status);
+            EXPECT_EQ(m_response.rawBytes(), body);
+        }
+    }
+}
+
+TEST_F(RestRequests, TheAnswerAsJsonOnDemand) {
+    const struct {
+        QByteArray body;
+        bool json;
+    } cases[] = {
+        {"{\"a\": [1, 2]}", true},
+        {"null", true},
+        {"[]", true},
+        {"", false},
+        {"not json", false},
+        {"{\"a\": 1} {\"b\": 2}", false},
+    };
+    for (const auto& c : cases) {
+        m_service.failNext(200, c.body, {}, {}, "application/json");
+        m_request.execute();
+        EXPECT_EQ(m_response.jsonValue().has_value(), c.json) << c.body.toStdString();
+        EXPECT_EQ(m_response.rawBytes(), c.body);
+    }
+    m_service.failNext(200, "{\"a\": [1, 2]}", {}, {}, "application/json");
+    m_request.execute();
+    EXPECT_EQ(m_response.jsonValue()->toObject().value("a"_L1).toArray().size(), 2);
+}
+
+TEST_F(RestRequests, TheAnswerAsTextThroughItsCharsetOrTheFallback) {
+    const QByteArray latin1 = "\xE9t\xE9";
+    const QByteArray utf8 = "\xC3\xA9t\xC3\xA9";
+    const struct {
+        QByteArray body;
+        QByteArray contentType;
+        QString fallback;
+        QString text;
+    } cases[] = {
+        {latin1, "text/plain; charset=ISO-8859-1", u"UTF-8"_s, u"été"_s},
+        {utf8, "text/plain; charset=\"utf-8\"", u"UTF-16"_s, u"été"_s},
+        {utf8, "application/json", u"UTF-8"_s, u"été"_s},
+        {QByteArray("\xE9\0t\0\xE9\0", 6), "application/octet-stream", u"UTF-16"_s, u"été"_s},
+    };
+    for (const auto& c : cases) {
+        m_client.setFallbackCharsetEncoding(c.fallback);
+        m_service.failNext(200, c.body, {}, {}, c.contentType);
+        m_request.execute();
+        EXPECT_EQ(m_response.content(), c.text) << c.contentType.toStdString();
+        EXPECT_EQ(m_response.rawBytes(), c.body);
+    }
+    // Bytes that are no text in the fallback character set still give some text, never an error.
+    m_client.setFallbackCharsetEncoding(u"UTF-16"_s);
+    m_service.failNext(200, QByteArray("PK\x03\x04\xFF\xFE\xFD", 7), {}, {}, "application/zip");
+    m_request.execute();
+    EXPECT_FALSE(m_response.content().isEmpty());
+    EXPECT_EQ(m_response.rawBytes().size(), 7);
+}
+
+TEST_F(RestRequests, RedirectsAreFollowedWithTheSameRequest) {
+    m_service.failNext(307, {}, {}, {{u"Location"_s, u"/2/files/list_folder"_s}});
+    m_request.setResource(u"2/files/elsewhere"_s);
+    m_request.execute();
+    EXPECT_EQ(m_response.statusCode(), 200);
+    EXPECT_TRUE(m_response.jsonValue()->toObject().contains("entries"_L1));
+    const QList<RecordedRequest> requests = m_service.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].path, "/2/files/elsewhere");
+    EXPECT_EQ(requests[1].path, "/2/files/list_folder");
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].body, "{\"path\":\"\"}");
+    EXPECT_EQ(requests[1].header("Authorization"), requests[0].header("Authorization"));
+}
+
+TEST_F(RestRequests, CookiesAreKeptForTheNextRequestOfTheClient) {
+    m_service.failNext(200, "{}", {}, {{u"Set-Cookie"_s, u"visit=42; Path=/; Secure"_s}});
+    m_request.execute();
+    m_request.execute();
+    const QList<RecordedRequest> requests = m_service.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests[0].headerValues("Cookie").isEmpty());
+    EXPECT_EQ(requests[1].header("Cookie"), "visit=42");
+}
+
+TEST_F(RestRequests, ABodyFileThatShrinksWhileSentRaisesTheFileError) {
+    const QString file = m_service.scratch() + u"/short.bin"_s;
+    kestrova::testing::writeFile(file, "0123456789");
+    RestRequest octets(m_client, m_response, "application/octet-stream");
+    octets.setResource(u"2/files/upload"_s);
+    octets.setBodyFromFile(file, 0, 25); // the file said 25 bytes when it was measured
+    try {
+        octets.execute();
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.message().contains(file)) << error.what();
+    }
+}

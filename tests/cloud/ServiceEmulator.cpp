@@ -1,0 +1,179 @@
+#include "ServiceEmulator.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::testing {
+
+namespace {
+
+constexpr int AnswerWaitMs = 30000;
+
+} // namespace
+
+QList<QByteArray> RecordedRequest::headerValues(QByteArrayView name) const {
+    QList<QByteArray> values;
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            values.append(value);
+    }
+    return values;
+}
+
+QByteArray RecordedRequest::header(QByteArrayView name) const {
+    const QList<QByteArray> values = headerValues(name);
+    return values.size() == 1 ? values.first() : QByteArray();
+}
+
+ServiceEmulator::ServiceEmulator() : ServiceEmulator(Options()) {}
+
+ServiceEmulator::ServiceEmulator(Options options) : m_token(std::move(options.token)) {
+    if (!m_folder.isValid())
+        throw std::runtime_error("no temporary folder for the storage service");
+    QDir(m_folder.path()).mkpath(u"storage"_s);
+    QDir(m_folder.path()).mkpath(u"scratch"_s);
+    m_certificate = options.certificate
+                        ? *options.certificate
+                        : TestCertificate::make(m_folder.path(), u"127.0.0.1"_s, u"IP:127.0.0.1"_s);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(KESTROVA_PYTHON),
+                    {QStringLiteral(KESTROVA_SERVICE_SCRIPT), u"--storage"_s, storage(),
+                     u"--certificate"_s, m_certificate.certificateFile, u"--key"_s,
+                     m_certificate.keyFile, u"--token"_s, m_token});
+    if (!m_process.waitForStarted())
+        throw std::runtime_error("the storage service does not start");
+    const QJsonObject hello = QJsonDocument::fromJson(readLine()).object();
+    m_port = quint16(hello.value("port"_L1).toInt());
+    if (m_port == 0)
+        throw std::runtime_error("the storage service tells no port");
+}
+
+ServiceEmulator::~ServiceEmulator() {
+    stop();
+}
+
+QString ServiceEmulator::baseUrl() const {
+    return u"https://127.0.0.1:%1"_s.arg(m_port);
+}
+
+QString ServiceEmulator::storage() const {
+    return m_folder.filePath(u"storage"_s);
+}
+
+QString ServiceEmulator::scratch() const {
+    return m_folder.filePath(u"scratch"_s);
+}
+
+cloud::ServiceSettings ServiceEmulator::settings() const {
+    cloud::ServiceSettings settings;
+    settings.rpcUrl = baseUrl();
+    settings.contentUrl = baseUrl();
+    settings.transport.caFile = caFile();
+    return settings;
+}
+
+QList<RecordedRequest> ServiceEmulator::requests() {
+    const QJsonArray list = command({{u"cmd"_s, u"requests"_s}}).value("requests"_L1).toArray();
+    QList<RecordedRequest> requests;
+    for (const QJsonValue& value : list) {
+        const QJsonObject object = value.toObject();
+        RecordedRequest request;
+        // Header texts travel as Latin-1, which gives back the bytes received.
+        request.method = object.value("method"_L1).toString().toLatin1();
+        request.path = object.value("path"_L1).toString().toLatin1();
+        for (const QJsonValue& header : object.value("headers"_L1).toArray()) {
+            const QJsonArray pair = header.toArray();
+            request.headers.append(
+                {pair.at(0).toString().toLatin1(), pair.at(1).toString().toLatin1()});
+        }
+        request.body = QByteArray::fromBase64(object.value("body"_L1).toString().toLatin1());
+        request.bodySize = qint64(object.value("body_size"_L1).toDouble());
+        requests.append(request);
+    }
+    return requests;
+}
+
+void ServiceEmulator::clearRequests() {
+    command({{u"cmd"_s, u"clear_requests"_s}});
+}
+
+void ServiceEmulator::failNext(int status, const QByteArray& body, const QString& route,
+                               const QJsonObject& headers, const QByteArray& contentType) {
+    QJsonObject fault{{u"cmd"_s, u"fault"_s},
+                      {u"kind"_s, u"status"_s},
+                      {u"status"_s, status},
+                      {u"body_base64"_s, QString::fromLatin1(body.toBase64())},
+                      {u"content_type"_s, QString::fromLatin1(contentType)},
+                      {u"headers"_s, headers}};
+    if (!route.isEmpty())
+        fault.insert(u"route"_s, route);
+    command(fault);
+}
+
+void ServiceEmulator::stallNext(double seconds, const QString& route) {
+    QJsonObject fault{{u"cmd"_s, u"fault"_s}, {u"kind"_s, u"stall"_s}, {u"seconds"_s, seconds}};
+    if (!route.isEmpty())
+        fault.insert(u"route"_s, route);
+    command(fault);
+}
+
+void ServiceEmulator::dropNext(const QString& route) {
+    QJsonObject fault{{u"cmd"_s, u"fault"_s}, {u"kind"_s, u"drop"_s}};
+    if (!route.isEmpty())
+        fault.insert(u"route"_s, route);
+    command(fault);
+}
+
+void ServiceEmulator::trickleNext(qint64 bytesPerSecond, const QString& route) {
+    QJsonObject fault{
+        {u"cmd"_s, u"fault"_s}, {u"kind"_s, u"trickle"_s}, {u"bytes_per_second"_s, bytesPerSecond}};
+    if (!route.isEmpty())
+        fault.insert(u"route"_s, route);
+    command(fault);
+}
+
+void ServiceEmulator::setSingleUploadLimit(qint64 bytes) {
+    command({{u"cmd"_s, u"set"_s}, {u"single_upload_limit"_s, bytes}});
+}
+
+void ServiceEmulator::setListPageSize(int entries) {
+    command({{u"cmd"_s, u"set"_s}, {u"list_page_size"_s, entries}});
+}
+
+QJsonObject ServiceEmulator::command(const QJsonObject& command) {
+    if (m_process.state() != QProcess::Running)
+        throw std::runtime_error("the storage service is not running");
+    m_process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+    m_process.waitForBytesWritten(AnswerWaitMs);
+    const QJsonObject answer = QJsonDocument::fromJson(readLine()).object();
+    if (!answer.value("ok"_L1).toBool())
+        throw std::runtime_error("the storage service refuses a command: " +
+                                 answer.value("error"_L1).toString().toStdString());
+    return answer;
+}
+
+void ServiceEmulator::stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.write("{\"cmd\": \"stop\"}\n");
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(AnswerWaitMs)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QByteArray ServiceEmulator::readLine() {
+    while (!m_process.canReadLine()) {
+        if (!m_process.waitForReadyRead(AnswerWaitMs))
+            throw std::runtime_error("the storage service does not answer");
+    }
+    return m_process.readLine();
+}
+
+} // namespace kestrova::testing

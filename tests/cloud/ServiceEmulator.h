@@ -1,0 +1,93 @@
+#pragma once
+
+#include "TestCertificate.h"
+
+#include "kestrova/cloud/ServiceSettings.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace kestrova::testing {
+
+// One request as the emulator received it.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray path;                              // the request target, exactly as sent
+    QList<QPair<QByteArray, QByteArray>> headers; // in the order received, duplicates kept
+    QByteArray body;                              // its first MiB
+    qint64 bodySize = 0;
+
+    // Every value of the header name, letter case ignored.
+    QList<QByteArray> headerValues(QByteArrayView name) const;
+    // Its value when the header came exactly once; empty otherwise.
+    QByteArray header(QByteArrayView name) const;
+};
+
+// The storage-service emulator of tests/service, run for one test on 127.0.0.1 over HTTPS, with a
+// certificate made for it, an empty account in a temporary folder and one accepted token. Started
+// by the constructor, stopped by the destructor; the controls fail the calling test's process with
+// std::runtime_error when the emulator does not answer.
+class ServiceEmulator {
+public:
+    struct Options {
+        QString token = QStringLiteral("sl.test-token_0123456789");
+        // A certificate to serve instead of one made for 127.0.0.1.
+        std::optional<TestCertificate> certificate;
+    };
+
+    ServiceEmulator();
+    explicit ServiceEmulator(Options options);
+    ~ServiceEmulator();
+    ServiceEmulator(const ServiceEmulator&) = delete;
+    ServiceEmulator& operator=(const ServiceEmulator&) = delete;
+
+    quint16 port() const noexcept { return m_port; }
+    QString baseUrl() const;
+    // The certificate the emulator serves, which is also the authority a client must trust.
+    const QString& caFile() const noexcept { return m_certificate.certificateFile; }
+    // The account's root folder on disk.
+    QString storage() const;
+    // A folder of the test run outside the account, for local files.
+    QString scratch() const;
+    const QString& token() const noexcept { return m_token; }
+    // Both endpoints at the emulator, its certificate trusted, the production time-outs and limits.
+    cloud::ServiceSettings settings() const;
+
+    QList<RecordedRequest> requests();
+    void clearRequests();
+
+    // Faults for the next request (of route, such as "files/upload", when given).
+    void failNext(int status, const QByteArray& body = {}, const QString& route = {},
+                  const QJsonObject& headers = {},
+                  const QByteArray& contentType = "text/plain; charset=utf-8");
+    void stallNext(double seconds, const QString& route = {});
+    void dropNext(const QString& route = {});
+    // The next request's body is read at this rate, then answered as usual.
+    void trickleNext(qint64 bytesPerSecond, const QString& route = {});
+
+    void setSingleUploadLimit(qint64 bytes);
+    void setListPageSize(int entries);
+
+    // Any control command of the emulator; answers its reply, throws when refused.
+    QJsonObject command(const QJsonObject& command);
+    // Stops the emulator early, so its port answers no more.
+    void stop();
+
+private:
+    QByteArray readLine();
+
+    QTemporaryDir m_folder;
+    QString m_token;
+    TestCertificate m_certificate;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+} // namespace kestrova::testing

@@ -1,0 +1,791 @@
+#!/usr/bin/env python3
+"""A stand-in for the cloud storage service (HTTP API, version 2) that the tests talk to.
+
+It serves HTTPS on 127.0.0.1 with the certificate it is given, keeps the account's files in a
+folder on disk (the account's root), and answers the calls Kestrova makes with the service's real
+success and error answers: list_folder and list_folder/continue, create_folder_v2, delete_v2,
+upload, the upload session (start, append_v2, finish) and download_zip.
+
+The test that started it drives it through standard input, one JSON command a line, and reads one
+JSON answer a line on standard output. The first line it prints is {"port": N}. Commands:
+
+  {"cmd": "requests"}          every request received so far, in order (control traffic excluded)
+  {"cmd": "clear_requests"}
+  {"cmd": "fault", "kind": "status" | "stall" | "drop" | "trickle", "route": "files/upload",
+   "count": 1, "status": 503, "body": "..." or "body_base64": "...", "content_type": "...",
+   "headers": {...}, "seconds": 5, "bytes_per_second": N}
+                               the next matching request(s) get the fault: an answer instead of
+                               the route's, a stall before answering, a connection closed without
+                               answer, or a body read slowly (then answered as usual)
+  {"cmd": "set", "single_upload_limit": N, "list_page_size": N, "zip_method": "stored"}
+  {"cmd": "stop"}              (end of input stops it as well)
+
+Standard library only.
+"""
+
+import argparse
+import base64
+import datetime
+import hashlib
+import http.server
+import json
+import os
+import secrets
+import shutil
+import socket
+import socketserver
+import ssl
+import sys
+import tempfile
+import threading
+import time
+import traceback
+import zipfile
+
+MIB = 1024 * 1024
+BLOCK_SIZE = 4 * MIB  # the service's content-hash block
+RECORDED_BODY_BYTES = MIB  # of each request body kept in the record
+SPOOL_IN_MEMORY = MIB  # bodies above this are spooled to disk while they arrive
+
+
+class ContentHasher:
+    """The service's content hash: SHA-256 of the concatenated SHA-256 digests of 4 MiB blocks."""
+
+    def __init__(self):
+        self._digests = hashlib.sha256()
+        self._block = hashlib.sha256()
+        self._in_block = 0
+
+    def update(self, data):
+        view = memoryview(data)
+        while view:
+            take = min(len(view), BLOCK_SIZE - self._in_block)
+            self._block.update(view[:take])
+            self._in_block += take
+            view = view[take:]
+            if self._in_block == BLOCK_SIZE:
+                self._digests.update(self._block.digest())
+                self._block = hashlib.sha256()
+                self._in_block = 0
+
+    def hexdigest(self):
+        digests = self._digests.copy()
+        if self._in_block:
+            digests.update(self._block.digest())
+        return digests.hexdigest()
+
+
+def content_hash_of_file(path):
+    hasher = ContentHasher()
+    with open(path, "rb") as file:
+        while chunk := file.read(MIB):
+            hasher.update(chunk)
+    return hasher.hexdigest()
+
+
+class ApiError(Exception):
+    """An answer other than success, raised anywhere in a route."""
+
+    def __init__(self, status, body, content_type="text/plain; charset=utf-8"):
+        super().__init__(status)
+        self.status = status
+        self.body = body.encode("utf-8") if isinstance(body, str) else body
+        self.content_type = content_type
+
+
+def bad_request(route, message):
+    return ApiError(400, f'Error in call to API function "{route}": {message}')
+
+
+def route_error(tags, leaf=None):
+    """A 409 error document: tags ["path", "not_found"] gives the summary "path/not_found/..."
+    (the service ends it with a varying number of dots) and the nested error object."""
+    error = dict(leaf or {})
+    error[".tag"] = tags[-1]
+    for tag in reversed(tags[:-1]):
+        error = {".tag": tag, tag: error}
+    summary = "/".join(tags) + "/" + "." * (1 + secrets.randbelow(3))
+    return ApiError(409, json.dumps({"error_summary": summary, "error": error}),
+                    "application/json")
+
+
+class Body:
+    """A request body, read whole before the route runs: small ones in memory, large ones spooled
+    to a file in the work folder. Carries the content hash and the recorded prefix."""
+
+    def __init__(self, work):
+        self._work = work
+        self._memory = bytearray()
+        self._file = None
+        self.path = None
+        self.size = 0
+        self.prefix = bytearray()
+        self.hasher = ContentHasher()
+
+    def add(self, data):
+        if len(self.prefix) < RECORDED_BODY_BYTES:
+            self.prefix += data[:RECORDED_BODY_BYTES - len(self.prefix)]
+        self.hasher.update(data)
+        self.size += len(data)
+        if self._file is None and len(self._memory) + len(data) > SPOOL_IN_MEMORY:
+            descriptor, self.path = tempfile.mkstemp(dir=self._work, prefix="body-")
+            self._file = os.fdopen(descriptor, "wb")
+            self._file.write(self._memory)
+            self._memory = bytearray()
+        if self._file is not None:
+            self._file.write(data)
+        else:
+            self._memory += data
+
+    def finish(self):
+        if self._file is not None:
+            self._file.close()
+
+    def chunks(self):
+        if self.path is None:
+            yield bytes(self._memory)
+            return
+        with open(self.path, "rb") as file:
+            while chunk := file.read(MIB):
+                yield chunk
+
+    def store_as(self, target):
+        """Puts the body at target, moving the spooled file when there is one."""
+        if self.path is not None:
+            os.replace(self.path, target)
+            self.path = None
+        else:
+            with open(target, "wb") as file:
+                file.write(self._memory)
+
+    def discard(self):
+        if self.path is not None and os.path.exists(self.path):
+            os.unlink(self.path)
+
+
+class Tokens:
+    """The access tokens the account accepts. A later token route adds expiring tokens here."""
+
+    def __init__(self, token):
+        self._valid = {token}
+
+    def check(self, token):
+        """None when the token is good, else the ".tag" of the 401 error."""
+        return None if token in self._valid else "invalid_access_token"
+
+
+class Storage:
+    """The account's files, on disk below root. Paths are looked up ignoring letter case, as the
+    service does; a new component keeps the spelling it was given."""
+
+    def __init__(self, root, work):
+        self.root = root
+        self.work = work
+
+    @staticmethod
+    def components(route, path, allow_root=False):
+        if path == "":
+            if allow_root:
+                return []
+            raise route_error(["path", "malformed_path"])
+        if path == "/":
+            raise bad_request(route, 'request body: path: Specify the root folder as an empty '
+                                     'string rather than as "/".')
+        if not path.startswith("/"):
+            raise bad_request(route, f"request body: path: '{path}' did not match pattern "
+                                     "'(/(.|[\\r\\n])*)|(ns:[0-9]+(/.*)?)'")
+        parts = path[1:].split("/")
+        if any(part in ("", ".", "..") or "\0" in part for part in parts):
+            raise route_error(["path", "malformed_path"])
+        return parts
+
+    def resolve(self, parts):
+        """(real path, display path, exists) for the components."""
+        real = self.root
+        display = ""
+        exists = True
+        for part in parts:
+            name = part
+            if exists and os.path.isdir(real):
+                names = os.listdir(real)
+                if part not in names:
+                    name = next((n for n in sorted(names) if n.lower() == part.lower()), part)
+            real = os.path.join(real, name)
+            display += "/" + name
+            exists = exists and os.path.lexists(real)
+        return real, display, exists
+
+    @staticmethod
+    def _id(display):
+        digest = hashlib.sha1(display.lower().encode("utf-8")).digest()
+        return "id:" + base64.urlsafe_b64encode(digest).decode("ascii")[:22]
+
+    def folder_metadata(self, display):
+        return {"name": display.rsplit("/", 1)[-1], "path_lower": display.lower(),
+                "path_display": display, "id": self._id(display)}
+
+    def file_metadata(self, real, display):
+        info = os.stat(real)
+        modified = datetime.datetime.fromtimestamp(int(info.st_mtime), datetime.timezone.utc)
+        stamp = modified.strftime("%Y-%m-%dT%H:%M:%SZ")
+        metadata = self.folder_metadata(display)
+        metadata.update({"client_modified": stamp, "server_modified": stamp,
+                         "rev": f"{info.st_mtime_ns:016x}", "size": info.st_size,
+                         "is_downloadable": True, "content_hash": content_hash_of_file(real)})
+        return metadata
+
+    def entry(self, real, display):
+        if os.path.isdir(real):
+            return {".tag": "folder", **self.folder_metadata(display)}
+        return {".tag": "file", **self.file_metadata(real, display)}
+
+    def children(self, real, display):
+        names = sorted(os.listdir(real), key=lambda n: (n.lower(), n))
+        return [self.entry(os.path.join(real, n), display + "/" + n) for n in names]
+
+    def make_parents(self, parts):
+        """Creates the folders above the last component; a file in the way is a conflict."""
+        for depth in range(1, len(parts)):
+            real, _, exists = self.resolve(parts[:depth])
+            if exists and not os.path.isdir(real):
+                raise route_error(["path", "conflict", "file"])
+            if not exists:
+                os.mkdir(real)
+
+    def store(self, parts, body, mode):
+        """Commits an uploaded file, from a single upload or a finished session; answers its
+        metadata. Every stored upload passes here, so a control that alters what is stored
+        belongs here too."""
+        real, display, exists = self.resolve(parts)
+        if exists and os.path.isdir(real):
+            raise route_error(["path", "conflict", "folder"])
+        if exists and mode != "overwrite":
+            if content_hash_of_file(real) == body.hasher.hexdigest():
+                return self.file_metadata(real, display)
+            raise route_error(["path", "conflict", "file"])
+        self.make_parents(parts)
+        real, display, _ = self.resolve(parts)
+        body.store_as(real)
+        return self.file_metadata(real, display)
+
+
+class Service:
+    """The state shared by every connection: files, sessions, cursors, faults and the record."""
+
+    def __init__(self, storage, tokens):
+        self.storage = storage
+        self.tokens = tokens
+        self.lock = threading.Lock()
+        self.stopping = threading.Event()
+        self.requests = []
+        self.faults = []
+        self.sessions = {}
+        self.cursors = {}
+        self.single_upload_limit = 150 * MIB
+        self.list_page_size = 2000
+        self.zip_method = zipfile.ZIP_DEFLATED
+
+    def take_fault(self, route):
+        with self.lock:
+            for fault in self.faults:
+                if fault.get("route") in (None, route):
+                    fault["count"] -= 1
+                    if fault["count"] <= 0:
+                        self.faults.remove(fault)
+                    return fault
+        return None
+
+    # Controls.
+
+    def control(self, command):
+        name = command.get("cmd")
+        if name == "requests":
+            with self.lock:
+                return {"requests": list(self.requests)}
+        if name == "clear_requests":
+            with self.lock:
+                self.requests.clear()
+            return {}
+        if name == "fault":
+            if command.get("kind") not in ("status", "stall", "drop", "trickle"):
+                raise ValueError("unknown fault kind")
+            fault = dict(command)
+            fault["count"] = int(command.get("count", 1))
+            with self.lock:
+                self.faults.append(fault)
+            return {}
+        if name == "set":
+            with self.lock:
+                if "single_upload_limit" in command:
+                    self.single_upload_limit = int(command["single_upload_limit"])
+                if "list_page_size" in command:
+                    self.list_page_size = max(1, int(command["list_page_size"]))
+                if "zip_method" in command:
+                    self.zip_method = {"stored": zipfile.ZIP_STORED,
+                                       "deflated": zipfile.ZIP_DEFLATED}[command["zip_method"]]
+            return {}
+        raise ValueError(f"unknown command {name!r}")
+
+
+def rpc_argument(route, handler, body):
+    content_type = handler.headers.get("Content-Type", "")
+    if content_type.split(";")[0].strip().lower() != "application/json":
+        raise bad_request(route, f'Bad HTTP "Content-Type" header: "{content_type}".  Expecting '
+                                 'one of "application/json", "application/json; charset=utf-8", '
+                                 '"text/plain; charset=dropbox-cors-hack".')
+    try:
+        argument = json.loads(b"".join(body.chunks()).decode("utf-8"))
+    except (UnicodeDecodeError, ValueError):
+        raise bad_request(route, "request body: could not decode input as JSON") from None
+    if not isinstance(argument, dict):
+        raise bad_request(route, "request body: expected object")
+    return argument
+
+
+def header_argument(route, handler):
+    text = handler.headers.get("Dropbox-API-Arg")
+    if text is None:
+        raise bad_request(route, 'Must provide HTTP header "Dropbox-API-Arg" or URL parameter '
+                                 '"arg".')
+    # The header arrives as Latin-1: anything above 0x7E was sent raw instead of as \uXXXX.
+    if any(ord(c) > 0x7E for c in text):
+        raise bad_request(route, 'HTTP header "Dropbox-API-Arg": could not decode input as JSON')
+    try:
+        argument = json.loads(text)
+    except ValueError:
+        raise bad_request(route, 'HTTP header "Dropbox-API-Arg": could not decode input as '
+                                 'JSON') from None
+    if not isinstance(argument, dict):
+        raise bad_request(route, 'HTTP header "Dropbox-API-Arg": expected object')
+    return argument
+
+
+def content_argument(route, handler, body, limit):
+    content_type = handler.headers.get("Content-Type", "")
+    if content_type not in ("application/octet-stream", "text/plain; charset=dropbox-cors-hack"):
+        raise bad_request(route, f'Bad HTTP "Content-Type" header: "{content_type}".  Expecting '
+                                 'one of "application/octet-stream", "text/plain; '
+                                 'charset=dropbox-cors-hack".')
+    if body.size > limit:
+        raise ApiError(413, "<html><head><title>413 Request Entity Too Large</title></head><body>"
+                            "<h1>413 Request Entity Too Large</h1></body></html>",
+                       "text/html")
+    return header_argument(route, handler)
+
+
+def text_field(route, argument, name, where="request body"):
+    value = argument.get(name)
+    if not isinstance(value, str):
+        raise bad_request(route, f'{where}: missing required field "{name}"')
+    return value
+
+
+def write_mode(argument):
+    mode = argument.get("mode", "add")
+    if isinstance(mode, dict):
+        mode = mode.get(".tag")
+    return mode
+
+
+def session_cursor(route, service, argument):
+    cursor = argument.get("cursor")
+    if not isinstance(cursor, dict) or not isinstance(cursor.get("session_id"), str) \
+            or not isinstance(cursor.get("offset"), int):
+        raise bad_request(route, 'HTTP header "Dropbox-API-Arg": missing required field "cursor"')
+    session = service.sessions.get(cursor["session_id"])
+    if session is None:
+        raise route_error(["lookup_failed", "not_found"])
+    if cursor["offset"] != session["size"]:
+        raise route_error(["lookup_failed", "incorrect_offset"],
+                          {"correct_offset": session["size"]})
+    return session
+
+
+def append_to_session(session, body):
+    with open(session["path"], "ab") as file:
+        for chunk in body.chunks():
+            file.write(chunk)
+            session["hasher"].update(chunk)
+    session["size"] += body.size
+
+
+# Routes: each takes (service, handler, body) and returns (status, body bytes, content type,
+# extra headers), or raises ApiError.
+
+def list_folder(service, handler, body):
+    route = "files/list_folder"
+    argument = rpc_argument(route, handler, body)
+    parts = Storage.components(route, text_field(route, argument, "path"), allow_root=True)
+    real, display, exists = service.storage.resolve(parts)
+    if not exists:
+        raise route_error(["path", "not_found"])
+    if not os.path.isdir(real):
+        raise route_error(["path", "not_folder"])
+    entries = service.storage.children(real, display)
+    limit = argument.get("limit", service.list_page_size)
+    return page_of(service, entries, 0, min(limit, service.list_page_size))
+
+
+def list_folder_continue(service, handler, body):
+    route = "files/list_folder/continue"
+    argument = rpc_argument(route, handler, body)
+    cursor = text_field(route, argument, "cursor")
+    listing = service.cursors.get(cursor)
+    if listing is None:
+        raise route_error(["reset"])
+    entries, offset, page_size = listing
+    return page_of(service, entries, offset, page_size)
+
+
+def page_of(service, entries, offset, page_size):
+    end = min(len(entries), offset + page_size)
+    cursor = "AAA" + secrets.token_urlsafe(24)
+    service.cursors[cursor] = (entries, end, page_size)
+    answer = {"entries": entries[offset:end], "cursor": cursor, "has_more": end < len(entries)}
+    return json_answer(answer)
+
+
+def create_folder(service, handler, body):
+    route = "files/create_folder_v2"
+    argument = rpc_argument(route, handler, body)
+    parts = Storage.components(route, text_field(route, argument, "path"))
+    real, display, exists = service.storage.resolve(parts)
+    if exists:
+        raise route_error(["path", "conflict", "folder" if os.path.isdir(real) else "file"])
+    service.storage.make_parents(parts)
+    real, display, _ = service.storage.resolve(parts)
+    os.mkdir(real)
+    return json_answer({"metadata": service.storage.folder_metadata(display)})
+
+
+def delete(service, handler, body):
+    route = "files/delete_v2"
+    argument = rpc_argument(route, handler, body)
+    parts = Storage.components(route, text_field(route, argument, "path"))
+    real, display, exists = service.storage.resolve(parts)
+    if not exists:
+        raise route_error(["path_lookup", "not_found"])
+    metadata = service.storage.entry(real, display)
+    if os.path.isdir(real):
+        shutil.rmtree(real)
+    else:
+        os.unlink(real)
+    return json_answer({"metadata": metadata})
+
+
+def upload(service, handler, body):
+    route = "files/upload"
+    argument = content_argument(route, handler, body, service.single_upload_limit)
+    path = text_field(route, argument, "path", 'HTTP header "Dropbox-API-Arg"')
+    parts = Storage.components(route, path)
+    return json_answer(service.storage.store(parts, body, write_mode(argument)))
+
+
+def session_start(service, handler, body):
+    route = "files/upload_session/start"
+    argument = content_argument(route, handler, body, service.single_upload_limit)
+    session_id = "pid_upload_session:" + secrets.token_urlsafe(24)
+    descriptor, path = tempfile.mkstemp(dir=service.storage.work, prefix="session-")
+    os.close(descriptor)
+    session = {"path": path, "size": 0, "hasher": ContentHasher(),
+               "closed": bool(argument.get("close", False))}
+    append_to_session(session, body)
+    service.sessions[session_id] = session
+    return json_answer({"session_id": session_id})
+
+
+def session_append(service, handler, body):
+    route = "files/upload_session/append_v2"
+    argument = content_argument(route, handler, body, service.single_upload_limit)
+    session = session_cursor(route, service, argument)
+    if session["closed"]:
+        raise route_error(["lookup_failed", "closed"])
+    append_to_session(session, body)
+    session["closed"] = bool(argument.get("close", False))
+    return json_answer(None)
+
+
+def session_finish(service, handler, body):
+    route = "files/upload_session/finish"
+    argument = content_argument(route, handler, body, service.single_upload_limit)
+    session = session_cursor(route, service, argument)
+    commit = argument.get("commit")
+    if not isinstance(commit, dict):
+        raise bad_request(route, 'HTTP header "Dropbox-API-Arg": missing required field "commit"')
+    parts = Storage.components(route, text_field(route, commit, "path",
+                                                 'HTTP header "Dropbox-API-Arg": commit'))
+    append_to_session(session, body)
+    stored = SessionBody(session)
+    metadata = service.storage.store(parts, stored, write_mode(commit))
+    for session_id, value in list(service.sessions.items()):
+        if value is session:
+            del service.sessions[session_id]
+    stored.discard()
+    return json_answer(metadata)
+
+
+class SessionBody:
+    """The data of a finished session, handed to Storage.store like a request body."""
+
+    def __init__(self, session):
+        self.path = session["path"]
+        self.hasher = session["hasher"]
+
+    def store_as(self, target):
+        os.replace(self.path, target)
+        self.path = None
+
+    def discard(self):
+        if self.path is not None and os.path.exists(self.path):
+            os.unlink(self.path)
+
+
+def download_zip(service, handler, body):
+    route = "files/download_zip"
+    content_type = handler.headers.get("Content-Type")
+    if content_type not in (None, "", "application/octet-stream",
+                            "text/plain; charset=dropbox-cors-hack"):
+        raise bad_request(route, f'Bad HTTP "Content-Type" header: "{content_type}".')
+    argument = header_argument(route, handler)
+    path = text_field(route, argument, "path", 'HTTP header "Dropbox-API-Arg"')
+    real, display, exists = service.storage.resolve(Storage.components(route, path))
+    if not exists:
+        raise route_error(["path", "not_found"])
+    if not os.path.isdir(real):
+        raise route_error(["path", "not_folder"])
+    descriptor, archive = tempfile.mkstemp(dir=service.storage.work, prefix="zip-")
+    os.close(descriptor)
+    top = display.rsplit("/", 1)[-1]
+    with zipfile.ZipFile(archive, "w", service.zip_method, allowZip64=True) as zip_file:
+        zip_file.write(real, top + "/")
+        for folder, folders, files in os.walk(real):
+            folders.sort()
+            inside = os.path.relpath(folder, real)
+            prefix = top + "/" if inside == "." else top + "/" + inside.replace(os.sep, "/") + "/"
+            for name in folders:
+                zip_file.write(os.path.join(folder, name), prefix + name + "/")
+            for name in sorted(files):
+                zip_file.write(os.path.join(folder, name), prefix + name)
+    result = json.dumps({"metadata": service.storage.folder_metadata(display)})
+    return 200, FileAnswer(archive), "application/zip", {"Dropbox-API-Result": result}
+
+
+class FileAnswer:
+    """An answer body sent from a file, which is removed afterwards."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def __len__(self):
+        return os.path.getsize(self.path)
+
+
+def json_answer(value):
+    return 200, json.dumps(value).encode("utf-8"), "application/json", {}
+
+
+# Request path: (route name, function, whether the call needs "Authorization: Bearer TOKEN").
+# A token route (form-encoded, no bearer) would be one more line with False.
+ROUTES = {
+    "/2/files/list_folder": ("files/list_folder", list_folder, True),
+    "/2/files/list_folder/continue": ("files/list_folder/continue", list_folder_continue, True),
+    "/2/files/create_folder_v2": ("files/create_folder_v2", create_folder, True),
+    "/2/files/delete_v2": ("files/delete_v2", delete, True),
+    "/2/files/upload": ("files/upload", upload, True),
+    "/2/files/upload_session/start": ("files/upload_session/start", session_start, True),
+    "/2/files/upload_session/append_v2": ("files/upload_session/append_v2", session_append,
+                                          True),
+    "/2/files/upload_session/finish": ("files/upload_session/finish", session_finish, True),
+    "/2/files/download_zip": ("files/download_zip", download_zip, True),
+}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def version_string(self):
+        return "StorageServiceEmulator"
+
+    def log_message(self, *args):  # quiet: the record is what the tests read
+        pass
+
+    def do_POST(self):
+        self.handle_call()
+
+    def do_GET(self):
+        self.handle_call()
+
+    def do_PUT(self):
+        self.handle_call()
+
+    def handle_call(self):
+        service = self.server.service
+        route, function, authorised = ROUTES.get(self.path.split("?")[0],
+                                                 (self.path, None, False))
+        fault = service.take_fault(route)
+        body = Body(service.storage.work)
+        try:
+            self.read_body(body, fault.get("bytes_per_second") if fault else None)
+        except (OSError, ValueError):
+            self.close_connection = True
+            body.discard()
+            return
+        with service.lock:
+            service.requests.append({
+                "method": self.command,
+                "path": self.path,
+                "headers": [[name, value] for name, value in self.headers.items()],
+                "body": base64.b64encode(bytes(body.prefix)).decode("ascii"),
+                "body_size": body.size,
+            })
+        try:
+            if fault and fault["kind"] == "drop":
+                self.close_connection = True
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return
+            if fault and fault["kind"] == "stall":
+                service.stopping.wait(float(fault.get("seconds", 60)))
+            if fault and fault["kind"] == "status":
+                payload = base64.b64decode(fault["body_base64"]) if "body_base64" in fault \
+                    else fault.get("body", "").encode("utf-8")
+                self.answer(int(fault.get("status", 500)), payload,
+                            fault.get("content_type", "text/plain; charset=utf-8"),
+                            dict(fault.get("headers", {})))
+                return
+            self.answer(*self.run_route(service, route, function, authorised, body))
+        except OSError:
+            self.close_connection = True
+        finally:
+            body.discard()
+
+    def read_body(self, body, bytes_per_second=None):
+        if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
+            raise ValueError("chunked bodies are not served")
+        remaining = int(self.headers.get("Content-Length", "0"))
+        # A trickle reads a tenth of the rate every tenth of a second.
+        piece = max(1, int(bytes_per_second) // 10) if bytes_per_second else MIB
+        while remaining > 0:
+            data = self.rfile.read(min(remaining, piece))
+            if not data:
+                raise ValueError("body cut short")
+            body.add(data)
+            remaining -= len(data)
+            if bytes_per_second and remaining > 0:
+                time.sleep(0.1)
+        body.finish()
+
+    def run_route(self, service, route, function, authorised, body):
+        try:
+            if function is None:
+                raise ApiError(404, f"Unknown API function: {route}")
+            if self.command != "POST":
+                raise ApiError(405, "Method not allowed")
+            if authorised:
+                self.authorize(service, route)
+            with service.lock:
+                return function(service, self, body)
+        except ApiError as error:
+            return error.status, error.body, error.content_type, {}
+        except Exception:  # a fault of the emulator itself: say so loudly
+            traceback.print_exc()
+            return 500, b"storage service emulator failure", "text/plain; charset=utf-8", {}
+
+    def authorize(self, service, route):
+        value = self.headers.get("Authorization")
+        if value is None:
+            raise bad_request(route, 'Must provide HTTP header "Authorization" or URL parameter '
+                                     '"authorization".')
+        token = value[len("Bearer "):] if value.startswith("Bearer ") else ""
+        if not token:
+            raise bad_request(route, 'Invalid authorization value in HTTP header '
+                                     '"Authorization". Expecting "Bearer <oauth2-access-token>".')
+        problem = service.tokens.check(token)
+        if problem:
+            summary = problem + "/" + "." * (1 + secrets.randbelow(3))
+            raise ApiError(401, json.dumps({"error_summary": summary,
+                                            "error": {".tag": problem}}), "application/json")
+
+    def answer(self, status, payload, content_type, headers):
+        self.send_response(status)
+        self.send_header("X-Dropbox-Request-Id", secrets.token_hex(16))
+        self.send_header("Content-Type", content_type)
+        for name, value in headers.items():
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        if isinstance(payload, FileAnswer):
+            try:
+                with open(payload.path, "rb") as file:
+                    shutil.copyfileobj(file, self.wfile, MIB)
+            finally:
+                os.unlink(payload.path)
+        else:
+            self.wfile.write(payload)
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = False
+
+    def __init__(self, service, context):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.service = service
+        self.context = context
+
+    def finish_request(self, request, client_address):
+        # The handshake runs in the connection's own thread, so a client that fails it (a
+        # certificate it refuses) stops nobody else.
+        try:
+            connection = self.context.wrap_socket(request, server_side=True)
+        except (OSError, ssl.SSLError):
+            return
+        try:
+            self.RequestHandlerClass(connection, client_address, self)
+        except (OSError, ssl.SSLError):
+            pass
+        finally:
+            try:
+                connection.close()
+            except OSError:
+                pass
+
+    def handle_error(self, request, client_address):
+        traceback.print_exc()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--storage", required=True, help="the account's root folder")
+    parser.add_argument("--certificate", required=True, help="PEM certificate for 127.0.0.1")
+    parser.add_argument("--key", required=True, help="PEM private key of the certificate")
+    parser.add_argument("--token", required=True, help="the access token the account accepts")
+    arguments = parser.parse_args()
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(arguments.certificate, arguments.key)
+    with tempfile.TemporaryDirectory(prefix="storage-service-") as work:
+        service = Service(Storage(os.path.abspath(arguments.storage), work),
+                          Tokens(arguments.token))
+        server = Server(service, context)
+        thread = threading.Thread(target=server.serve_forever, daemon=True)
+        thread.start()
+        print(json.dumps({"port": server.server_address[1]}), flush=True)
+        for line in sys.stdin:
+            if not line.strip():
+                continue
+            try:
+                command = json.loads(line)
+                if command.get("cmd") == "stop":
+                    print(json.dumps({"ok": True}), flush=True)
+                    break
+                answer = {"ok": True, **service.control(command)}
+            except Exception as error:  # a bad command is the test's mistake: report it
+                answer = {"ok": False, "error": str(error)}
+            print(json.dumps(answer), flush=True)
+        service.stopping.set()
+        server.shutdown()
+        server.server_close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,71 @@
+#include "TokenInput.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#ifndef _WIN32
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace kestrova::tools {
+
+namespace {
+
+#ifndef _WIN32
+// Turns the terminal's echo off for its lifetime.
+class EchoOff {
+public:
+    EchoOff() {
+        m_active = ::tcgetattr(STDIN_FILENO, &m_saved) == 0;
+        if (m_active) {
+            termios quiet = m_saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            m_active = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+        }
+    }
+    ~EchoOff() {
+        if (m_active) {
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+            std::fputs("\n", stderr);
+        }
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    termios m_saved{};
+    bool m_active = false;
+};
+
+bool inputIsTerminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
+#endif
+
+std::string readLine() {
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
+QString readTokenLine(const char* prompt) {
+#ifndef _WIN32
+    if (inputIsTerminal()) {
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
+        const EchoOff quiet;
+        return QString::fromStdString(readLine());
+    }
+#else
+    (void)prompt;
+#endif
+    return QString::fromStdString(readLine());
+}
+
+} // namespace kestrova::tools
