@@ -2,8 +2,10 @@
 # Runs Kestrova as a new user would, on a virtual X display with a window manager: a fresh demo
 # Mirovel folder holding the program, French regional settings, real mouse clicks and keys.
 #  1. Without a cloud account file: clicks "Mode Sauvegarde" then "Sauvegarder", waits for
-#     completion code 1, checks the archive with Python's zipfile and its sidecar, closes the window
-#     with Alt+F4 and checks that the program ended with the status file holding "10".
+#     completion code 1, checks the archive with Python's zipfile and its sidecar; changes a data
+#     file, clicks "Mode Restauration" and "Parcourir", types the archive's path into the open
+#     dialog, clicks "Restaurer", waits for code 2 and checks the file is back; closes the window
+#     with Alt+F4 and checks that the program ended with the status file holding "120".
 #  2. With a cloud account file: saves the panel shown, clicks the cloud picture, saves the other
 #     one: the local panel to docs/kestrova-local.png (or $1), the online panel to
 #     docs/kestrova-online.png (or $2).
@@ -90,9 +92,29 @@ sidecar = open(path + ".ini", encoding="utf-8").read()
 assert len(sidecar) == 32, sidecar
 print(f"archive {path.rsplit('/', 1)[1]}: {len(names)} entries, sidecar of 32 masked digits")
 PY
+wait_for_status() {
+    for _ in $(seq 100); do [ "$(cat "$work/Mirovel/transit" 2>/dev/null)" = "$1" ] && return; sleep 0.2; done
+    echo "status file: $(cat "$work/Mirovel/transit" 2>/dev/null), not $1"
+    exit 1
+}
+journal="$work/Mirovel/Logs/journal.log"
+saved=$(cat "$journal")
+echo "changed after the backup" >"$journal"
+xdotool mousemove --window "$window" 226 60 click 1  # btn3 "Mode Restauration"
+sleep 0.5
+xdotool mousemove --window "$window" 454 112 click 1 # btn1 "Parcourir"
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ouvrir' | head -1)
+sleep 0.5
+xdotool windowfocus --sync "$dialog" type --delay 20 "$archive"
+xdotool key --window "$dialog" Return
+sleep 0.5
+xdotool mousemove --window "$window" 421 60 click 1  # btn4 "Restaurer"
+wait_for_status 12
+[ "$(cat "$journal")" = "$saved" ] || { echo "Logs/journal.log was not restored"; exit 1; }
+echo "restored from the archive chosen in the open dialog"
 finish
-[ "$(cat "$work/Mirovel/transit")" = 10 ] || { echo "status file: $(cat "$work/Mirovel/transit")"; exit 1; }
-echo "status file after the backup and the close: 10"
+wait_for_status 120
+echo "status file after the backup, the restore and the close: 120"
 
 # With a cloud account file: both panels. The cloud picture at 26,19 switches panels; the local
 # panel's disc is light blue, the online panel's dark blue.

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 namespace kestrova::app {
 
@@ -52,6 +53,7 @@ private:
     void btn4Click();
     void savezip();
     void loadzip();
+    void disable(std::initializer_list<QWidget*> controls);
 
     // Runs one backup or restore, refused while another runs (a restore processes window events
     // as it goes); shows its error, then carries out a close that came in meanwhile.

@@ -20,9 +20,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::app {
 
+// The keyboard focus stays with the window instead of moving on to the next control, where the
+// edit would select all its text.
+void TBackupRestore::disable(std::initializer_list<QWidget*> controls) {
+    for (QWidget* control : controls) {
+        if (control->hasFocus())
+            setFocus(Qt::OtherFocusReason);
+        control->setEnabled(false);
+    }
+}
+
 void TBackupRestore::btn2Click() {
     m_local.prgw1->setPosition(0);
-    m_local.btn2->setEnabled(false);
+    disable({m_local.btn2});
     m_local.btn3->setEnabled(true);
     m_modesave = true;
     m_moderestore = false;
@@ -42,7 +52,7 @@ void TBackupRestore::btn2Click() {
 void TBackupRestore::btn3Click() {
     m_local.prgw1->setPosition(0);
     m_local.btn2->setEnabled(true);
-    m_local.btn3->setEnabled(false);
+    disable({m_local.btn3});
     m_moderestore = true;
     m_modesave = false;
     m_local.btn4->setText(u"Restaurer"_s);
@@ -76,8 +86,7 @@ void TBackupRestore::btn4Click() {
 // The text of edt1 is never read: the save dialog names the archive.
 void TBackupRestore::savezip() {
     m_local.lbl2->setText(u"Sauvegarde en cours ..."_s);
-    for (QPushButton* button : {m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4})
-        button->setEnabled(false);
+    disable({m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4});
     archive::buildBackup(m_basedir, dlgSave1->fileName(), [this](archive::BackupMilestone step) {
         switch (step) {
         case archive::BackupMilestone::ArchiveCreated:
@@ -105,8 +114,7 @@ void TBackupRestore::savezip() {
 // The text of edt1 is never read: the open dialog names the archive.
 void TBackupRestore::loadzip() {
     m_local.lbl2->setText(u"Restauration en cours ..."_s);
-    for (QPushButton* button : {m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4})
-        button->setEnabled(false);
+    disable({m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4});
     m_local.lbl2->setText(u"Vérification de la validité du fichier"_s);
     const QString archive = dlgOpen1->fileName();
     WheelRestoreObserver observer(*m_local.prgw1, m_zipProgress,

@@ -37,7 +37,7 @@ const Placed Layout[] = {
     {u"grp1"_s, u"BackupRestore"_s, {-1, 0, 505, 182}, u"grp1"_s, true, true},
     {u"pnl1"_s, u"grp1"_s, {0, 0, 505, 41}, {}, true, true},
     {u"lbl1"_s, u"pnl1"_s, {1, 1, 503, 39}, Title, true, true},
-    {u"img1"_s, u"pnl1"_s, {8, 0, 39, 39}, {}, true, true},
+    {u"img1"_s, u"pnl1"_s, {8, 0, 39, 39}, {}, false, false}, // no cloud account file
     {u"pnl2"_s, u"grp1"_s, {0, 79, 504, 103}, {}, true, true},
     {u"lbl2"_s, u"pnl2"_s, {8, 53, 483, 39}, ChooseMode, true, true},
     {u"edt1"_s, u"pnl2"_s, {8, 23, 405, 21}, {}, true, false},
@@ -84,10 +84,7 @@ QString textOf(const QWidget* widget) {
 
 class LayoutTest : public WindowTest {
 protected:
-    void SetUp() override {
-        kestrova::testing::writeFile(at(u"mvcloud.lic"_s), "account");
-        openWindow();
-    }
+    void SetUp() override { openWindow(); }
 };
 
 } // namespace

@@ -54,6 +54,12 @@ TEST_F(LocalModeTest, BackupModeProposesADatedArchiveInTheBackupFolder) {
     EXPECT_TRUE(openDialog()->fileName().isEmpty());
 }
 
+TEST_F(LocalModeTest, TheFocusLeavesADisabledButtonWithoutSelectingTheEditsText) {
+    window().activateWindow();
+    click(u"btn2"_s); // disables itself while it has the focus
+    EXPECT_FALSE(control<QLineEdit>(u"edt1"_s)->hasSelectedText());
+}
+
 TEST_F(LocalModeTest, KeepsSeparatorsOtherThanSlashAndColonInTheProposedName) {
     ScopedLocale german("de_DE.UTF-8");
     ASSERT_TRUE(german.ok());
@@ -137,7 +143,8 @@ TEST_F(LocalModeTest, ANewFileIsCreatedOnlyAfterTheUserAgrees) {
 
 TEST_F(LocalModeTest, SwitchingPanelsKeepsTheLocalState) {
     writeFile(at(u"mvcloud.lic"_s), "account");
-    openWindow();
+    openWindow(); // on the online panel
+    click(u"img2"_s);
     click(u"btn3"_s);
     FileDialog::answerNext(at(u"backup/a.zip"_s));
     click(u"btn1"_s);

@@ -80,7 +80,9 @@ void WindowTest::makeDataTree() {
 app::TBackupRestore& WindowTest::openWindow() {
     app::WindowEnvironment environment;
     environment.basedir = base();
-    environment.clock = [this] { return m_now; };
+    environment.clock = [this] {
+        return m_now;
+    };
     // Nothing listens there: a request made by mistake fails at once and stays on this machine.
     environment.service.rpcUrl = environment.service.contentUrl = u"https://127.0.0.1:9"_s;
     m_window = std::make_unique<app::TBackupRestore>(std::move(environment));
