@@ -53,6 +53,7 @@ private:
     void btn4Click();
     void savezip();
     void loadzip();
+    // Disables the controls; the keyboard focus stays with the window rather than moving on.
     void disable(std::initializer_list<QWidget*> controls);
 
     // Runs one backup or restore, refused while another runs (a restore processes window events
