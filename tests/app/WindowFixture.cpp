@@ -78,13 +78,19 @@ void WindowTest::makeDataTree() {
 }
 
 app::TBackupRestore& WindowTest::openWindow() {
+    cloud::ServiceSettings service;
+    // Nothing listens there: a request made by mistake fails at once and stays on this machine.
+    service.rpcUrl = service.contentUrl = u"https://127.0.0.1:9"_s;
+    return openWindow(service);
+}
+
+app::TBackupRestore& WindowTest::openWindow(const cloud::ServiceSettings& service) {
     app::WindowEnvironment environment;
     environment.basedir = base();
     environment.clock = [this] {
         return m_now;
     };
-    // Nothing listens there: a request made by mistake fails at once and stays on this machine.
-    environment.service.rpcUrl = environment.service.contentUrl = u"https://127.0.0.1:9"_s;
+    environment.service = service;
     m_window = std::make_unique<app::TBackupRestore>(std::move(environment));
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))

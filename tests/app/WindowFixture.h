@@ -56,7 +56,10 @@ protected:
     // The four data folders with a file each, the four settings files and a Confg.inf.
     void makeDataTree();
 
+    // The window on this folder; without service settings its requests go to a port where
+    // nothing listens.
     app::TBackupRestore& openWindow();
+    app::TBackupRestore& openWindow(const cloud::ServiceSettings& service);
     app::TBackupRestore& window();
     // Closes the window as its close button does; true when it closed.
     bool closeWindow();
