@@ -3,6 +3,7 @@
 #include "kestrova/app/FileDialog.h"
 #include "kestrova/controls/ProgressWheel.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,20 @@ void WindowTest::makeDataTree() {
          {u"destinataire.inf"_s, u"index.inf"_s, u"patient.inf"_s, u"utilisateur.inf"_s})
         writeFile(at(name), name.toUtf8());
     writeFile(at(u"Confg.inf"_s), "never saved");
+}
+
+void WindowTest::changeTheDataTree() {
+    writeFile(at(u"Logs/journal.log"_s), "changed since the backup");
+    QFile::remove(at(u"index.inf"_s));
+    writeFile(at(u"Logs/after.log"_s), "made after the backup");
+}
+
+void WindowTest::expectTheDataTreeBack() {
+    EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "ouverture\n");
+    EXPECT_EQ(readFile(at(u"index.inf"_s)), "index.inf");
+    EXPECT_EQ(readFile(at(u"Logs/after.log"_s)), "made after the backup");
+    for (int n = 0; n <= 9; ++n)
+        EXPECT_TRUE(QFileInfo(at(u"Patients/Cat%1/Cmt"_s.arg(n))).isDir()) << n;
 }
 
 app::TBackupRestore& WindowTest::openWindow() {

@@ -55,6 +55,11 @@ protected:
     QString at(const QString& relative) const { return m_dir.filePath(relative); }
     // The four data folders with a file each, the four settings files and a Confg.inf.
     void makeDataTree();
+    // Changes a file of that tree, deletes another and adds a third, as work after a backup does.
+    void changeTheDataTree();
+    // The tree as makeDataTree left it, the added file kept (a restore deletes nothing), and the
+    // ten comment folders of a restore.
+    void expectTheDataTreeBack();
 
     // The window on this folder; without service settings its requests go to a port where
     // nothing listens.
