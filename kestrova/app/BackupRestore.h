@@ -72,9 +72,9 @@ private:
     // listing cannot be read. Nothing is deleted here: only a stored backup may replace others.
     std::optional<QStringList> verifylimit();
     void createOfolder();
-    // Uploads the archive and its sidecar; when both are stored deletes the surplus folders and
-    // reports completion, otherwise reports the failure.
-    void uploadOfile(const QStringList& surplus);
+    // Uploads the archive and its sidecar and reports completion; false, with the failure
+    // reported, unless both were stored.
+    bool uploadOfile();
     void deleteofile(const QString& x);
 
     // The online restore.

@@ -32,7 +32,11 @@ void TBackupRestore::osave() {
     if (!surplus)
         return;
     createOfolder();
-    uploadOfile(*surplus);
+    if (!uploadOfile())
+        return;
+    // Only a stored backup may take the place of older ones.
+    for (const QString& path : *surplus)
+        deleteofile(path);
 }
 
 // The local backup's pipeline under a new name; of its milestones the wheel shows only one.
@@ -58,7 +62,7 @@ void TBackupRestore::createOfolder() {
 // The one place where the answers of the uploads are judged: a file is stored when the service
 // accepts it with a status below 300. A raised error is shown and the other upload still runs;
 // a refusal (300 to 499) shows nothing. A file that cannot be read ends the backup at once.
-void TBackupRestore::uploadOfile(const QStringList& surplus) {
+bool TBackupRestore::uploadOfile() {
     const QString name = cloud::onlineName(m_ozipname);
     const auto stored = [&](const QString& localFile, const QString& target) {
         platform::File(localFile, platform::File::Mode::Read).close();
@@ -72,15 +76,14 @@ void TBackupRestore::uploadOfile(const QStringList& surplus) {
     const bool archiveStored = stored(m_ozipname, name + u".zip"_s);
     const bool sidecarStored = stored(archive::sidecarPath(m_ozipname), name + u".zip.ini"_s);
     if (!archiveStored || !sidecarStored) {
-        // Connect stays enabled, so the user can try again; nothing online was deleted.
+        // Connect stays enabled, so the user can try again.
         m_online.lbl3->setText(u"Erreur, la sauvegarde en ligne a échoué"_s);
-        return;
+        return false;
     }
-    for (const QString& path : surplus)
-        deleteofile(path);
     m_online.lbl3->setText(paneltexts::backupDone());
     writestatus(archive::completion::BackupDone);
     disable({m_online.Connect});
+    return true;
 }
 
 void TBackupRestore::deleteofile(const QString& x) {

@@ -306,6 +306,26 @@ TEST_F(OnlineBackupTest, AFailedUploadDeletesNothingAndCanBeTriedAgain) {
     }
 }
 
+// The deletions come after the report: the new backup is stored whatever they meet.
+TEST_F(OnlineBackupTest, ADeletionThatFailsLeavesTheStoredBackupReported) {
+    makeOnlineFolders({u"A1"_s, u"A2"_s, u"A3"_s});
+    openOnline(u"1"_s);
+    // The first deletion is refused, which passes silently; the second raises, which ends the
+    // backup there.
+    m_service.failNext(409, R"({"error_summary": "path_lookup/not_found/."})", u"files/delete_v2"_s,
+                       {}, "application/json");
+    m_service.failNext(503, "en panne", u"files/delete_v2"_s);
+    backupOnline();
+
+    const auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].text, u"HTTP/1.1 503 Service Unavailable."_s);
+    expectStored(newOnlineName(), "1");
+    EXPECT_EQ(onlineRoot(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s, newOnlineName()}));
+    EXPECT_EQ(takeRoutes().mid(4), (QStringList{u"files/delete_v2"_s, u"files/delete_v2"_s}));
+}
+
 TEST_F(OnlineBackupTest, ABuildThatFailsEndsTheBackupBeforeAnyRequest) {
     openOnline(u"5"_s);
     // A folder stands where the sidecar is to be written.
