@@ -56,38 +56,38 @@ protected:
 
 } // namespace
 
-TEST_F(StoredUpload, AnUploadStoredWholeIsProven) {
-    // Empty, below the limit, at it: one request; above it: a session.
-    for (const qint64 size : {qint64(0), qint64(1000), Limit, Limit + 1, 5 * Chunk + 7}) {
-        SCOPED_TRACE(size);
-        const QString file = local(size);
-        const QString target = u"/B/f%1.zip"_s.arg(size);
+// The service answers with the hash of what it kept: the local file's when it kept it whole, not
+// when it changed a byte on the way (a silent corruption).
+TEST_F(StoredUpload, OnlyAnUploadKeptWholeIsProven) {
+    const struct {
+        qint64 size;
+        bool corrupted;
+    } cases[] = {
+        // Empty, below the limit, at it: one request; above it: a session.
+        {0, false},         {1000, false},          {Limit, false},
+        {Limit + 1, false}, {5 * Chunk + 7, false}, {0, true},
+        {1000, true},       {5 * Chunk + 7, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << (c.corrupted ? " corrupted" : " whole"));
+        const QString file = local(c.size);
+        const QString target = u"/B/f%1%2.zip"_s.arg(c.size).arg(c.corrupted);
+        if (c.corrupted)
+            m_service.corruptNextUpload();
         m_service.clearRequests();
         const RestResponse& answer = m_requests->upload(file, target);
         ASSERT_EQ(answer.statusCode(), 200);
         EXPECT_EQ(m_service.requests().last().path,
-                  size > Limit ? "/2/files/upload_session/finish" : "/2/files/upload");
+                  c.size > Limit ? "/2/files/upload_session/finish" : "/2/files/upload");
+        const QString kept = m_service.storage() + target;
+        EXPECT_EQ(readFile(kept) == readFile(file), !c.corrupted);
+        EXPECT_EQ(answer.jsonValue()->toObject().value("content_hash"_L1).toString(),
+                  contentHash(kept));
+
         const qsizetype sent = m_service.requests().size();
-        EXPECT_TRUE(uploadStored(answer, file));
+        EXPECT_EQ(uploadStored(answer, file), !c.corrupted);
         // The check reads the answer and the local file only.
         EXPECT_EQ(m_service.requests().size(), sent);
-        EXPECT_EQ(readFile(m_service.storage() + target), readFile(file));
-    }
-}
-
-TEST_F(StoredUpload, ASilentCorruptionIsCaught) {
-    for (const qint64 size : {qint64(0), qint64(1000), 5 * Chunk + 7}) {
-        SCOPED_TRACE(size);
-        const QString file = local(size);
-        const QString target = u"/C/f%1.zip"_s.arg(size);
-        m_service.corruptNextUpload();
-        const RestResponse& answer = m_requests->upload(file, target);
-        ASSERT_EQ(answer.statusCode(), 200);
-        EXPECT_NE(readFile(m_service.storage() + target), readFile(file));
-        // The service answers for what it kept, which is not what was sent.
-        EXPECT_EQ(answer.jsonValue()->toObject().value("content_hash"_L1).toString(),
-                  contentHash(m_service.storage() + target));
-        EXPECT_FALSE(uploadStored(answer, file));
     }
 }
 
