@@ -9,6 +9,7 @@
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/cloud/OnlineBackup.h"
 #include "kestrova/cloud/OnlineName.h"
+#include "kestrova/cloud/StoredUpload.h"
 #include "kestrova/controls/ProgressWheel.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
@@ -60,14 +61,17 @@ void TBackupRestore::createOfolder() {
 }
 
 // The one place where the answers of the uploads are judged: a file is stored when the service
-// accepts it with a status below 300. A raised error is shown and the other upload still runs;
-// a refusal (300 to 499) shows nothing. A file that cannot be read ends the backup at once.
+// accepts it and answers with the local file's content hash, which proves that what it keeps is
+// what was sent; a service that changed a byte is caught here. A raised error is shown and the
+// other upload still runs; a refusal (300 to 499) shows nothing. A file that cannot be read ends
+// the backup at once.
 bool TBackupRestore::uploadOfile() {
     const QString name = cloud::onlineName(m_ozipname);
     const auto stored = [&](const QString& localFile, const QString& target) {
         platform::File(localFile, platform::File::Mode::Read).close();
         try {
-            return m_requests.upload(localFile, u'/' + name + u'/' + target).statusCode() < 300;
+            return cloud::uploadStored(m_requests.upload(localFile, u'/' + name + u'/' + target),
+                                       localFile);
         } catch (const platform::Error& error) {
             MessageBox::message(this, u"erreur "_s + error.message());
             return false;

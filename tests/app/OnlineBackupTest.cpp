@@ -23,6 +23,25 @@ const QString Failed = u"Erreur, la sauvegarde en ligne a échoué"_s;
 
 class OnlineBackupTest : public OnlineTest {
 protected:
+    // A single-upload limit below the archive and above its sidecar, in the client and the
+    // service, so that the archive can only go up in an upload session of a few chunks.
+    static constexpr qint64 SmallLimit = 256;
+
+    // Empties the account and the status file, then opens the window on the service with the
+    // archive sent in one request or in an upload session.
+    void openAgain(const QString& olimit, bool session) {
+        QDir(m_service.storage()).removeRecursively();
+        QDir().mkpath(m_service.storage());
+        QFile::remove(at(u"transit"_s));
+        kestrova::cloud::ServiceSettings settings = m_service.settings();
+        if (session) {
+            settings.singleUploadLimit = SmallLimit;
+            settings.uploadChunkSize = SmallLimit / 2;
+        }
+        m_service.setSingleUploadLimit(settings.singleUploadLimit);
+        openOnline(olimit, settings);
+    }
+
     void makeOnlineFolders(const QStringList& names) {
         for (const QString& name : names)
             QDir().mkpath(online(name));
@@ -266,7 +285,7 @@ TEST_F(OnlineBackupTest, AFailedUploadDeletesNothingAndCanBeTriedAgain) {
          {}},
         {"the sidecar refused with 429",
          [](auto& service) {
-             service.failNext(200, R"({"name": "x"})", u"files/upload"_s, {}, "application/json");
+             service.stallNext(0, u"files/upload"_s); // the archive goes up as usual
              service.failNext(429, "too_many_requests", u"files/upload"_s);
          },
          {}},
@@ -338,6 +357,73 @@ TEST_F(OnlineBackupTest, ABuildThatFailsEndsTheBackupBeforeAnyRequest) {
     EXPECT_TRUE(takeRoutes().isEmpty());
     EXPECT_EQ(lbl3(), Waiting);
     EXPECT_FALSE(statusExists());
+}
+
+// Done means proven: the service answered each upload with the content hash of the local file,
+// whether the archive went up in one request or in an upload session.
+TEST_F(OnlineBackupTest, ABackupIsDoneWhenTheServiceProvesBothFilesStored) {
+    for (const bool session : {false, true}) {
+        SCOPED_TRACE(session ? "the archive in a session" : "the archive in one request");
+        openAgain(u"5"_s, session);
+        backupOnline();
+
+        const QString name = newOnlineName();
+        expectStored(name, "1");
+        const QString local = at(u"backup/"_s + name + u".zip"_s);
+        ASSERT_GT(QFileInfo(local).size(), SmallLimit);
+        ASSERT_LE(QFileInfo(local + u".ini"_s).size(), SmallLimit);
+        EXPECT_EQ(readFile(online(name + u'/' + name + u".zip"_s)), readFile(local));
+        EXPECT_EQ(readFile(online(name + u'/' + name + u".zip.ini"_s)),
+                  readFile(local + u".ini"_s));
+        const QStringList routes = takeRoutes();
+        EXPECT_EQ(routes.contains(u"files/upload_session/finish"_s), session);
+        EXPECT_EQ(routes.last(), u"files/upload"_s); // the sidecar
+        m_now += 1;
+    }
+}
+
+// A service that keeps a file with one byte changed, and answers with the hash of what it kept,
+// is caught: the backup fails as a failed upload does, deletes nothing and writes no code.
+TEST_F(OnlineBackupTest, ASilentlyCorruptedFileFailsTheBackup) {
+    const struct {
+        const char* what;
+        QString corrupted;
+        QString intact;
+        bool session;
+    } cases[] = {
+        {"the archive, in one request", u".zip"_s, u".zip.ini"_s, false},
+        {"the archive, in a session", u".zip"_s, u".zip.ini"_s, true},
+        {"the sidecar", u".zip.ini"_s, u".zip"_s, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openAgain(u"1"_s, c.session);
+        makeOnlineFolders({u"A1"_s, u"A2"_s});
+        m_service.corruptNextUpload(c.corrupted);
+        backupOnline();
+
+        EXPECT_TRUE(takeBoxes().empty());
+        EXPECT_EQ(lbl3(), Failed);
+        EXPECT_TRUE(control(u"Connect"_s)->isEnabled());
+        EXPECT_FALSE(statusExists());
+        const QString name = newOnlineName();
+        EXPECT_EQ(onlineRoot(), (QStringList{u"A1"_s, u"A2"_s, name}));
+        EXPECT_FALSE(takeRoutes().contains(u"files/delete_v2"_s));
+        // The service does keep a spoilt copy, which nothing but the hash reveals.
+        const QString kept = online(name + u'/' + name);
+        const QString local = at(u"backup/"_s + name);
+        EXPECT_NE(readFile(kept + c.corrupted), readFile(local + c.corrupted));
+        EXPECT_EQ(QFileInfo(kept + c.corrupted).size(), QFileInfo(local + c.corrupted).size());
+        EXPECT_EQ(readFile(kept + c.intact), readFile(local + c.intact));
+
+        // The next try stores a whole backup and only then deletes.
+        m_now += 1;
+        click(u"Connect"_s);
+        EXPECT_TRUE(takeBoxes().empty());
+        expectStored(newOnlineName(), "1");
+        EXPECT_EQ(onlineRoot(), QStringList{newOnlineName()});
+        m_now += 1;
+    }
 }
 
 } // namespace
