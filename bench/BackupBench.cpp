@@ -1,5 +1,6 @@
 // Backup benchmark: our pipeline against Info-ZIP "zip -r -6" on the same generated data tree.
 // Usage: kestrova-backup-bench [work folder] [size in MB]; prints figures, asserts nothing.
+#include "BenchTools.h"
 #include "DataTreeGenerator.h"
 
 #include "kestrova/archive/BackupBuilder.h"
@@ -8,44 +9,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-struct Measured {
-    double seconds = 0;
-    long peakKiB = 0;
-};
-
-// Runs a peer tool under /usr/bin/time, which reports the tool's own peak memory.
-Measured runTool(const QString& program, const QStringList& arguments, const QString& folder) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(u"/usr/bin/time"_s, QStringList{u"-f"_s, u"%M"_s, program} + arguments);
-    process.waitForFinished(-1);
-    Measured measured;
-    measured.seconds = double(timer.nsecsElapsed()) / 1e9;
-    const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
-    measured.peakKiB = lines.isEmpty() ? 0 : lines.last().toLong();
-    return measured;
-}
-
-long peakKiB(int who) {
-    struct rusage usage {};
-    getrusage(who, &usage);
-    return usage.ru_maxrss;
-}
-
-} // namespace
+using kestrova::bench::Measured;
+using kestrova::bench::peakKiB;
+using kestrova::bench::runTool;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

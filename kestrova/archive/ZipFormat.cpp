@@ -15,14 +15,16 @@ namespace errortext = platform::errortext;
 namespace {
 
 // The end record may be followed by a comment of up to 65,535 bytes.
-constexpr qint64 EndSearchSpan = 65535 + EndRecordSize;
+constexpr qint64 MaxCommentSize = 65535;
 
 [[noreturn]] void readError() {
     throw Error(errortext::zipReadError());
 }
 
 QByteArray readBlock(platform::File& file, quint64 offset, quint64 size) {
-    if (offset + size > quint64(file.size()) || size > quint64(std::numeric_limits<int>::max()))
+    const quint64 fileSize = quint64(file.size());
+    if (size > fileSize || offset > fileSize - size ||
+        size > quint64(std::numeric_limits<int>::max()))
         readError();
     QByteArray data(qsizetype(size), Qt::Uninitialized);
     if (file.readAt(qint64(offset), data.data(), qint64(size)) != qint64(size))
@@ -63,21 +65,31 @@ void applyZip64Extra(Entry& entry, bool sizeMarked, bool compressedMarked, bool 
         readError();
 }
 
-} // namespace
-
-qint64 findEndRecord(platform::File& file) {
+// Position of the last end-record signature within the final span bytes of the file with at least
+// room bytes from its start to the end of the file, searched from the end; -1 when there is none.
+qint64 findLastEndSignature(platform::File& file, qint64 span, qint64 room) {
     const qint64 size = file.size();
-    if (size < EndRecordSize)
+    if (size < room)
         return -1;
-    const qint64 start = std::max<qint64>(0, size - EndSearchSpan);
+    const qint64 start = std::max<qint64>(0, size - span);
     QByteArray tail(qsizetype(size - start), Qt::Uninitialized);
     if (file.readAt(start, tail.data(), tail.size()) != tail.size())
         return -1;
-    for (qsizetype i = tail.size() - EndRecordSize; i >= 0; --i) {
+    for (qsizetype i = tail.size() - room; i >= 0; --i) {
         if (readLe32(tail.constData() + i) == EndRecordSignature)
             return start + i;
     }
     return -1;
+}
+
+} // namespace
+
+qint64 findEndRecord(platform::File& file) {
+    return findLastEndSignature(file, MaxCommentSize + EndRecordSize, EndRecordSize);
+}
+
+bool hasEndSignature(platform::File& file) {
+    return findLastEndSignature(file, MaxCommentSize, 4) >= 0;
 }
 
 CentralDirectory readCentralDirectory(platform::File& file) {

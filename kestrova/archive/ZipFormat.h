@@ -68,6 +68,9 @@ struct CentralDirectory {
 // Position of the end-of-central-directory record: the last signature within the final 65,535
 // bytes plus the record itself, with a whole record after it; -1 when there is none.
 qint64 findEndRecord(platform::File& file);
+// The quick test whether a file is a ZIP archive: the four bytes of the end-record signature lie
+// within its last 65,535 bytes. Nothing else of the record is checked.
+bool hasEndSignature(platform::File& file);
 
 // Reads the central directory. Throws Error with the reader's texts when the structure is
 // damaged.

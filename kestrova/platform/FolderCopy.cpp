@@ -3,12 +3,12 @@
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/File.h"
+#include "kestrova/platform/FolderCreate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <vector>
 
@@ -18,15 +18,8 @@ namespace {
 
 constexpr qint64 BufferSize = 256 * 1024;
 
-void ensureFolder(const QString& path) {
-    if (QFileInfo(path).isDir())
-        return;
-    if (!QDir().mkpath(path))
-        throw Error(errortext::folderCreateFailed(QDir::toNativeSeparators(path), errno));
-}
-
 void copyTree(const QString& source, const QString& destination) {
-    ensureFolder(destination);
+    createFolder(destination);
     const QFileInfoList entries = QDir(source).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {

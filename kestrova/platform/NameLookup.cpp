@@ -5,15 +5,31 @@
 
 namespace kestrova::platform {
 
+namespace {
+
+bool existsExactly(const QDir& dir, const QString& name) {
+    const QString path = dir.filePath(name);
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+QStringList listFolder(const QDir& dir) {
+    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDir::Unsorted);
+}
+
+QStringList componentsOf(const QString& relative) {
+    return QString(relative).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
 QString findNameIgnoringCase(const QString& folder, const QString& name) {
     if (name.isEmpty())
         return {};
     const QDir dir(folder);
-    if (QFileInfo::exists(dir.filePath(name)) || QFileInfo(dir.filePath(name)).isSymLink())
+    if (existsExactly(dir, name))
         return name;
-    const QStringList entries = dir.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& entry : entries) {
+    for (const QString& entry : listFolder(dir)) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return entry;
     }
@@ -21,14 +37,25 @@ QString findNameIgnoringCase(const QString& folder, const QString& name) {
 }
 
 QString resolveIgnoringCase(const QString& base, const QString& relative) {
-    QString path = base;
+    return NameResolver(base).resolve(relative);
+}
+
+NameResolver::NameResolver(QString base) : m_base(std::move(base)) {}
+
+void NameResolver::Listing::add(const QString& name) {
+    names.insert(name);
+    const QString folded = name.toCaseFolded();
+    if (!byFoldedName.contains(folded)) // an earlier spelling is kept
+        byFoldedName.insert(folded, name);
+}
+
+QString NameResolver::resolve(const QString& relative) {
+    QString path = m_base;
     bool existing = true;
-    const QStringList parts =
-        QString(relative).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
+    for (const QString& part : componentsOf(relative)) {
         QString stored;
         if (existing)
-            stored = findNameIgnoringCase(path, part);
+            stored = storedName(path, part);
         if (stored.isEmpty()) {
             existing = false;
             stored = part;
@@ -36,6 +63,34 @@ QString resolveIgnoringCase(const QString& base, const QString& relative) {
         path += u'/' + stored;
     }
     return path;
+}
+
+QString NameResolver::storedName(const QString& folder, const QString& name) {
+    auto listing = m_listings.find(folder);
+    if (listing == m_listings.end()) {
+        // A name spelled as stored needs no listing.
+        const QDir dir(folder);
+        if (existsExactly(dir, name))
+            return name;
+        listing = m_listings.insert(folder, {});
+        for (const QString& entry : listFolder(dir))
+            listing->add(entry);
+    }
+    if (listing->names.contains(name))
+        return name;
+    return listing->byFoldedName.value(name.toCaseFolded());
+}
+
+void NameResolver::created(const QString& path) {
+    if (!path.startsWith(m_base + u'/'))
+        return;
+    QString folder = m_base;
+    for (const QString& part : componentsOf(path.mid(m_base.size()))) {
+        const auto listing = m_listings.find(folder);
+        if (listing != m_listings.end())
+            listing->add(part);
+        folder += u'/' + part;
+    }
 }
 
 } // namespace kestrova::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 namespace kestrova::platform {
@@ -12,5 +14,29 @@ QString findNameIgnoringCase(const QString& folder, const QString& name);
 // component names what exists ignoring letter case; a component that does not exist keeps the
 // spelling given, and so do all after it.
 QString resolveIgnoringCase(const QString& base, const QString& relative);
+
+// Resolves many paths below one base folder as resolveIgnoringCase does, but reads each folder's
+// listing at most once and keeps it, so thousands of new names in one folder cost one listing, not
+// one each. Valid while nobody but its user changes the folders; the user tells it what it creates.
+class NameResolver {
+public:
+    explicit NameResolver(QString base);
+
+    QString resolve(const QString& relative);
+    // Notes that the item at path, a result of resolve, now exists with its parent folders.
+    void created(const QString& path);
+
+private:
+    struct Listing {
+        QSet<QString> names;
+        QHash<QString, QString> byFoldedName; // the first listed name of each case-folded form
+        void add(const QString& name);
+    };
+
+    QString storedName(const QString& folder, const QString& name);
+
+    QString m_base;
+    QHash<QString, Listing> m_listings; // by folder path
+};
 
 } // namespace kestrova::platform

@@ -11,23 +11,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::archive::makezipname;
+using kestrova::testing::localMoment;
 using kestrova::testing::ScopedLocale;
-
-namespace {
-
-std::time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
-    struct tm parts {};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    parts.tm_isdst = -1;
-    return std::mktime(&parts);
-}
-
-} // namespace
 
 TEST(ArchiveName, FollowsTheUsersDateAndTimeFormats) {
     struct Case {

@@ -41,3 +41,25 @@ TEST(NameLookup, PrefersTheExactSpellingWhenSeveralMatch) {
     EXPECT_EQ(findNameIgnoringCase(dir.path(), u"index.inf"_s), u"index.inf"_s);
     EXPECT_EQ(findNameIgnoringCase(dir.path(), u"absent.inf"_s), QString());
 }
+
+TEST(NameLookup, ResolverKeepsItsListingsUpToDateWithWhatItsUserCreates) {
+    QTemporaryDir dir;
+    const QString base = dir.path();
+    QDir().mkpath(base + u"/Patients/Cat0"_s);
+    kestrova::platform::NameResolver names(base);
+
+    // The miss reads Cat0's listing once; what is created afterwards is found through created().
+    const QString note = names.resolve(u"patients/cat0/Note.txt"_s);
+    EXPECT_EQ(note, base + u"/Patients/Cat0/Note.txt"_s);
+    kestrova::testing::writeFile(note, "n");
+    names.created(note);
+    EXPECT_EQ(names.resolve(u"PATIENTS/CAT0/NOTE.TXT"_s), note);
+
+    const QString log = names.resolve(u"logs/2024/a.log"_s);
+    EXPECT_EQ(log, base + u"/logs/2024/a.log"_s);
+    kestrova::testing::writeFile(log, "a");
+    names.created(log);
+    EXPECT_EQ(names.resolve(u"Logs/2024/b.log"_s), base + u"/logs/2024/b.log"_s);
+    EXPECT_EQ(names.resolve(u"LOGS\\2024\\A.LOG"_s), log);
+    EXPECT_EQ(resolveIgnoringCase(base, u"LOGS\\2024\\A.LOG"_s), log);
+}

@@ -45,6 +45,18 @@ ProcessResult run(const QString& program, const QStringList& arguments,
     return result;
 }
 
+std::time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
+    struct tm parts {};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    parts.tm_isdst = -1;
+    return std::mktime(&parts);
+}
+
 ScopedLocale::ScopedLocale(const char* name)
     : m_previous(std::setlocale(LC_ALL, nullptr)), m_ok(std::setlocale(LC_ALL, name) != nullptr) {}
 

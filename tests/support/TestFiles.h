@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <ctime>
+#include <ostream>
+
 namespace kestrova::testing {
 
 // Writes bytes to path, creating its folders; sets the last-write time when one is given.
@@ -19,6 +22,9 @@ struct ProcessResult {
 // Runs a program to its end (two minutes at most) and returns what it said.
 ProcessResult run(const QString& program, const QStringList& arguments,
                   const QString& workingFolder = {});
+
+// The moment of a local date and time, as the system clock would read it.
+std::time_t localMoment(int year, int month, int day, int hour, int minute, int second);
 
 // Sets the C library's locale for one test and puts the previous one back afterwards.
 class ScopedLocale {
@@ -35,3 +41,8 @@ private:
 };
 
 } // namespace kestrova::testing
+
+// GoogleTest prints texts in failure messages through this instead of as raw bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}

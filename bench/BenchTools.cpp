@@ -1,0 +1,34 @@
+#include "BenchTools.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <sys/resource.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::bench {
+
+Measured runTool(const QString& program, const QStringList& arguments, const QString& folder) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(u"/usr/bin/time"_s, QStringList{u"-f"_s, u"%M"_s, program} + arguments);
+    process.waitForFinished(-1);
+    Measured measured;
+    measured.seconds = double(timer.nsecsElapsed()) / 1e9;
+    measured.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
+    measured.peakKiB = lines.isEmpty() ? 0 : lines.last().toLong();
+    return measured;
+}
+
+long peakKiB(int who) {
+    struct rusage usage {};
+    getrusage(who, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace kestrova::bench

@@ -1,0 +1,133 @@
+// Restore benchmark: our restore (sidecar check, extraction, fix-ups) against Info-ZIP "unzip -o"
+// on the same backup archive of a generated data tree, each into a fresh folder.
+// Usage: kestrova-restore-bench [work folder] [size in MB]; prints figures, asserts nothing.
+// The restore itself runs in a child process ("--restore BASE ARCHIVE") so that its peak memory is
+// its own and is measured exactly as unzip's is.
+#include "BenchTools.h"
+#include "DataTreeGenerator.h"
+
+#include "kestrova/archive/ArchiveRestore.h"
+#include "kestrova/archive/BackupBuilder.h"
+#include "kestrova/archive/Checksum.h"
+#include "kestrova/platform/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::bench::Measured;
+using kestrova::bench::runTool;
+
+namespace {
+
+// Does what the window does with each event, short of painting.
+class WheelObserver : public kestrova::archive::RestoreObserver {
+public:
+    void sidecarFound() override {}
+    void progress(const QString& fileName, const kestrova::archive::TZipHeader& header,
+                  qint64 position) override {
+        m_wheel = m_progress.onEvent(fileName, header, position);
+    }
+
+private:
+    kestrova::archive::ZipProgress m_progress;
+    int m_wheel = 0;
+};
+
+int restoreOnly(const QString& base, const QString& archive) {
+    WheelObserver observer;
+    try {
+        return kestrova::archive::restoreArchive(base, archive,
+                                                 kestrova::archive::sidecarPath(archive), observer)
+                   ? 0
+                   : 1;
+    } catch (const kestrova::platform::Error& error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        return 2;
+    }
+}
+
+struct TreeSize {
+    qint64 files = 0;
+    qint64 bytes = 0;
+};
+
+TreeSize sizeOf(const QString& root) {
+    TreeSize size;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        ++size.files;
+        size.bytes += QFileInfo(it.next()).size();
+    }
+    return size;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == u"--restore"_s)
+        return restoreOnly(args[2], args[3]);
+
+    QTemporaryDir temporary;
+    const QString work = args.size() > 1 ? args[1] : temporary.path();
+    const qint64 megabytes = args.size() > 2 ? args[2].toLongLong() : 300;
+    const QString source = work + u"/mirovel"_s;
+    QDir(source).removeRecursively();
+    QDir().mkpath(source + u"/backup"_s);
+    const auto tree = kestrova::bench::generateDataTree(source, megabytes * 1024 * 1024);
+    const QString archive = source + u"/backup/bench.zip"_s;
+    kestrova::archive::buildBackup(source, archive, [](kestrova::archive::BackupMilestone) {});
+    std::printf("data tree: %lld files, %.1f MB; archive %.1f MB\n", tree.files,
+                double(tree.bytes) / 1e6, double(QFileInfo(archive).size()) / 1e6);
+
+    // Two rounds, taken alternately, each into a fresh folder; the best of each counts, as other
+    // work on the machine only ever slows a run down.
+    Measured ours{1e9, 0, 0};
+    Measured unzip{1e9, 0, 0};
+    TreeSize oursTree;
+    TreeSize unzipTree;
+    for (int round = 0; round < 2; ++round) {
+        const QString ourTarget = work + u"/restored-by-us"_s;
+        const QString unzipTarget = work + u"/restored-by-unzip"_s;
+        QDir(ourTarget).removeRecursively();
+        QDir(unzipTarget).removeRecursively();
+        QDir().mkpath(ourTarget);
+        QDir().mkpath(unzipTarget);
+
+        const Measured a = runTool(QCoreApplication::applicationFilePath(),
+                                   {u"--restore"_s, ourTarget, archive}, work);
+        const Measured b =
+            runTool(u"unzip"_s, {u"-o"_s, u"-q"_s, archive, u"-d"_s, unzipTarget}, work);
+        if (a.exitCode != 0 || b.exitCode != 0) {
+            std::printf("a restore failed: ours %d, unzip %d\n", a.exitCode, b.exitCode);
+            return 1;
+        }
+        if (a.seconds < ours.seconds)
+            ours = a;
+        if (b.seconds < unzip.seconds)
+            unzip = b;
+        oursTree = sizeOf(ourTarget);
+        unzipTree = sizeOf(unzipTarget);
+        QDir(ourTarget).removeRecursively();
+        QDir(unzipTarget).removeRecursively();
+    }
+    const Measured md5 = runTool(u"md5sum"_s, {archive}, work);
+
+    std::printf("ours (sidecar check + extraction + fix-ups): %.2f s, peak memory %ld KiB, "
+                "%lld files, %.1f MB\n",
+                ours.seconds, ours.peakKiB, oursTree.files, double(oursTree.bytes) / 1e6);
+    std::printf("unzip -o: %.2f s, peak memory %ld KiB, %lld files, %.1f MB; md5sum of the "
+                "archive %.2f s\n",
+                unzip.seconds, unzip.peakKiB, unzipTree.files, double(unzipTree.bytes) / 1e6,
+                md5.seconds);
+    std::printf("ratio ours / unzip: %.2f (ours / (unzip + md5sum): %.2f)\n",
+                ours.seconds / unzip.seconds, ours.seconds / (unzip.seconds + md5.seconds));
+    return 0;
+}

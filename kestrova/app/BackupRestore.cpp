@@ -1,0 +1,120 @@
+#include "kestrova/app/BackupRestore.h"
+
+#include "kestrova/app/ApplicationTitle.h"
+#include "kestrova/app/DefaultErrorHandler.h"
+#include "kestrova/app/FileDialog.h"
+#include "kestrova/app/Fonts.h"
+#include "kestrova/app/Picture.h"
+#include "kestrova/archive/StatusFile.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPushButton>
+#include <QScreen>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::app {
+
+namespace {
+
+// The client area, designed at 96 dpi; Qt scales it with the screen.
+constexpr QSize ClientSize(502, 181);
+
+} // namespace
+
+TBackupRestore::TBackupRestore(WindowEnvironment environment, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_environment(std::move(environment)), m_requests(m_environment.service) {
+    setObjectName(u"BackupRestore"_s);
+    setWindowTitle(applicationTitle());
+    setWindowIcon(QIcon(u":/kestrova/kestrova.png"_s));
+    fonts::loadTahoma();
+    setFont(fonts::regular());
+    setFixedSize(ClientSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect centred(QPoint(), ClientSize);
+        centred.moveCenter(screen->availableGeometry().center());
+        move(centred.topLeft());
+    }
+
+    m_local = layoutLocalPanel(this);
+    m_online = layoutOnlinePanel(this);
+    dlgOpen1 = new FileDialog(FileDialog::Kind::Open, u"dlgOpen1"_s, this);
+    dlgSave1 = new FileDialog(FileDialog::Kind::Save, u"dlgSave1"_s, this);
+    dlgSave1->setInitialDir(u"./"_s);
+
+    connect(m_local.img1, &Picture::clicked, this, &TBackupRestore::img1Click);
+    connect(m_online.img2, &Picture::clicked, this, &TBackupRestore::img2Click);
+    connect(m_local.btn1, &QPushButton::clicked, this, &TBackupRestore::btn1Click);
+    connect(m_local.btn2, &QPushButton::clicked, this, &TBackupRestore::btn2Click);
+    connect(m_local.btn3, &QPushButton::clicked, this, &TBackupRestore::btn3Click);
+    connect(m_local.btn4, &QPushButton::clicked, this, &TBackupRestore::btn4Click);
+
+    FormCreate();
+}
+
+TBackupRestore::~TBackupRestore() = default;
+
+void TBackupRestore::writestatus(int code) {
+    archive::writestatus(m_basedir, code);
+}
+
+void TBackupRestore::closeEvent(QCloseEvent* event) {
+    if (m_closeState == CloseState::Closing) {
+        event->accept();
+        return;
+    }
+    if (m_closeState == CloseState::Pending) {
+        event->ignore();
+        return;
+    }
+    bool written = false;
+    guarded(this, [&] {
+        FormClose();
+        written = true;
+    });
+    if (!written) {
+        event->ignore(); // the status file could not be written: the window stays open
+        return;
+    }
+    if (m_busy) {
+        m_closeState = CloseState::Pending;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TBackupRestore::FormClose() {
+    writestatus(archive::completion::WindowClosed);
+}
+
+void TBackupRestore::img1Click() {
+    m_local.grp1->setVisible(false);
+    m_online.grp2->setVisible(true);
+    raise();
+    activateWindow();
+}
+
+void TBackupRestore::img2Click() {
+    m_online.grp2->setVisible(false);
+    m_local.grp1->setVisible(true);
+}
+
+void TBackupRestore::runArchiveOperation(const std::function<void()>& operation) {
+    if (m_busy)
+        return;
+    m_busy = true;
+    guarded(this, operation);
+    m_busy = false;
+    if (m_closeState == CloseState::Pending) {
+        m_closeState = CloseState::Closing;
+        close();
+    }
+}
+
+} // namespace kestrova::app

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "kestrova/app/LocalPanel.h"
+#include "kestrova/app/OnlinePanel.h"
+#include "kestrova/app/WindowEnvironment.h"
+#include "kestrova/archive/ArchiveRestore.h"
+#include "kestrova/cloud/CloudRequests.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <initializer_list>
+
+namespace kestrova::app {
+
+class FileDialog;
+
+// Kestrova's one window: the local panel and the online panel, one shown at a time. The
+// handlers keep the names of the controls and events they serve; each one shows its errors
+// through the default error handler and leaves the window in the state its last step reached.
+class TBackupRestore final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TBackupRestore)
+
+public:
+    // Lays out both panels and runs the start-up steps (FormCreate).
+    explicit TBackupRestore(WindowEnvironment environment, QWidget* parent = nullptr);
+    ~TBackupRestore() override;
+
+    const QString& basedir() const { return m_basedir; }
+
+    // Appends a completion code to the status file; throws platform::Error when it cannot.
+    void writestatus(int code);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class CloseState {
+        Open,
+        Pending, // closing was asked while an archive operation ran; code 0 is written
+        Closing, // the operation has ended: the window closes without writing again
+    };
+
+    void FormCreate();
+    void loadcloudaccount();
+    void FormClose();
+    void img1Click();
+    void img2Click();
+    void btn1Click();
+    void btn2Click();
+    void btn3Click();
+    void btn4Click();
+    void savezip();
+    void loadzip();
+    // Disables the controls; the keyboard focus stays with the window rather than moving on.
+    void disable(std::initializer_list<QWidget*> controls);
+
+    // Runs one backup or restore, refused while another runs (a restore processes window events
+    // as it goes); shows its error, then carries out a close that came in meanwhile.
+    void runArchiveOperation(const std::function<void()>& operation);
+
+    WindowEnvironment m_environment;
+    QString m_basedir;
+    bool m_modesave = false;
+    bool m_moderestore = false;
+    QString m_olimit;                   // the limit of online backups, as the account file holds it
+    cloud::CloudRequests m_requests;    // rstclnt1, rstclnt2 and their three requests
+    archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime
+    bool m_busy = false;
+    CloseState m_closeState = CloseState::Open;
+
+    LocalPanel m_local;
+    OnlinePanel m_online;
+    FileDialog* dlgOpen1;
+    FileDialog* dlgSave1;
+};
+
+} // namespace kestrova::app

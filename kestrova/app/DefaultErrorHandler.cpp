@@ -1,0 +1,38 @@
+#include "kestrova/app/DefaultErrorHandler.h"
+
+#include "kestrova/app/MessageBox.h"
+#include "kestrova/platform/Error.h"
+
+#include <exception>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::app {
+
+namespace {
+
+QString currentExceptionMessage() {
+    try {
+        throw;
+    } catch (const platform::Error& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return u"Erreur inconnue"_s;
+    }
+}
+
+} // namespace
+
+QString withFullStop(const QString& message) {
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void showCurrentException(QWidget* parent) {
+    MessageBox::error(parent, withFullStop(currentExceptionMessage()));
+}
+
+} // namespace kestrova::app

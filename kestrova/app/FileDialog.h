@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace kestrova::app {
+
+// An open or save file dialog kept as a component of the window: it holds a file name and an
+// initial folder between runs, as the window's workflows read them. Tests switch dialogs to
+// scripted mode: a run then takes the answer queued for it instead of showing a dialog.
+class FileDialog final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileDialog)
+
+public:
+    enum class Kind { Open, Save };
+
+    // What one run was asked to show, recorded in scripted mode.
+    struct Run {
+        QString dialog; // the dialog's object name
+        QString fileName;
+        QString initialDir;
+    };
+
+    FileDialog(Kind kind, const QString& name, QWidget* owner);
+
+    Kind kind() const { return m_kind; }
+    const QString& fileName() const { return m_fileName; }
+    void setFileName(const QString& fileName) { m_fileName = fileName; }
+    const QString& initialDir() const { return m_initialDir; }
+    void setInitialDir(const QString& folder) { m_initialDir = folder; }
+
+    // Runs the dialog on the current file name. True when the user confirmed a file, whose full
+    // path is then the file name; false, with nothing changed, when the user cancelled. A save
+    // dialog adds ".zip" to a name typed without extension and asks before a new file is created.
+    bool execute();
+
+    static void setScripted(bool scripted);
+    // The next run confirms path; an empty optional cancels it.
+    static void answerNext(std::optional<QString> path);
+    static bool hasPendingAnswers();
+    // Forgets the queued answers and the recorded runs.
+    static void resetScript();
+    static std::vector<Run> takeRuns();
+
+private:
+    std::optional<QString> ask(const QString& fileName);
+
+    QWidget* m_owner;
+    Kind m_kind;
+    QString m_fileName;
+    QString m_initialDir;
+};
+
+} // namespace kestrova::app

@@ -1,0 +1,136 @@
+// The local panel: its two modes, the choice of the archive, the local backup and restore.
+#include "kestrova/app/BackupRestore.h"
+
+#include "kestrova/app/FileDialog.h"
+#include "kestrova/app/WheelRestoreObserver.h"
+#include "kestrova/archive/ArchiveName.h"
+#include "kestrova/archive/ArchiveRestore.h"
+#include "kestrova/archive/BackupBuilder.h"
+#include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/StatusFile.h"
+#include "kestrova/controls/ProgressWheel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::app {
+
+// The keyboard focus stays with the window instead of moving on to the next control, where the
+// edit would select all its text.
+void TBackupRestore::disable(std::initializer_list<QWidget*> controls) {
+    for (QWidget* control : controls) {
+        if (control->hasFocus())
+            setFocus(Qt::OtherFocusReason);
+        control->setEnabled(false);
+    }
+}
+
+void TBackupRestore::btn2Click() {
+    m_local.prgw1->setPosition(0);
+    disable({m_local.btn2});
+    m_local.btn3->setEnabled(true);
+    m_modesave = true;
+    m_moderestore = false;
+    m_local.btn4->setText(u"Sauvegarder"_s);
+    m_local.lbl2->setText(u"Mode Sauvegarde"_s);
+    m_local.btn4->setVisible(true);
+    m_local.btn1->setEnabled(true);
+    m_local.edt1->setEnabled(true);
+    m_local.edt1->clear();
+    dlgOpen1->setFileName(QString());
+    // The name is fixed now: every run in this mode writes the same file.
+    dlgSave1->setFileName(archive::makezipname(m_basedir, m_environment.clock));
+    m_local.edt1->setText(u'\\' + QFileInfo(dlgSave1->fileName()).fileName());
+    m_local.btn4->setEnabled(true);
+}
+
+void TBackupRestore::btn3Click() {
+    m_local.prgw1->setPosition(0);
+    m_local.btn2->setEnabled(true);
+    disable({m_local.btn3});
+    m_moderestore = true;
+    m_modesave = false;
+    m_local.btn4->setText(u"Restaurer"_s);
+    m_local.lbl2->setText(u"Mode Restauration"_s);
+    m_local.btn4->setVisible(true);
+    m_local.btn1->setEnabled(true);
+    m_local.edt1->setEnabled(true);
+    m_local.edt1->clear();
+    dlgSave1->setFileName(QString());
+    m_local.btn4->setEnabled(false); // until an archive is chosen
+}
+
+void TBackupRestore::btn1Click() {
+    FileDialog* dialog = m_modesave ? dlgSave1 : m_moderestore ? dlgOpen1 : nullptr;
+    if (dialog == nullptr || !dialog->execute())
+        return;
+    m_local.edt1->setText(QDir::toNativeSeparators(dialog->fileName()));
+    m_local.btn4->setEnabled(true);
+}
+
+void TBackupRestore::btn4Click() {
+    // The design colours, back after the red of a refused restore.
+    m_local.prgw1->setColorDoneMin(controls::clYellow);
+    m_local.prgw1->setColorDoneMax(controls::clGreen);
+    if (m_modesave)
+        runArchiveOperation([this] { savezip(); });
+    else if (m_moderestore)
+        runArchiveOperation([this] { loadzip(); });
+}
+
+// The text of edt1 is never read: the save dialog names the archive.
+void TBackupRestore::savezip() {
+    m_local.lbl2->setText(u"Sauvegarde en cours ..."_s);
+    disable({m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4});
+    archive::buildBackup(m_basedir, dlgSave1->fileName(), [this](archive::BackupMilestone step) {
+        switch (step) {
+        case archive::BackupMilestone::ArchiveCreated:
+            m_local.prgw1->setPosition(9);
+            break;
+        case archive::BackupMilestone::ExtraFilesCollected:
+            m_local.prgw1->setPosition(16);
+            break;
+        case archive::BackupMilestone::ExtraFilesAdded:
+            m_local.prgw1->setPosition(91);
+            m_local.lbl2->setText(u"Apposition de la somme de contrôle"_s);
+            break;
+        case archive::BackupMilestone::DigestComputed:
+            m_local.prgw1->setPosition(95);
+            break;
+        }
+    });
+    m_local.lbl2->setText(u"Sauvegarde terminée"_s);
+    m_local.prgw1->setPosition(100);
+    writestatus(archive::completion::BackupDone);
+    for (QPushButton* button : {m_local.btn1, m_local.btn3, m_local.btn4})
+        button->setEnabled(true);
+}
+
+// The text of edt1 is never read: the open dialog names the archive.
+void TBackupRestore::loadzip() {
+    m_local.lbl2->setText(u"Restauration en cours ..."_s);
+    disable({m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4});
+    m_local.lbl2->setText(u"Vérification de la validité du fichier"_s);
+    const QString archive = dlgOpen1->fileName();
+    WheelRestoreObserver observer(*m_local.prgw1, m_zipProgress,
+                                  WheelRestoreObserver::SidecarPosition::shown);
+    if (archive::restoreArchive(m_basedir, archive, archive::sidecarPath(archive), observer)) {
+        m_local.prgw1->setPosition(100);
+        m_local.lbl2->setText(u"Restauration terminée"_s);
+        writestatus(archive::completion::RestoreDone);
+    } else {
+        m_local.lbl2->setText(u"Erreur, Fichier de sauvegarde invalide"_s);
+        m_local.prgw1->setPosition(44);
+        m_local.prgw1->setColorDoneMin(controls::clRed);
+        m_local.prgw1->setColorDoneMax(controls::clRed);
+    }
+    for (QPushButton* button : {m_local.btn2, m_local.btn1, m_local.btn4})
+        button->setEnabled(true);
+}
+
+} // namespace kestrova::app

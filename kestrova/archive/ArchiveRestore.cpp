@@ -1,0 +1,79 @@
+#include "kestrova/archive/ArchiveRestore.h"
+
+#include "kestrova/archive/CharacterMask.h"
+#include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/ZipReader.h"
+#include "kestrova/platform/FileAttributes.h"
+#include "kestrova/platform/FolderCreate.h"
+#include "kestrova/platform/NameLookup.h"
+#include "kestrova/platform/TextFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::archive {
+
+namespace {
+
+// A digest text is 32 characters of at most three UTF-8 bytes each. A first line cut at this
+// length still holds hundreds of characters, so the cut cannot turn a mismatch into a match.
+constexpr qint64 SidecarLineLimit = 4096;
+constexpr int CategoryCount = 10;
+
+// The sidecar as Windows finds it: its file name matched ignoring letter case.
+QString findSidecar(const QString& sidecarPath) {
+    const QFileInfo info(sidecarPath);
+    const QString stored = platform::findNameIgnoringCase(info.path(), info.fileName());
+    return stored.isEmpty() ? sidecarPath : info.dir().filePath(stored);
+}
+
+// What an archive cannot carry: the Mvmtn folder's attributes and the empty comment folders.
+void applyFixUps(const QString& basedir) {
+    const QString mvmtn = platform::resolveIgnoringCase(basedir, u"Mvmtn"_s);
+    if (QFileInfo(mvmtn).isDir())
+        platform::setWindowsAttributes(mvmtn, platform::attribute::Hidden |
+                                                  platform::attribute::NotContentIndexed);
+    for (int n = 0; n < CategoryCount; ++n)
+        platform::createFolder(
+            platform::resolveIgnoringCase(basedir, u"patients/Cat%1/Cmt"_s.arg(n)));
+}
+
+} // namespace
+
+bool restoreArchive(const QString& basedir, const QString& archivePath, const QString& sidecarPath,
+                    RestoreObserver& observer) {
+    bool flagmd5 = false;
+    const QString sidecar = findSidecar(sidecarPath);
+    if (QFileInfo(sidecar).isFile()) {
+        observer.sidecarFound();
+        const QString md5 = maskchars(platform::readFirstLine(sidecar, SidecarLineLimit));
+        flagmd5 = md5Hex(archivePath) == md5;
+    }
+    // Tested whatever the sidecar said; both must hold.
+    const bool isZip = ZipReader::isZipArchive(archivePath);
+    if (!isZip || !flagmd5)
+        return false;
+
+    ZipReader reader(archivePath);
+    reader.extractAll(basedir,
+                      [&](const QString& fileName, const TZipHeader& header, qint64 position) {
+                          observer.progress(fileName, header, position);
+                      });
+    applyFixUps(basedir);
+    return true;
+}
+
+int ZipProgress::onEvent(const QString& fileName, const TZipHeader& header, qint64 position) {
+    if (fileName != m_previousfilename) {
+        m_previousfilename = fileName;
+        return 0;
+    }
+    const qint64 size = qint64(header.UncompressedSize);
+    if (size == 0)
+        return position > 0 ? 100 : 0;
+    return int(position * 100 / size);
+}
+
+} // namespace kestrova::archive

@@ -1,0 +1,306 @@
+#include "kestrova/archive/ZipReader.h"
+
+#include "kestrova/archive/CodePage437.h"
+#include "kestrova/platform/Error.h"
+#include "kestrova/platform/ErrorText.h"
+#include "kestrova/platform/FileAttributes.h"
+#include "kestrova/platform/FolderCreate.h"
+#include "kestrova/platform/NameLookup.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <optional>
+#include <zlib.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::archive {
+
+using platform::Error;
+using platform::File;
+namespace errortext = platform::errortext;
+
+namespace {
+
+// The inflater's input buffer: each refill from the archive takes up to this much compressed data.
+constexpr qint64 RefillSize = 64 * 1024;
+constexpr qint64 OutputSize = 256 * 1024;
+// zlib manual: a negative windowBits reads raw deflate data, without zlib header or trailer.
+constexpr int RawWindowBits = -15;
+// Host byte 0 (MS-DOS and Windows): the low byte of the external attributes holds the file's
+// attribute bits.
+constexpr quint16 FirstNonDosHost = 256;
+
+[[noreturn]] void readError() {
+    throw Error(errortext::zipReadError());
+}
+
+struct InflateStream {
+    z_stream stream{};
+    InflateStream() {
+        if (inflateInit2(&stream, RawWindowBits) != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~InflateStream() { inflateEnd(&stream); }
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+};
+
+// Closes and removes an output file that was not written whole, so no damaged file stays under
+// the entry's name.
+class PartialFile {
+public:
+    explicit PartialFile(File& file) : m_file(file) {}
+    ~PartialFile() {
+        if (m_kept)
+            return;
+        try {
+            m_file.close();
+        } catch (const Error&) {
+            // The file goes anyway.
+        }
+        QFile::remove(m_file.path());
+    }
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+    void keep() { m_kept = true; }
+
+private:
+    File& m_file;
+    bool m_kept = false;
+};
+
+// A component Windows would trim to nothing or to ".." (it drops trailing dots and spaces).
+bool onlyDotsAndSpaces(const QString& part) {
+    return std::all_of(part.begin(), part.end(), [](QChar c) { return c == u'.' || c == u' '; });
+}
+
+// The entry name as a path relative to the target folder, "/" between its parts, or nothing when
+// it would name something outside the folder or the folder itself. "\" separates as "/" does,
+// since Windows reads both.
+std::optional<QString> containedPath(const QString& name) {
+    if (name.startsWith(u'/') || name.startsWith(u'\\'))
+        return std::nullopt; // absolute, or a network share
+    if (name.size() >= 2 && name[1] == u':' && name[0].isLetter())
+        return std::nullopt; // a drive
+    QStringList kept;
+    const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (part == u"."_s)
+            continue;
+        if (part == u".."_s) {
+            if (kept.isEmpty())
+                return std::nullopt;
+            kept.removeLast();
+            continue;
+        }
+        if (onlyDotsAndSpaces(part) || part.contains(QChar(u'\0')))
+            return std::nullopt;
+        kept.append(part);
+    }
+    if (kept.isEmpty())
+        return std::nullopt;
+    return kept.join(u'/');
+}
+
+QString decodeName(const QByteArray& name, bool utf8) {
+    return utf8 ? QString::fromUtf8(name) : fromCodePage437(name);
+}
+
+// Reads the entry's local header and returns it with the offset of the entry's data.
+TZipHeader readLocalHeader(File& file, const zip::Entry& entry, quint64& dataStart) {
+    char fixed[zip::LocalHeaderSize];
+    const quint64 fileSize = quint64(file.size());
+    if (entry.localHeaderOffset > fileSize - std::min<quint64>(fileSize, zip::LocalHeaderSize) ||
+        file.readAt(qint64(entry.localHeaderOffset), fixed, zip::LocalHeaderSize) !=
+            zip::LocalHeaderSize)
+        readError();
+    if (zip::readLe32(fixed) != zip::LocalHeaderSignature)
+        throw Error(errortext::zipLocalHeaderInvalid());
+    TZipHeader header;
+    header.RequiredVersion = zip::readLe16(fixed + 4);
+    header.Flag = zip::readLe16(fixed + 6);
+    header.CompressionMethod = zip::readLe16(fixed + 8);
+    header.ModifiedDateTime = zip::readLe32(fixed + 10);
+    header.CRC32 = zip::readLe32(fixed + 14);
+    header.CompressedSize = zip::readLe32(fixed + 18);
+    header.UncompressedSize = zip::readLe32(fixed + 22);
+    header.FileNameLength = zip::readLe16(fixed + 26);
+    header.ExtraFieldLength = zip::readLe16(fixed + 28);
+
+    const quint64 variableAt = entry.localHeaderOffset + zip::LocalHeaderSize;
+    const qint64 variableSize = qint64(header.FileNameLength) + header.ExtraFieldLength;
+    QByteArray variable(variableSize, Qt::Uninitialized);
+    if (file.readAt(qint64(variableAt), variable.data(), variableSize) != variableSize)
+        readError();
+    header.FileName = variable.left(header.FileNameLength);
+    header.ExtraField = variable.mid(header.FileNameLength);
+
+    dataStart = variableAt + quint64(variableSize);
+    if (entry.compressedSize > fileSize || dataStart > fileSize - entry.compressedSize)
+        readError();
+    return header;
+}
+
+class EntryWriter {
+public:
+    EntryWriter(File& archive, const zip::Entry& entry, quint64 dataStart, File& out)
+        : m_archive(archive), m_entry(entry), m_at(dataStart), m_remaining(entry.compressedSize),
+          m_out(out), m_crc(crc32_z(0, nullptr, 0)) {}
+
+    // Inflates the entry into the output file, calling refilled(bytes written) before each refill
+    // of the input buffer.
+    template <typename Refilled> void inflateAll(const Refilled& refilled) {
+        InflateStream inflater;
+        z_stream& z = inflater.stream;
+        const auto input = std::make_unique<char[]>(RefillSize);
+        const auto output = std::make_unique<char[]>(OutputSize);
+        int status = Z_OK;
+        // A call that fills the whole output buffer may hold more output back: call again before
+        // asking for more input.
+        bool needInput = true;
+        while (status != Z_STREAM_END) {
+            if (z.avail_in == 0 && needInput) {
+                if (m_remaining == 0)
+                    readError(); // the data ends before the Deflate stream does
+                refilled(qint64(m_written));
+                const qint64 n = take(input.get(), RefillSize);
+                z.next_in = reinterpret_cast<Bytef*>(input.get());
+                z.avail_in = uInt(n);
+            }
+            z.next_out = reinterpret_cast<Bytef*>(output.get());
+            z.avail_out = uInt(OutputSize);
+            status = inflate(&z, Z_NO_FLUSH);
+            if (status == Z_MEM_ERROR)
+                throw std::bad_alloc();
+            if (status == Z_BUF_ERROR && z.avail_in == 0) {
+                needInput = true; // nothing was held back after all
+                continue;
+            }
+            if (status != Z_OK && status != Z_STREAM_END)
+                readError(); // a damaged stream, or one that asks for a dictionary
+            put(output.get(), OutputSize - qint64(z.avail_out));
+            needInput = z.avail_out != 0;
+        }
+    }
+
+    void copyAll() {
+        const auto buffer = std::make_unique<char[]>(OutputSize);
+        while (m_remaining > 0)
+            put(buffer.get(), take(buffer.get(), OutputSize));
+    }
+
+    // The bytes written; throws the reader's error when they are not the entry's whole data.
+    qint64 finish() const {
+        if (m_written != m_entry.uncompressedSize || quint32(m_crc) != m_entry.crc32)
+            readError();
+        return qint64(m_written);
+    }
+
+private:
+    qint64 take(char* buffer, qint64 capacity) {
+        const qint64 n = qint64(std::min<quint64>(m_remaining, quint64(capacity)));
+        if (m_archive.readAt(qint64(m_at), buffer, n) != n)
+            readError();
+        m_at += quint64(n);
+        m_remaining -= quint64(n);
+        return n;
+    }
+
+    void put(const char* data, qint64 size) {
+        // More bytes than the central directory announces: never write past the entry's size.
+        if (quint64(size) > m_entry.uncompressedSize - m_written)
+            readError();
+        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef*>(data), size_t(size));
+        m_out.write(data, size);
+        m_written += quint64(size);
+    }
+
+    File& m_archive;
+    const zip::Entry& m_entry;
+    quint64 m_at;
+    quint64 m_remaining;
+    File& m_out;
+    uLong m_crc;
+    quint64 m_written = 0;
+};
+
+} // namespace
+
+bool ZipReader::isZipArchive(const QString& path) {
+    try {
+        File file(path, File::Mode::Read);
+        return zip::hasEndSignature(file);
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+ZipReader::ZipReader(const QString& archivePath)
+    : m_file(archivePath, File::Mode::Read), m_directory(zip::readCentralDirectory(m_file)) {}
+
+int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress) {
+    const bool utf8 =
+        std::all_of(m_directory.entries.begin(), m_directory.entries.end(),
+                    [](const zip::Entry& entry) { return (entry.flags & zip::FlagUtf8Name) != 0; });
+    platform::NameResolver names(folder);
+    int skipped = 0;
+    for (const zip::Entry& entry : m_directory.entries) {
+        const QString name = decodeName(entry.name, utf8);
+        const std::optional<QString> relative = containedPath(name);
+        if (!relative) {
+            ++skipped;
+            continue;
+        }
+        const QString path = names.resolve(*relative);
+        if (name.endsWith(u'/') || name.endsWith(u'\\')) {
+            platform::createFolder(path);
+            names.created(path);
+        } else {
+            extractFile(entry, path, names, progress);
+        }
+    }
+    return skipped;
+}
+
+void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
+                            platform::NameResolver& names, const ProgressHandler& progress) {
+    quint64 dataStart = 0;
+    const TZipHeader header = readLocalHeader(m_file, entry, dataStart);
+    // Checked before the output file replaces anything.
+    const bool storedSizesDisagree =
+        entry.method == zip::MethodStored && entry.compressedSize != entry.uncompressedSize;
+    if ((entry.flags & zip::FlagEncrypted) != 0 || storedSizesDisagree ||
+        (entry.method != zip::MethodDeflate && entry.method != zip::MethodStored))
+        readError();
+
+    platform::createFolder(path.left(path.lastIndexOf(u'/')));
+    File out(path, File::Mode::CreateTruncate);
+    names.created(path);
+    PartialFile partial(out);
+    EntryWriter writer(m_file, entry, dataStart, out);
+    // Some writers store an empty file as Deflate with no data at all: nothing to inflate.
+    if (entry.method == zip::MethodDeflate && entry.compressedSize > 0) {
+        // An empty entry reports only its end.
+        const bool reportRefills = entry.uncompressedSize > 0;
+        writer.inflateAll([&](qint64 written) {
+            if (reportRefills)
+                progress(path, header, written);
+        });
+    } else {
+        writer.copyAll();
+    }
+    progress(path, header, writer.finish());
+    out.close();
+    partial.keep();
+
+    platform::setLastWriteTime(path, zip::fromDosTime(entry.dosTime, entry.dosDate));
+    if (entry.versionMadeBy < FirstNonDosHost)
+        platform::setWindowsAttributes(path, entry.externalAttributes & 0xFF);
+}
+
+} // namespace kestrova::archive

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "kestrova/archive/ZipFormat.h"
+#include "kestrova/archive/ZipHeader.h"
+#include "kestrova/platform/File.h"
+#include "kestrova/platform/NameLookup.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace kestrova::archive {
+
+// Reads ZIP archives, ours and other tools' (stored and Deflate entries, data descriptors, extra
+// fields, comments, ZIP64 records), and extracts them as streams.
+class ZipReader {
+public:
+    // Called with the entry's full output path, its local header and the bytes written so far.
+    using ProgressHandler =
+        std::function<void(const QString& fileName, const TZipHeader& header, qint64 position)>;
+
+    // The restore's test whether a file is a ZIP archive: it can be opened and the end-record
+    // signature lies within its last 65,535 bytes. Never throws; a file that cannot be opened or
+    // is too short is simply not an archive.
+    static bool isZipArchive(const QString& path);
+
+    // Opens the archive and reads its central directory. Throws Error when it cannot be opened
+    // or its structure is damaged.
+    explicit ZipReader(const QString& archivePath);
+
+    // Extracts every entry, in central-directory order, into folder, replacing files of the same
+    // names; each path component resolves against what exists ignoring letter case. An entry
+    // whose path would leave folder (absolute, a drive, ".." climbing out) is skipped. Each
+    // entry's CRC-32 is checked; a damaged entry leaves no output file and ends the extraction
+    // with the reader's error, as does a damaged structure. Returns the number of entries skipped.
+    int extractAll(const QString& folder, const ProgressHandler& progress);
+
+private:
+    void extractFile(const zip::Entry& entry, const QString& path, platform::NameResolver& names,
+                     const ProgressHandler& progress);
+
+    platform::File m_file;
+    zip::CentralDirectory m_directory;
+};
+
+} // namespace kestrova::archive

@@ -1,0 +1,161 @@
+#include "WindowFixture.h"
+
+#include "kestrova/app/FileDialog.h"
+#include "kestrova/archive/CharacterMask.h"
+#include "kestrova/archive/Checksum.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::app::FileDialog;
+using kestrova::app::MessageBox;
+using kestrova::testing::errorRaised;
+using kestrova::testing::LocalState;
+using kestrova::testing::readFile;
+using kestrova::testing::WindowTest;
+using kestrova::testing::writeFile;
+
+namespace {
+
+const QString Proposed = u"backup/MvBcK 12-11-2018 20-59-00.zip"_s;
+
+// clang-format off
+const LocalState BackupFinished = {false, true, true, true, u"Sauvegarder"_s, true, true,
+                                   u"\\MvBcK 12-11-2018 20-59-00.zip"_s, u"Sauvegarde terminée"_s,
+                                   100};
+// clang-format on
+
+class LocalBackupTest : public WindowTest {
+protected:
+    void SetUp() override {
+        makeDataTree();
+        openWindow();
+    }
+
+    // The archive's entry names as Python's zipfile reads them, one per line.
+    QString entriesOf(const QString& archive) {
+        const auto listed = kestrova::testing::run(
+            u"python3"_s,
+            {u"-c"_s,
+             u"import sys, zipfile; print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))"_s,
+             archive});
+        EXPECT_EQ(listed.exitCode, 0) << listed.output.toStdString();
+        return listed.output;
+    }
+
+    void expectArchiveWithSidecar(const QString& archive) {
+        ASSERT_TRUE(QFileInfo(archive).isFile());
+        const QString entries = entriesOf(archive);
+        EXPECT_TRUE(entries.contains(u"Patients/Cat0/Cmt/note.txt"_s)) << entries.toStdString();
+        EXPECT_TRUE(entries.contains(u"utilisateur.inf"_s));
+        EXPECT_FALSE(entries.contains(u"Confg.inf"_s));
+        EXPECT_EQ(QString::fromUtf8(readFile(archive + u".ini"_s)),
+                  kestrova::archive::maskchars(kestrova::archive::md5Hex(archive)));
+    }
+};
+
+} // namespace
+
+TEST_F(LocalBackupTest, SaveWritesTheProposedArchiveWithItsSidecarAndCodeOne) {
+    click(u"btn2"_s);
+    click(u"btn4"_s);
+    expectArchiveWithSidecar(at(Proposed));
+    EXPECT_EQ(localState(), BackupFinished);
+    EXPECT_EQ(status(), "1");
+    EXPECT_FALSE(QFileInfo::exists(at(u"tempdata"_s)));
+
+    EXPECT_TRUE(closeWindow());
+    EXPECT_EQ(status(), "10");
+}
+
+TEST_F(LocalBackupTest, RunningTwiceInOneModeWritesTheNameOfTheMomentTheModeWasChosen) {
+    click(u"btn2"_s);
+    m_now += 3600;
+    click(u"btn4"_s);
+    m_now += 60;
+    click(u"btn4"_s);
+    expectArchiveWithSidecar(at(Proposed));
+    EXPECT_EQ(QDir(at(u"backup"_s)).entryList(QDir::Files).size(), 2); // the archive and sidecar
+    EXPECT_EQ(status(), "11");
+}
+
+TEST_F(LocalBackupTest, SaveWritesTheArchiveChosenInTheDialogNotTheTextOfTheEdit) {
+    click(u"btn2"_s);
+    const QString chosen = at(u"ailleurs/copie.zip"_s);
+    QDir().mkpath(at(u"ailleurs"_s));
+    FileDialog::answerNext(chosen);
+    MessageBox::answerNext(true);
+    click(u"btn1"_s);
+    takeBoxes();
+    control<QLineEdit>(u"edt1"_s)->setText(at(u"backup/tapé.zip"_s));
+    click(u"btn4"_s);
+    expectArchiveWithSidecar(chosen);
+    EXPECT_FALSE(QFileInfo::exists(at(u"backup/tapé.zip"_s)));
+    EXPECT_FALSE(QFileInfo::exists(at(Proposed)));
+}
+
+TEST_F(LocalBackupTest, AMissingDataFolderIsShownAndLeavesTheFourButtonsDisabled) {
+    QDir(at(u"Mvmtn"_s)).removeRecursively();
+    click(u"btn2"_s);
+    click(u"btn4"_s);
+
+    const auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].title, u"Mirovel Backup/Restore"_s);
+    EXPECT_EQ(boxes[0].text, u"Impossible de trouver le chemin spécifié."_s);
+    const LocalState failed = errorRaised(BackupFinished, u"Sauvegarde en cours ..."_s, 9);
+    EXPECT_EQ(localState(), failed);
+    EXPECT_FALSE(statusExists());
+
+    click(u"btn3"_s); // no way back to the other local states
+    EXPECT_EQ(localState(), failed);
+    EXPECT_TRUE(closeWindow());
+    EXPECT_EQ(status(), "0");
+}
+
+TEST_F(LocalBackupTest, AnUnwritableStatusFileEndsTheBackupWithTheButtonsDisabled) {
+    QDir().mkpath(at(u"transit"_s)); // a folder stands where the status file should be
+    click(u"btn2"_s);
+    click(u"btn4"_s);
+    const auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible d"_s)) << boxes[0].text.toStdString();
+    expectArchiveWithSidecar(at(Proposed));
+    // The code comes after the last text: the buttons stay as the error left them.
+    const LocalState stopped = errorRaised(BackupFinished, u"Sauvegarde terminée"_s, 100);
+    EXPECT_EQ(localState(), stopped);
+}
+
+TEST_F(LocalBackupTest, ASidecarThatCannotBeWrittenStopsTheWheelAtTheChecksumStep) {
+    QDir().mkpath(at(Proposed + u".ini"_s)); // a folder stands where the sidecar should be
+    click(u"btn2"_s);
+    click(u"btn4"_s);
+    const auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible de créer le fichier"_s))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(localState(),
+              errorRaised(BackupFinished, u"Apposition de la somme de contrôle"_s, 91));
+    EXPECT_FALSE(statusExists());
+}
+
+TEST_F(LocalBackupTest, AnUnwritableStatusFileKeepsTheWindowOpenOnClose) {
+    QDir().mkpath(at(u"transit"_s));
+    EXPECT_FALSE(closeWindow());
+    EXPECT_TRUE(window().isVisible());
+    const auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+
+    QDir(at(u"transit"_s)).removeRecursively();
+    EXPECT_TRUE(closeWindow());
+    EXPECT_EQ(status(), "0");
+}

@@ -1,0 +1,206 @@
+#include "WindowFixture.h"
+
+#include "kestrova/app/FileDialog.h"
+#include "kestrova/archive/BackupBuilder.h"
+#include "kestrova/archive/CharacterMask.h"
+#include "kestrova/archive/Checksum.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::app::FileDialog;
+using kestrova::app::MessageBox;
+using kestrova::testing::errorRaised;
+using kestrova::testing::LocalState;
+using kestrova::testing::readFile;
+using kestrova::testing::WheelColours;
+using kestrova::testing::WindowTest;
+using kestrova::testing::writeFile;
+
+namespace {
+
+LocalState restored(const QString& archive) {
+    return {
+        true, false, true, true, u"Restaurer"_s, true, true, archive, u"Restauration terminée"_s,
+        100};
+}
+
+LocalState refused(const QString& archive) {
+    return {true,
+            false,
+            true,
+            true,
+            u"Restaurer"_s,
+            true,
+            true,
+            archive,
+            u"Erreur, Fichier de sauvegarde invalide"_s,
+            44,
+            WheelColours::Red};
+}
+
+class LocalRestoreTest : public WindowTest {
+protected:
+    void SetUp() override {
+        makeDataTree();
+        openWindow();
+    }
+
+    // A backup of the data tree as it now stands, made by the archive core.
+    QString backup(const QString& name) {
+        const QString archive = at(u"backup/"_s + name);
+        kestrova::archive::buildBackup(base(), archive, [](kestrova::archive::BackupMilestone) {});
+        return archive;
+    }
+
+    // "Mode Restauration", then "Parcourir" confirmed on archive.
+    void chooseArchive(const QString& archive) {
+        click(u"btn3"_s);
+        FileDialog::answerNext(archive);
+        click(u"btn1"_s);
+    }
+
+    void changeTheDataTree() {
+        writeFile(at(u"Logs/journal.log"_s), "changed since the backup");
+        QFile::remove(at(u"index.inf"_s));
+        writeFile(at(u"Logs/after.log"_s), "made after the backup");
+    }
+
+    void expectTheDataTreeBack() {
+        EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "ouverture\n");
+        EXPECT_EQ(readFile(at(u"index.inf"_s)), "index.inf");
+        EXPECT_EQ(readFile(at(u"Logs/after.log"_s)), "made after the backup"); // nothing deleted
+        for (int n = 0; n <= 9; ++n)
+            EXPECT_TRUE(QFileInfo(at(u"Patients/Cat%1/Cmt"_s.arg(n))).isDir()) << n;
+    }
+};
+
+} // namespace
+
+TEST_F(LocalRestoreTest, BackupThenRestoreThenCloseLeavesOneTwoZero) {
+    click(u"btn2"_s);
+    click(u"btn4"_s);
+    const QString archive = at(u"backup/MvBcK 12-11-2018 20-59-00.zip"_s);
+    changeTheDataTree();
+
+    chooseArchive(archive);
+    click(u"btn4"_s);
+    EXPECT_EQ(localState(), restored(archive));
+    expectTheDataTreeBack();
+    EXPECT_EQ(status(), "12");
+
+    click(u"btn4"_s); // still in restore mode, on the same archive
+    EXPECT_EQ(localState(), restored(archive));
+    EXPECT_TRUE(closeWindow());
+    EXPECT_EQ(status(), "1220");
+}
+
+TEST_F(LocalRestoreTest, RefusesEveryArchiveItsSidecarDoesNotVouchFor) {
+    const QString good = backup(u"bonne.zip"_s);
+    writeFile(at(u"Logs/journal.log"_s), "other data");
+    const QString other = backup(u"autre.zip"_s);
+
+    struct Case {
+        const char* what;
+        QString archive;
+        std::function<void(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"no sidecar", at(u"sans.zip"_s),
+         [&](const QString& path) {
+             QFile::copy(good, path);
+         }},
+        {"the sidecar of another archive", at(u"echange.zip"_s),
+         [&](const QString& path) {
+             QFile::copy(good, path);
+             QFile::copy(other + u".ini"_s, path + u".ini"_s);
+         }},
+        {"an archive one byte shorter", at(u"courte.zip"_s),
+         [&](const QString& path) {
+             QFile::copy(good, path);
+             QFile::copy(good + u".ini"_s, path + u".ini"_s);
+             QFile(path).resize(QFileInfo(path).size() - 1);
+         }},
+        {"a text file with a made-up sidecar", at(u"texte.zip"_s),
+         [&](const QString& path) {
+             writeFile(path, "pas une archive");
+             writeFile(path + u".ini"_s,
+                       kestrova::archive::maskchars(kestrova::archive::md5Hex(path)).toUtf8());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(c.archive);
+        chooseArchive(c.archive);
+        click(u"btn4"_s);
+        EXPECT_EQ(localState(), refused(c.archive));
+        EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "other data"); // nothing extracted
+        EXPECT_FALSE(statusExists());
+    }
+}
+
+TEST_F(LocalRestoreTest, TheWheelStaysRedUntilTheRunButtonIsPressed) {
+    writeFile(at(u"faux.zip"_s), "pas une archive");
+    chooseArchive(at(u"faux.zip"_s));
+    click(u"btn4"_s);
+    ASSERT_EQ(localState().wheelColours, WheelColours::Red);
+
+    click(u"btn2"_s); // switching modes moves the wheel back to 0 and leaves its colours
+    EXPECT_EQ(localState().wheelPosition, 0);
+    EXPECT_EQ(localState().wheelColours, WheelColours::Red);
+
+    click(u"btn4"_s); // a backup
+    EXPECT_EQ(localState().wheelPosition, 100);
+    EXPECT_EQ(localState().wheelColours, WheelColours::YellowToGreen);
+}
+
+TEST_F(LocalRestoreTest, ADamagedArchiveWithAMatchingSidecarIsShownAndStopsThePanel) {
+    const QString archive = backup(u"abimee.zip"_s);
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write("XX"); // the first local header loses its signature
+    file.close();
+    writeFile(archive + u".ini"_s,
+              kestrova::archive::maskchars(kestrova::archive::md5Hex(archive)).toUtf8());
+
+    chooseArchive(archive);
+    click(u"btn4"_s);
+    const auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].text, u"Signature de l'en-tête local Zip non valide."_s);
+    LocalState chosen = restored(archive);
+    EXPECT_EQ(localState(), errorRaised(chosen, u"Vérification de la validité du fichier"_s, 99));
+    EXPECT_FALSE(statusExists());
+}
+
+TEST_F(LocalRestoreTest, ClosingDuringARestoreWritesZeroAtOnceAndClosesWhenItEnds) {
+    const QString archive = backup(u"fermeture.zip"_s);
+    changeTheDataTree();
+    chooseArchive(archive);
+
+    LocalState during{};
+    QByteArray statusAfterClose;
+    bool closedAtOnce = true;
+    // Runs at the restore's first progress report, when the window processes its events.
+    QTimer::singleShot(0, &window(), [&] {
+        during = localState();
+        closedAtOnce = window().close();
+        statusAfterClose = status();
+    });
+    click(u"btn4"_s);
+
+    // Meanwhile the four buttons were disabled and the wheel was at the first entry's start.
+    EXPECT_EQ(during,
+              errorRaised(restored(archive), u"Vérification de la validité du fichier"_s, 0));
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_EQ(statusAfterClose, "0");
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(status(), "02");
+    expectTheDataTreeBack();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "kestrova/app/BackupRestore.h"
+#include "kestrova/app/MessageBox.h"
+
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+namespace kestrova::testing {
+
+enum class WheelColours { YellowToGreen, Red, Other };
+
+// What the local panel shows, as the state table of the window gives it.
+struct LocalState {
+    bool btn2Enabled;
+    bool btn3Enabled;
+    bool btn4Enabled;
+    bool btn4Shown;
+    QString btn4Text;
+    bool btn1Enabled;
+    bool edt1Enabled;
+    QString edt1Text;
+    QString lbl2Text;
+    int wheelPosition;
+    WheelColours wheelColours = WheelColours::YellowToGreen;
+
+    bool operator==(const LocalState&) const = default;
+};
+
+void PrintTo(const LocalState& state, std::ostream* out);
+
+// The state after an error raised during a run: the four local buttons disabled, lbl2 and the
+// wheel showing the last text and position set, the rest as in the state given.
+LocalState errorRaised(LocalState state, const QString& lastText, int lastPosition);
+
+// A Mirovel folder of its own, and Kestrova's window on it, driven as a user would drive it. The
+// clock of the archive names reads m_now, French regional settings are in force.
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest();
+    ~WindowTest() override;
+    // Every message box must have been looked at, every scripted answer used.
+    void TearDown() override;
+
+    QString base() const { return m_dir.path(); }
+    QString at(const QString& relative) const { return m_dir.filePath(relative); }
+    // The four data folders with a file each, the four settings files and a Confg.inf.
+    void makeDataTree();
+
+    app::TBackupRestore& openWindow();
+    app::TBackupRestore& window();
+    // Closes the window as its close button does; true when it closed.
+    bool closeWindow();
+
+    template <typename Control = QWidget> Control* control(const QString& name) const {
+        auto* found = m_window ? m_window->findChild<Control*>(name) : nullptr;
+        if (found == nullptr)
+            throw std::runtime_error("no control " + name.toStdString());
+        return found;
+    }
+
+    // A click of the left mouse button on the control; a disabled control ignores it.
+    void click(const QString& name);
+    LocalState localState() const;
+
+    std::vector<app::MessageBox::Shown> takeBoxes();
+    bool statusExists() const;
+    QByteArray status() const;
+
+    std::time_t m_now;
+
+private:
+    ScopedLocale m_locale{"fr_FR.UTF-8"};
+    QTemporaryDir m_dir;
+    std::unique_ptr<app::TBackupRestore> m_window;
+};
+
+} // namespace kestrova::testing

@@ -1,0 +1,453 @@
+#include "kestrova/archive/ZipReader.h"
+
+#include "kestrova/archive/CodePage437.h"
+#include "kestrova/platform/Error.h"
+
+#include "TestFiles.h"
+#include "ZipMakers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::archive::TZipHeader;
+using kestrova::archive::ZipReader;
+using kestrova::platform::Error;
+using kestrova::testing::noise;
+using kestrova::testing::RawEntry;
+using kestrova::testing::rawZip;
+using kestrova::testing::readFile;
+using kestrova::testing::writeFile;
+
+namespace {
+
+struct Event {
+    QString path;
+    TZipHeader header;
+    qint64 position;
+};
+
+// Every file and folder below root, relative, sorted.
+QStringList treeOf(const QString& root) {
+    QStringList items;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        items.append(QDir(root).relativeFilePath(it.next()));
+    items.sort();
+    return items;
+}
+
+class ZipReaderTest : public ::testing::Test {
+protected:
+    QString at(const QString& relative) const { return m_dir.filePath(relative); }
+    QString base() const { return at(u"base"_s); }
+    QString archive() const { return at(u"a.zip"_s); }
+
+    // Extracts the archive into base, recording the progress events.
+    int extract() {
+        ZipReader reader(archive());
+        return reader.extractAll(
+            base(), [&](const QString& path, const TZipHeader& header, qint64 position) {
+                m_events.push_back({path, header, position});
+            });
+    }
+
+    QString extractError() {
+        try {
+            extract();
+        } catch (const Error& error) {
+            return error.message();
+        }
+        return u"<no error>"_s;
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<Event> m_events;
+};
+
+// ---- Archives of other writers ----
+
+struct WriterCase {
+    const char* label;
+    QString program;
+    QString script; // the source folder and the archive path follow it
+};
+
+const QString PythonWalk = uR"(
+import os, struct, sys, zipfile
+src, out = sys.argv[1], sys.argv[2]
+class Unseekable:
+    def __init__(self, f): self.f = f
+    def write(self, b): return self.f.write(b)
+    def flush(self): self.f.flush()
+def files():
+    for root, dirs, names in os.walk(src):
+        dirs.sort()
+        for name in sorted(names):
+            path = os.path.join(root, name)
+            yield path, os.path.relpath(path, src)
+)"_s;
+
+std::vector<WriterCase> writerCases() {
+    const QString python = u"python3"_s;
+    const QString sh = u"sh"_s;
+    return {
+        {"PythonDeflate", python, PythonWalk + uR"(
+with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+    for path, name in files(): z.write(path, name)
+)"_s},
+        {"PythonStored", python, PythonWalk + uR"(
+with zipfile.ZipFile(out, 'w', zipfile.ZIP_STORED) as z:
+    for path, name in files(): z.write(path, name)
+)"_s},
+        {"PythonDeflateDataDescriptors", python, PythonWalk + uR"(
+with open(out, 'wb') as raw, zipfile.ZipFile(Unseekable(raw), 'w', zipfile.ZIP_DEFLATED) as z:
+    for path, name in files(): z.write(path, name)
+)"_s},
+        {"PythonStoredDataDescriptors", python, PythonWalk + uR"(
+with open(out, 'wb') as raw, zipfile.ZipFile(Unseekable(raw), 'w', zipfile.ZIP_STORED) as z:
+    for path, name in files(): z.write(path, name)
+)"_s},
+        // Lowered limits make zipfile write ZIP64 extra fields and end records for small files.
+        {"PythonZip64", python, PythonWalk + uR"(
+zipfile.ZIP64_LIMIT = 64
+zipfile.ZIP_FILECOUNT_LIMIT = 2
+with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+    for path, name in files(): z.write(path, name)
+)"_s},
+        {"PythonCommentsAndExtraFields", python, PythonWalk + uR"(
+with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.comment = b'archive comment'
+    for path, name in files():
+        info = zipfile.ZipInfo.from_file(path, name)
+        info.compress_type = zipfile.ZIP_DEFLATED
+        info.comment = b'file comment'
+        info.extra = struct.pack('<HH', 0xCAFE, 4) + b'abcd'
+        with open(path, 'rb') as f: z.writestr(info, f.read())
+)"_s},
+        {"InfoZip", sh, uR"(cd "$1" && zip -qr "$2" .)"_s},
+        {"InfoZipStreamed", sh, uR"(cd "$1" && zip -qr - . | cat > "$2")"_s},
+    };
+}
+
+class OtherWriterTest : public ZipReaderTest, public ::testing::WithParamInterface<WriterCase> {};
+
+TEST_P(OtherWriterTest, RestoresEveryFileWithItsBytesAndTime) {
+    const QDateTime when(QDate(2020, 3, 4), QTime(5, 6, 8));
+    const std::map<QString, QByteArray> files{
+        {u"notes.txt"_s, QByteArray("Bonjour\n").repeated(1000)},
+        {u"empty.txt"_s, QByteArray()},
+        {u"sub/small.txt"_s, "x"},
+        {u"sub/deeper/noise.bin"_s, noise(200000)},
+    };
+    for (const auto& [name, bytes] : files)
+        writeFile(at(u"src/"_s + name), bytes, when);
+
+    const WriterCase& writer = GetParam();
+    QStringList arguments{u"-c"_s, writer.script};
+    if (writer.program == u"sh"_s)
+        arguments.append(u"sh"_s); // $0
+    arguments << at(u"src"_s) << archive();
+    const auto made = kestrova::testing::run(writer.program, arguments);
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+
+    EXPECT_EQ(extract(), 0);
+    for (const auto& [name, bytes] : files) {
+        const QString path = base() + u'/' + name;
+        ASSERT_TRUE(QFileInfo(path).isFile()) << name.toStdString();
+        EXPECT_EQ(readFile(path), bytes) << name.toStdString();
+        EXPECT_EQ(QFileInfo(path).lastModified(), when) << name.toStdString();
+        qint64 last = -1;
+        for (const Event& event : m_events) {
+            if (event.path == path) {
+                EXPECT_GE(event.position, last);
+                last = event.position;
+            }
+        }
+        EXPECT_EQ(last, bytes.size()) << name.toStdString();
+    }
+    EXPECT_EQ(treeOf(base()),
+              (QStringList{u"empty.txt"_s, u"notes.txt"_s, u"sub"_s, u"sub/deeper"_s,
+                           u"sub/deeper/noise.bin"_s, u"sub/small.txt"_s}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, OtherWriterTest, ::testing::ValuesIn(writerCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---- Names ----
+
+TEST(CodePage437, MatchesPythonsCodecForEveryByte) {
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    const auto python = kestrova::testing::run(
+        u"python3"_s, {u"-c"_s, u"import sys; sys.stdout.buffer.write(bytes(range(256))"
+                                u".decode('cp437').encode('utf-8'))"_s});
+    ASSERT_EQ(python.exitCode, 0);
+    EXPECT_EQ(kestrova::archive::fromCodePage437(all), python.output);
+}
+
+TEST_F(ZipReaderTest, NamesAreUtf8OnlyWhenEveryEntryCarriesTheFlag) {
+    // Without the flag on every entry, every name of the archive is read in code page 437.
+    writeFile(archive(), rawZip({{.name = "caf\x82/na\x8Bve.txt", .data = "cp437", .flags = 0},
+                                 {.name = "\xC3\xA9t\xC3\xA9.txt", .data = "flagged"}}));
+    extract();
+    EXPECT_EQ(readFile(base() + u"/café/naïve.txt"_s), "cp437");
+    EXPECT_EQ(readFile(base() + u"/├⌐t├⌐.txt"_s), "flagged");
+
+    writeFile(archive(), rawZip({{.name = "\xC3\xA9t\xC3\xA9.txt", .data = "utf-8"},
+                                 {.name = "a.txt", .data = "a"}}));
+    extract();
+    EXPECT_EQ(readFile(base() + u"/été.txt"_s), "utf-8");
+}
+
+TEST_F(ZipReaderTest, NamesResolveAgainstWhatExistsIgnoringCase) {
+    writeFile(base() + u"/Patients/Cat0/old.txt"_s, "old, and longer than the new content");
+    writeFile(archive(), rawZip({{.name = "patients/CAT0/new.txt", .data = "new"},
+                                 {.name = "PATIENTS/cat0/OLD.TXT", .data = "replaced"},
+                                 {.name = "Logs/", .data = {}}}));
+    extract();
+    EXPECT_EQ(treeOf(base()),
+              (QStringList{u"Logs"_s, u"Patients"_s, u"Patients/Cat0"_s, u"Patients/Cat0/new.txt"_s,
+                           u"Patients/Cat0/old.txt"_s}));
+    EXPECT_EQ(readFile(base() + u"/Patients/Cat0/old.txt"_s), "replaced");
+    EXPECT_EQ(m_events.back().path, base() + u"/Patients/Cat0/old.txt"_s);
+}
+
+TEST_F(ZipReaderTest, EntriesThatWouldLeaveTheFolderAreSkipped) {
+    const QString run = at(u"run"_s);
+    const QString target = run + u"/base"_s;
+    const QByteArray absolute = (run + u"/absolute.txt"_s).toUtf8();
+    const std::vector<QByteArray> hostile{
+        "../x",
+        "..\\x",
+        absolute,
+        "/x",
+        "a/../../x",
+        "a\\..\\..\\x",
+        "./../x",
+        "a/./b/../../../x",
+        "C:x",
+        "C:/x",
+        "c:\\x",
+        "\\\\server\\share\\x",
+        "\\x",
+        "../",
+        "a/../../dir/",
+        ". ./x",
+        "... /x",
+        "..../x",
+        "a/..",
+        "./",
+        QByteArray("..\0/x", 5),
+    };
+    std::vector<RawEntry> entries;
+    for (const QByteArray& name : hostile)
+        entries.push_back({.name = name, .data = "outside"});
+    entries.push_back({.name = "a/../inside.txt", .data = "inside"});
+    writeFile(archive(), rawZip(entries));
+    QDir().mkpath(target);
+
+    ZipReader reader(archive());
+    QStringList paths;
+    const int skipped = reader.extractAll(
+        target, [&](const QString& path, const TZipHeader&, qint64) { paths.append(path); });
+    EXPECT_EQ(skipped, int(hostile.size()));
+    EXPECT_EQ(treeOf(run), (QStringList{u"base"_s, u"base/inside.txt"_s}));
+    paths.removeDuplicates();
+    EXPECT_EQ(paths, QStringList{target + u"/inside.txt"_s});
+}
+
+// ---- Progress ----
+
+TEST_F(ZipReaderTest, ProgressFollowsEachRefillOfCompressedInput) {
+    const QByteArray big = noise(300000);
+    const qint64 compressed = kestrova::testing::deflateRaw(big).size();
+    writeFile(archive(), rawZip({{.name = "big.bin", .data = big},
+                                 {.name = "stored.txt", .data = QByteArray(1000, 's'), .method = 0},
+                                 {.name = "empty.txt", .data = {}},
+                                 {.name = "dir/", .data = {}, .method = 0}}));
+    extract();
+
+    const qint64 refills = (compressed + 65535) / 65536;
+    ASSERT_EQ(qint64(m_events.size()), refills + 1 + 1 + 1);
+    // One event before each refill of up to 64 KiB, the first at 0, then one with the size.
+    for (qint64 i = 0; i <= refills; ++i) {
+        const Event& event = m_events[size_t(i)];
+        EXPECT_EQ(event.path, base() + u"/big.bin"_s);
+        EXPECT_EQ(event.header.UncompressedSize, 300000u);
+        EXPECT_EQ(event.header.FileName, "big.bin");
+        if (i == 0)
+            EXPECT_EQ(event.position, 0);
+        else
+            EXPECT_GT(event.position, m_events[size_t(i - 1)].position);
+    }
+    EXPECT_EQ(m_events[size_t(refills)].position, 300000);
+    // The header is the local one: no central directory fields.
+    EXPECT_EQ(m_events[0].header.ExternalAttributes, 0u);
+    EXPECT_EQ(m_events[0].header.MadeByVersion, 0u);
+    EXPECT_EQ(m_events[0].header.CompressedSize, quint32(compressed));
+
+    EXPECT_EQ(m_events[size_t(refills) + 1].path, base() + u"/stored.txt"_s);
+    EXPECT_EQ(m_events[size_t(refills) + 1].position, 1000);
+    EXPECT_EQ(m_events[size_t(refills) + 2].path, base() + u"/empty.txt"_s);
+    EXPECT_EQ(m_events[size_t(refills) + 2].position, 0);
+    EXPECT_TRUE(QFileInfo(base() + u"/dir"_s).isDir());
+}
+
+// ---- Times and attributes ----
+
+TEST_F(ZipReaderTest, TimesAndDosAttributesComeBack) {
+    const quint16 month13 = ((2021 - 1980) << 9) | (13 << 5) | 1;
+    writeFile(archive(), rawZip({{.name = "dated.txt", .data = "d"},
+                                 {.name = "readonly.txt", .data = "r", .externalAttributes = 0x21},
+                                 {.name = "unix.txt",
+                                  .data = "u",
+                                  .versionMadeBy = 0x031E,
+                                  .externalAttributes = (0100444u << 16) | 0x01},
+                                 {.name = "undated.txt", .data = "n", .dosDate = month13}}));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-5);
+    extract();
+    EXPECT_EQ(QFileInfo(base() + u"/dated.txt"_s).lastModified(),
+              QDateTime(QDate(2021, 6, 15), QTime(10, 30, 8)));
+    EXPECT_GE(QFileInfo(base() + u"/undated.txt"_s).lastModified(), before);
+    const auto writable = [&](const QString& name) {
+        return QFileInfo(base() + u'/' + name).permissions().testFlag(QFile::WriteOwner);
+    };
+    EXPECT_FALSE(writable(u"readonly.txt"_s));
+    EXPECT_TRUE(writable(u"dated.txt"_s));
+    // Attributes of another host's entry are not DOS bits.
+    EXPECT_TRUE(writable(u"unix.txt"_s));
+}
+
+// ---- Failures ----
+
+TEST_F(ZipReaderTest, AFileInTheWayStopsTheExtractionWithTheCreateError) {
+    QDir().mkpath(base() + u"/b.txt"_s);
+    writeFile(archive(), rawZip({{.name = "a.txt", .data = "a"},
+                                 {.name = "b.txt", .data = "b"},
+                                 {.name = "c.txt", .data = "c"}}));
+    EXPECT_EQ(extractError(),
+              u"Impossible de créer le fichier \"%1\". Accès refusé."_s.arg(base() + u"/b.txt"_s));
+    EXPECT_EQ(readFile(base() + u"/a.txt"_s), "a");
+    EXPECT_FALSE(QFileInfo::exists(base() + u"/c.txt"_s));
+}
+
+struct DamageCase {
+    const char* label;
+    RawEntry damaged; // named b.txt, between two good entries
+    QString message;
+    bool previousKept; // the b.txt already there stays when the damage is found before writing
+};
+
+const QString ReadError = u"Erreur de lecture du fichier zip"_s;
+
+std::vector<DamageCase> damageCases() {
+    const QByteArray data = QByteArray("damaged entry ").repeated(100);
+    return {
+        {"CrcMismatchDeflate",
+         {.name = "b.txt", .data = data, .crc = 0x12345678},
+         ReadError,
+         false},
+        {"CrcMismatchStored",
+         {.name = "b.txt", .data = data, .method = 0, .crc = 0x12345678},
+         ReadError,
+         false},
+        {"DeflateStreamDamaged",
+         {.name = "b.txt", .data = data, .stored = QByteArray(40, '\xFF')},
+         ReadError,
+         false},
+        {"DeflateStreamCutShort",
+         {.name = "b.txt", .data = data, .stored = kestrova::testing::deflateRaw(data).left(5)},
+         ReadError,
+         false},
+        {"MoreDataThanAnnounced",
+         {.name = "b.txt", .data = "short", .stored = kestrova::testing::deflateRaw(data)},
+         ReadError,
+         false},
+        {"StoredSizesDisagree",
+         {.name = "b.txt", .data = data, .method = 0, .stored = data.left(10)},
+         ReadError,
+         true},
+        {"UnknownMethod", {.name = "b.txt", .data = data, .method = 12}, ReadError, true},
+        {"Encrypted", {.name = "b.txt", .data = data, .flags = 0x0801}, ReadError, true},
+        {"LocalSignature",
+         {.name = "b.txt", .data = data, .localSignature = 0x04034b51},
+         u"Signature de l'en-tête local Zip non valide"_s,
+         true},
+    };
+}
+
+class DamagedEntryTest : public ZipReaderTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedEntryTest, EndsTheExtractionWithTheReadersErrorAndLeavesNoDamagedFile) {
+    writeFile(base() + u"/b.txt"_s, "previous");
+    writeFile(archive(), rawZip({{.name = "a.txt", .data = "a"},
+                                 GetParam().damaged,
+                                 {.name = "c.txt", .data = "c"}}));
+    EXPECT_EQ(extractError(), GetParam().message);
+    EXPECT_EQ(readFile(base() + u"/a.txt"_s), "a");
+    if (GetParam().previousKept)
+        EXPECT_EQ(readFile(base() + u"/b.txt"_s), "previous");
+    else
+        EXPECT_FALSE(QFileInfo::exists(base() + u"/b.txt"_s));
+    EXPECT_FALSE(QFileInfo::exists(base() + u"/c.txt"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedEntryTest, ::testing::ValuesIn(damageCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ZipReaderTest, DamagedStructureFailsBeforeAnythingIsWritten) {
+    writeFile(archive(), rawZip({{.name = "a.txt", .data = "a"},
+                                 {.name = "b.txt", .data = "b", .centralSignature = 0x02014b51}}));
+    EXPECT_EQ(extractError(), u"Signature de l'en-tête central Zip non valide"_s);
+
+    QByteArray cut = rawZip({{.name = "a.txt", .data = noise(1000)}});
+    cut.remove(100, 200); // the directory no longer lies where the end record says
+    writeFile(archive(), cut);
+    EXPECT_EQ(extractError(), ReadError);
+
+    writeFile(archive(), "not an archive at all");
+    EXPECT_EQ(extractError(), ReadError);
+    EXPECT_FALSE(QFileInfo::exists(base()));
+}
+
+// ---- The validity test ----
+
+TEST(ZipTest, LooksForTheEndSignatureInTheLast65535Bytes) {
+    QTemporaryDir dir;
+    const QByteArray signature("PK\x05\x06", 4);
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        bool isZip;
+    } cases[] = {
+        {"empty", {}, false},
+        {"too short", "PK\x05", false},
+        {"signature alone", signature, true},
+        {"text", "just some text in a file called .zip", false},
+        {"signature at the very end", QByteArray(100, 'x') + signature, true},
+        {"signature starting 65535 bytes from the end",
+         QByteArray(10, 'x') + signature + QByteArray(65531, 'x'), true},
+        {"signature starting 65536 bytes from the end",
+         QByteArray(10, 'x') + signature + QByteArray(65532, 'x'), false},
+        {"an older signature, earlier", signature + QByteArray(70000, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.label));
+        writeFile(path, c.bytes);
+        EXPECT_EQ(ZipReader::isZipArchive(path), c.isZip) << c.label;
+    }
+    EXPECT_FALSE(ZipReader::isZipArchive(dir.filePath(u"missing.zip"_s)));
+    EXPECT_FALSE(ZipReader::isZipArchive(dir.path())); // a folder cannot be read
+}
+
+} // namespace
