@@ -19,6 +19,10 @@ void ServiceTokens::expireAccessTokens() {
     m_service.command({{u"cmd"_s, u"token_expire"_s}});
 }
 
+void ServiceTokens::expireAccessTokensAt(const QString& route, bool revoke) {
+    m_service.command({{u"cmd"_s, u"token_expire"_s}, {u"route"_s, route}, {u"revoke"_s, revoke}});
+}
+
 void ServiceTokens::revoke(const QString& refreshToken) {
     m_service.command({{u"cmd"_s, u"token_revoke"_s}, {u"refresh_token"_s, refreshToken}});
 }

@@ -18,6 +18,9 @@ public:
     void setLifetime(double seconds);
     // Every access token issued so far, and the emulator's fixed one, lapses now.
     void expireAccessTokens();
+    // The same, when the next request of route (such as "files/upload") arrives; with revoke,
+    // every refresh token is revoked at that moment as well.
+    void expireAccessTokensAt(const QString& route, bool revoke = false);
     void revoke(const QString& refreshToken);
     // The owner opens the authorisation address and allows the application: the code the browser
     // then shows. Throws when the address is not one the service accepts.

@@ -394,3 +394,17 @@ TEST_F(TokenRenewal, AnInvalidTokenIsARefusalAndNoReasonToRenew) {
     EXPECT_EQ(paths(m_service.requests()), QList<QByteArray>{"/2/files/upload"});
     EXPECT_EQ(refreshes(), 1);
 }
+
+TEST_F(TokenRenewal, AnExpiryInTheMiddleOfASessionRenewsOnceAndTheFileArrivesWhole) {
+    lasting();
+    const QByteArray content = randomBytes(5 * Chunk + 1);
+    writeFile(local(u"s.zip"_s), content);
+    m_tokens.expireAccessTokensAt(u"files/upload_session/append_v2"_s);
+    EXPECT_EQ(cloud().upload(local(u"s.zip"_s), u"/S/s.zip"_s).statusCode(), 200);
+    EXPECT_EQ(readFile(stored(u"/S/s.zip"_s)), content);
+    EXPECT_EQ(refreshes(), 2);
+    const QList<QByteArray> sent = paths(m_service.requests());
+    EXPECT_EQ(sent.count(TokenPath), 2);
+    // The start carries the first chunk, five appends the rest, one of them sent twice.
+    EXPECT_EQ(sent.count("/2/files/upload_session/append_v2"), 6);
+}

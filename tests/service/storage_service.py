@@ -23,7 +23,10 @@ JSON answer a line on standard output. The first line it prints is {"port": N}. 
                                an application the account allowed; R (optional) a refresh
                                token already granted to it
   {"cmd": "token_lifetime", "seconds": S}   lifetime of the access tokens issued from now on
-  {"cmd": "token_expire"}      every access token issued so far, and the fixed one, lapses now
+  {"cmd": "token_expire", "route": "files/upload", "revoke": false}
+                               every access token issued so far, and the fixed one, lapses: now,
+                               or when the next request of the route arrives; with revoke, every
+                               refresh token is revoked as well
   {"cmd": "token_revoke", "refresh_token": R}
   {"cmd": "token_authorize", "url": U}
                                the owner allows the application at the authorisation address U;
@@ -183,8 +186,7 @@ class Tokens:
     test registers hold refresh tokens, preset by the test or granted by the exchange of a code
     (PKCE, S256); the access tokens the route issues lapse after the lifetime a test sets, the
     service's four hours unless told. A revoked refresh token is refused with invalid_grant, and
-    the access tokens issued from it with invalid_access_token. Callers hold the service's lock,
-    except check, which only reads."""
+    the access tokens issued from it with invalid_access_token. Callers hold the service's lock."""
 
     COMMANDS = ("token_app", "token_lifetime", "token_expire", "token_revoke", "token_authorize",
                 "token_calls")
@@ -198,9 +200,14 @@ class Tokens:
         self._codes = {}  # code -> {"app": key, "challenge": S256 challenge}
         self._lifetime = 14400.0
         self._calls = dict.fromkeys(self.GRANT_TYPES, 0)
+        self._armed = {}  # route -> {"revoke": bool}: an expiry for its next request
 
-    def check(self, token):
-        """None when the token is good, else the ".tag" of the 401 error."""
+    def check(self, token, route):
+        """None when the token is good, else the ".tag" of the 401 error. An expiry armed for
+        the route strikes first."""
+        armed = self._armed.pop(route, None)
+        if armed is not None:
+            self.expire(revoke=armed["revoke"])
         access = self._access.get(token)
         if access is None:
             return "invalid_access_token"
@@ -223,9 +230,11 @@ class Tokens:
             self._lifetime = float(command["seconds"])
             return {}
         if name == "token_expire":
-            now = time.monotonic()
-            for access in self._access.values():
-                access["expires"] = now
+            revoke = bool(command.get("revoke", False))
+            if "route" in command:
+                self._armed[command["route"]] = {"revoke": revoke}
+            else:
+                self.expire(revoke)
             return {}
         if name == "token_revoke":
             self._refresh[command["refresh_token"]]["revoked"] = True
@@ -233,6 +242,14 @@ class Tokens:
         if name == "token_authorize":
             return {"code": self.authorize(command["url"])}
         return {"calls": dict(self._calls)}
+
+    def expire(self, revoke):
+        now = time.monotonic()
+        for access in self._access.values():
+            access["expires"] = now
+        if revoke:
+            for grant in self._refresh.values():
+                grant["revoked"] = True
 
     def authorize(self, url):
         """What the owner's browser gets after allowing the application at the address: the code
@@ -842,7 +859,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not token:
             raise bad_request(route, 'Invalid authorization value in HTTP header '
                                      '"Authorization". Expecting "Bearer <oauth2-access-token>".')
-        problem = service.tokens.check(token)
+        with service.lock:
+            problem = service.tokens.check(token, route)
         if problem:
             summary = problem + "/" + "." * (1 + secrets.randbelow(3))
             raise ApiError(401, json.dumps({"error_summary": summary,

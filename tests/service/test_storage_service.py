@@ -186,6 +186,12 @@ class TokenRoute(Running):
         self.assertEqual(status, 401)
         self.assertEqual(json.loads(body)["error"][".tag"], "expired_access_token")
 
+        # Armed for a route, the expiry waits for that route's next request.
+        status, grant = self.token_call(refresh)
+        self.command({"cmd": "token_expire", "route": "files/delete_v2"})
+        self.assertEqual(self.rpc("list_folder", {"path": ""}, grant["access_token"])[0], 200)
+        self.assertEqual(self.rpc("delete_v2", {"path": "/x"}, grant["access_token"])[0], 401)
+
         self.command({"cmd": "token_revoke", "refresh_token": "rt-self"})
         self.assertEqual(self.token_call(refresh)[1]["error"], "invalid_grant")
         for wrong in ({**refresh, "client_id": "other"}, {**refresh, "grant_type": "password"}):
