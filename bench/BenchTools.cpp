@@ -22,6 +22,7 @@ Measured runTool(const QString& program, const QStringList& arguments, const QSt
     measured.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
     measured.peakKiB = lines.isEmpty() ? 0 : lines.last().toLong();
+    measured.output = process.readAllStandardOutput();
     return measured;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,7 @@ struct Measured {
     double seconds = 0;
     long peakKiB = 0;
     int exitCode = -1;
+    QByteArray output; // what the program wrote to its standard output
 };
 
 // Runs a program to its end under /usr/bin/time, which reports the program's own peak memory.

@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
 
     // Two rounds, taken alternately, each into a fresh folder; the best of each counts, as other
     // work on the machine only ever slows a run down.
-    Measured ours{1e9, 0, 0};
-    Measured unzip{1e9, 0, 0};
+    Measured ours{1e9, 0, 0, {}};
+    Measured unzip{1e9, 0, 0, {}};
     TreeSize oursTree;
     TreeSize unzipTree;
     for (int round = 0; round < 2; ++round) {

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 
@@ -53,6 +54,13 @@ TBackupRestore::TBackupRestore(WindowEnvironment environment, QWidget* parent)
     connect(m_local.btn2, &QPushButton::clicked, this, &TBackupRestore::btn2Click);
     connect(m_local.btn3, &QPushButton::clicked, this, &TBackupRestore::btn3Click);
     connect(m_local.btn4, &QPushButton::clicked, this, &TBackupRestore::btn4Click);
+    connect(m_online.btn6, &QPushButton::clicked, this, &TBackupRestore::btn6Click);
+    connect(m_online.btn7, &QPushButton::clicked, this, &TBackupRestore::btn7Click);
+    connect(m_online.Connect, &QPushButton::clicked, this, &TBackupRestore::ConnectClick);
+    // A click on an item, also on the one already selected, or a selection by the keyboard.
+    connect(m_online.lst1, &QListWidget::itemClicked, this, &TBackupRestore::lst1Click);
+    connect(m_online.lst1, &QListWidget::itemSelectionChanged, this, &TBackupRestore::lst1Click);
+    connect(m_online.btn11, &QPushButton::clicked, this, &TBackupRestore::btn11Click);
 
     FormCreate();
 }

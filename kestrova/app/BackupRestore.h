@@ -8,8 +8,11 @@
 
 #include <QWidget>
 
+#include <QStringList>
+
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 namespace kestrova::app {
 
@@ -53,17 +56,49 @@ private:
     void btn4Click();
     void savezip();
     void loadzip();
+
+    // The online panel: its two modes and its action button.
+    void btn6Click();
+    void btn7Click();
+    void ConnectClick();
+    // The folder listing of the root into lst1, emptied first, with btn11 disabled. Absent when
+    // the answer cannot be read: lbl3 then says so and lst1 stays empty.
+    std::optional<cloud::FolderListing> listfolder();
+
+    // The online backup.
+    void osave();
+    void saveOzip();
+    // Lists the online backups and chooses the folders beyond the limit, as paths; absent when the
+    // listing cannot be read. Nothing is deleted here: only a stored backup may replace others.
+    std::optional<QStringList> verifylimit();
+    void createOfolder();
+    // Uploads the archive and its sidecar and reports completion; false, with the failure
+    // reported, unless both were stored.
+    bool uploadOfile();
+    void deleteofile(const QString& x);
+
+    // The online restore.
+    void list_files();
+    void lst1Click();
+    void btn11Click();
+    void downloadozip(const QString& x);
+    void loadozip(const QString& x);
+
     // Disables the controls; the keyboard focus stays with the window rather than moving on.
     void disable(std::initializer_list<QWidget*> controls);
 
-    // Runs one backup or restore, refused while another runs (a restore processes window events
-    // as it goes); shows its error, then carries out a close that came in meanwhile.
+    // Runs one backup, restore or listing of either panel, refused while another runs (a restore
+    // processes window events as it goes); shows its error, then carries out a close that came in
+    // meanwhile.
     void runArchiveOperation(const std::function<void()>& operation);
 
     WindowEnvironment m_environment;
     QString m_basedir;
     bool m_modesave = false;
     bool m_moderestore = false;
+    bool m_omodesave = false;
+    bool m_omoderestore = false;
+    QString m_ozipname;                 // the archive of the last online backup
     QString m_olimit;                   // the limit of online backups, as the account file holds it
     cloud::CloudRequests m_requests;    // rstclnt1, rstclnt2 and their three requests
     archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime

@@ -2,6 +2,7 @@
 #include "kestrova/app/BackupRestore.h"
 
 #include "kestrova/app/FileDialog.h"
+#include "kestrova/app/PanelTexts.h"
 #include "kestrova/app/WheelRestoreObserver.h"
 #include "kestrova/archive/ArchiveName.h"
 #include "kestrova/archive/ArchiveRestore.h"
@@ -104,7 +105,7 @@ void TBackupRestore::savezip() {
             break;
         }
     });
-    m_local.lbl2->setText(u"Sauvegarde terminée"_s);
+    m_local.lbl2->setText(paneltexts::backupDone());
     m_local.prgw1->setPosition(100);
     writestatus(archive::completion::BackupDone);
     for (QPushButton* button : {m_local.btn1, m_local.btn3, m_local.btn4})
@@ -121,10 +122,10 @@ void TBackupRestore::loadzip() {
                                   WheelRestoreObserver::SidecarPosition::shown);
     if (archive::restoreArchive(m_basedir, archive, archive::sidecarPath(archive), observer)) {
         m_local.prgw1->setPosition(100);
-        m_local.lbl2->setText(u"Restauration terminée"_s);
+        m_local.lbl2->setText(paneltexts::restoreDone());
         writestatus(archive::completion::RestoreDone);
     } else {
-        m_local.lbl2->setText(u"Erreur, Fichier de sauvegarde invalide"_s);
+        m_local.lbl2->setText(paneltexts::invalidArchive());
         m_local.prgw1->setPosition(44);
         m_local.prgw1->setColorDoneMin(controls::clRed);
         m_local.prgw1->setColorDoneMax(controls::clRed);

@@ -33,6 +33,15 @@ void MessageBox::error(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, applicationTitle(), text);
 }
 
+void MessageBox::message(QWidget* parent, const QString& text) {
+    if (script().scripted) {
+        script().shown.push_back({Icon::None, applicationTitle(), text});
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
 bool MessageBox::question(QWidget* parent, const QString& title, const QString& text) {
     if (script().scripted) {
         script().shown.push_back({Icon::Question, title, text});

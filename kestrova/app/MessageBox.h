@@ -12,7 +12,7 @@ namespace kestrova::app {
 // of shown, and a question takes the answer queued for it, so no test waits on a modal box.
 class MessageBox {
 public:
-    enum class Icon { Error, Question };
+    enum class Icon { None, Error, Question };
 
     struct Shown {
         Icon icon;
@@ -22,6 +22,8 @@ public:
 
     // An error box: error icon, the application's title, one OK button.
     static void error(QWidget* parent, const QString& text);
+    // A message: no icon, the application's title, one OK button.
+    static void message(QWidget* parent, const QString& text);
     // A question box with Yes and No; true for Yes.
     static bool question(QWidget* parent, const QString& title, const QString& text);
 

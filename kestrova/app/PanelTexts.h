@@ -13,4 +13,16 @@ inline QString chooseMode() {
     return QStringLiteral("Veuillez choisir un mode ci-dessus (Sauvegarde ou Restauration)");
 }
 
+inline QString backupDone() {
+    return QStringLiteral("Sauvegarde terminée");
+}
+
+inline QString restoreDone() {
+    return QStringLiteral("Restauration terminée");
+}
+
+inline QString invalidArchive() {
+    return QStringLiteral("Erreur, Fichier de sauvegarde invalide");
+}
+
 } // namespace kestrova::app::paneltexts

@@ -60,6 +60,14 @@ QString folderCreateFailed(const QString& path, int errorNumber) {
     return u"Impossible de créer le dossier \"%1\". %2"_s.arg(path, reason(errorNumber));
 }
 
+QString moveFailed(const QString& path, int errorNumber) {
+    return u"Impossible de déplacer le fichier \"%1\". %2"_s.arg(path, reason(errorNumber));
+}
+
+QString notAWholeNumber(const QString& text) {
+    return u"'%1' n'est pas une valeur entière correcte"_s.arg(text);
+}
+
 QString zipLocalHeaderInvalid() {
     return u"Signature de l'en-tête local Zip non valide"_s;
 }

@@ -13,6 +13,9 @@ QString createFailed(const QString& path, int errorNumber);
 QString readFailed(const QString& path, int errorNumber);
 QString writeFailed(const QString& path, int errorNumber);
 QString folderCreateFailed(const QString& path, int errorNumber);
+QString moveFailed(const QString& path, int errorNumber);
+// A text that should hold a whole number: "'%s' n'est pas une valeur entière correcte".
+QString notAWholeNumber(const QString& text);
 
 // The ZIP reader's structure errors.
 QString zipLocalHeaderInvalid();

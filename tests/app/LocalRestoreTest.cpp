@@ -64,20 +64,6 @@ protected:
         FileDialog::answerNext(archive);
         click(u"btn1"_s);
     }
-
-    void changeTheDataTree() {
-        writeFile(at(u"Logs/journal.log"_s), "changed since the backup");
-        QFile::remove(at(u"index.inf"_s));
-        writeFile(at(u"Logs/after.log"_s), "made after the backup");
-    }
-
-    void expectTheDataTreeBack() {
-        EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "ouverture\n");
-        EXPECT_EQ(readFile(at(u"index.inf"_s)), "index.inf");
-        EXPECT_EQ(readFile(at(u"Logs/after.log"_s)), "made after the backup"); // nothing deleted
-        for (int n = 0; n <= 9; ++n)
-            EXPECT_TRUE(QFileInfo(at(u"Patients/Cat%1/Cmt"_s.arg(n))).isDir()) << n;
-    }
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "kestrova/app/FileDialog.h"
 #include "kestrova/controls/ProgressWheel.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,14 +78,34 @@ void WindowTest::makeDataTree() {
     writeFile(at(u"Confg.inf"_s), "never saved");
 }
 
+void WindowTest::changeTheDataTree() {
+    writeFile(at(u"Logs/journal.log"_s), "changed since the backup");
+    QFile::remove(at(u"index.inf"_s));
+    writeFile(at(u"Logs/after.log"_s), "made after the backup");
+}
+
+void WindowTest::expectTheDataTreeBack() {
+    EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "ouverture\n");
+    EXPECT_EQ(readFile(at(u"index.inf"_s)), "index.inf");
+    EXPECT_EQ(readFile(at(u"Logs/after.log"_s)), "made after the backup");
+    for (int n = 0; n <= 9; ++n)
+        EXPECT_TRUE(QFileInfo(at(u"Patients/Cat%1/Cmt"_s.arg(n))).isDir()) << n;
+}
+
 app::TBackupRestore& WindowTest::openWindow() {
+    cloud::ServiceSettings service;
+    // Nothing listens there: a request made by mistake fails at once and stays on this machine.
+    service.rpcUrl = service.contentUrl = u"https://127.0.0.1:9"_s;
+    return openWindow(service);
+}
+
+app::TBackupRestore& WindowTest::openWindow(const cloud::ServiceSettings& service) {
     app::WindowEnvironment environment;
     environment.basedir = base();
     environment.clock = [this] {
         return m_now;
     };
-    // Nothing listens there: a request made by mistake fails at once and stays on this machine.
-    environment.service.rpcUrl = environment.service.contentUrl = u"https://127.0.0.1:9"_s;
+    environment.service = service;
     m_window = std::make_unique<app::TBackupRestore>(std::move(environment));
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))

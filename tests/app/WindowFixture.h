@@ -55,8 +55,16 @@ protected:
     QString at(const QString& relative) const { return m_dir.filePath(relative); }
     // The four data folders with a file each, the four settings files and a Confg.inf.
     void makeDataTree();
+    // Changes a file of that tree, deletes another and adds a third, as work after a backup does.
+    void changeTheDataTree();
+    // The tree as makeDataTree left it, the added file kept (a restore deletes nothing), and the
+    // ten comment folders of a restore.
+    void expectTheDataTreeBack();
 
+    // The window on this folder; without service settings its requests go to a port where
+    // nothing listens.
     app::TBackupRestore& openWindow();
+    app::TBackupRestore& openWindow(const cloud::ServiceSettings& service);
     app::TBackupRestore& window();
     // Closes the window as its close button does; true when it closed.
     bool closeWindow();

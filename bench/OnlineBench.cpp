@@ -1,0 +1,253 @@
+// Online round-trip benchmark: an archive and its sidecar up to the storage-service emulator on
+// loopback and the folder back down, then unpacked into the backup folder, as the online panel
+// does it; against curl (upload in one request, download) and Info-ZIP "unzip" on the same files.
+// The archive is random bytes, as incompressible as a real archive's Deflate data.
+// Usage: kestrova-online-bench [work folder] [size in MB]; prints figures, asserts nothing.
+// The round trip runs in a child process ("--round-trip ...") so that its peak memory is its own
+// and is measured exactly as curl's is; it runs once at a tenth of the size as well, so the
+// figures show whether memory follows the archive's size.
+#include "BenchTools.h"
+
+#include "ServiceEmulator.h"
+
+#include "kestrova/archive/CharacterMask.h"
+#include "kestrova/archive/Checksum.h"
+#include "kestrova/cloud/CloudRequests.h"
+#include "kestrova/cloud/OnlineRestore.h"
+#include "kestrova/platform/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::bench::Measured;
+using kestrova::bench::runTool;
+
+namespace {
+
+constexpr qint64 MB = 1000 * 1000;
+
+// The archive, written in 1 MiB blocks, and its sidecar.
+void writeArchive(const QString& path, qint64 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write the archive");
+    QRandomGenerator generator{42};
+    QByteArray block(1024 * 1024, Qt::Uninitialized);
+    for (qint64 left = size; left > 0; left -= block.size()) {
+        generator.fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+        file.write(block.constData(), std::min<qint64>(left, block.size()));
+    }
+    file.close();
+    QFile sidecar(path + u".ini"_s);
+    if (!sidecar.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write the sidecar");
+    sidecar.write(kestrova::archive::maskchars(kestrova::archive::md5Hex(path)).toUtf8());
+    sidecar.close();
+    // The write-back of the new file must not share the disk with the runs measured next.
+    runTool(u"sync"_s, {}, QFileInfo(path).path());
+}
+
+double seconds(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The child: the calls of an online backup's uploads and of an online restore's download and
+// unpacking, into base. Prints its phases; exit code 0 when every call was accepted.
+int roundTrip(const QStringList& args) {
+    const QString url = args[2];
+    const QString caFile = args[3];
+    const QString token = args[4];
+    const QString archive = args[5];
+    const QString base = args[6];
+    kestrova::cloud::ServiceSettings settings;
+    settings.rpcUrl = settings.contentUrl = url;
+    settings.transport.caFile = caFile;
+    kestrova::cloud::CloudRequests requests(settings);
+    requests.authorize(token);
+    const QString name = QFileInfo(archive).completeBaseName();
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        requests.createFolder(name);
+        const int archiveStatus =
+            requests.upload(archive, u'/' + name + u'/' + name + u".zip"_s).statusCode();
+        const int sidecarStatus =
+            requests.upload(archive + u".ini"_s, u'/' + name + u'/' + name + u".zip.ini"_s)
+                .statusCode();
+        const double up = seconds(timer);
+        if (archiveStatus >= 300 || sidecarStatus >= 300) {
+            std::printf("  refused: status %d, %d: %s\n", archiveStatus, sidecarStatus,
+                        requests.rstrspns1().rawBytes().left(300).constData());
+            return 1;
+        }
+        timer.restart();
+        QDir().mkpath(kestrova::cloud::onlineTempFolder(base));
+        const int downloadStatus =
+            requests.downloadZip(u'/' + name, kestrova::cloud::downloadedArchivePath(base, name))
+                .statusCode();
+        const double down = seconds(timer);
+        timer.restart();
+        kestrova::cloud::takeDownloadedBackup(base, name);
+        const double unpack = seconds(timer);
+        std::printf("  phases: upload %.2f s (status %d, %d), download %.2f s (status %d), "
+                    "unpack and move %.2f s\n",
+                    up, archiveStatus, sidecarStatus, down, downloadStatus, unpack);
+        return downloadStatus < 300 ? 0 : 1;
+    } catch (const kestrova::platform::Error& error) {
+        std::printf("  failed: %s\n", qPrintable(error.message()));
+        return 2;
+    }
+}
+
+// Empties the account's root and the base folder between runs.
+void resetBetweenRuns(const QString& storage, const QString& base) {
+    QDir(storage).removeRecursively();
+    QDir().mkpath(storage);
+    QDir(base).removeRecursively();
+    QDir().mkpath(base + u"/backup"_s);
+}
+
+bool sameFiles(const QString& a, const QString& b) {
+    return kestrova::archive::md5Hex(a) == kestrova::archive::md5Hex(b);
+}
+
+// Our round trip of the archive, checked afterwards: exit code 3 when it did not come back
+// identical.
+Measured ourRoundTrip(kestrova::testing::ServiceEmulator& service, const QString& archive,
+                      const QString& base, const QString& work) {
+    resetBetweenRuns(service.storage(), base);
+    Measured measured = runTool(
+        QCoreApplication::applicationFilePath(),
+        {u"--round-trip"_s, service.baseUrl(), service.caFile(), service.token(), archive, base},
+        work);
+    if (measured.exitCode == 0 &&
+        !sameFiles(base + u"/backup/"_s + QFileInfo(archive).fileName(), archive))
+        measured.exitCode = 3;
+    return measured;
+}
+
+// The peer tools on the same files: curl sends the archive in one request (the emulator's limit
+// raised for it) and downloads the folder; unzip unpacks it.
+struct PeerRun {
+    Measured up;
+    Measured down;
+    Measured unzip;
+    bool identical = false;
+
+    double seconds() const { return up.seconds + down.seconds + unzip.seconds; }
+    bool ok() const {
+        return up.exitCode == 0 && down.exitCode == 0 && unzip.exitCode == 0 && identical;
+    }
+};
+
+PeerRun peerRoundTrip(kestrova::testing::ServiceEmulator& service, const QString& archive,
+                      const QString& base, const QString& work) {
+    resetBetweenRuns(service.storage(), base);
+    service.setSingleUploadLimit(2 * QFileInfo(archive).size());
+    const QString name = QFileInfo(archive).completeBaseName();
+    const QStringList common{u"-sS"_s,      u"-f"_s,
+                             u"-X"_s,       u"POST"_s,
+                             u"--cacert"_s, service.caFile(),
+                             u"-H"_s,       u"Authorization: Bearer "_s + service.token(),
+                             u"-H"_s,       u"Content-Type: application/octet-stream"_s};
+    const QString downloaded = work + u"/curl-download.zip"_s;
+    PeerRun run;
+    run.up = runTool(u"curl"_s,
+                     common + QStringList{u"-T"_s, archive, u"-H"_s,
+                                          u"Dropbox-API-Arg: {\"path\":\"/%1/%1.zip\"}"_s.arg(name),
+                                          u"-o"_s, u"/dev/null"_s,
+                                          service.baseUrl() + u"/2/files/upload"_s},
+                     work);
+    run.down = runTool(
+        u"curl"_s,
+        common + QStringList{u"-H"_s, u"Dropbox-API-Arg: {\"path\":\"/%1\"}"_s.arg(name), u"-o"_s,
+                             downloaded, service.baseUrl() + u"/2/files/download_zip"_s},
+        work);
+    run.unzip =
+        runTool(u"unzip"_s, {u"-o"_s, u"-q"_s, downloaded, u"-d"_s, base + u"/unzipped"_s}, work);
+    run.identical = sameFiles(base + u"/unzipped/"_s + name + u'/' + name + u".zip"_s, archive);
+    QFile::remove(downloaded);
+    service.setSingleUploadLimit(kestrova::cloud::ServiceSettings().singleUploadLimit);
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 7 && args[1] == u"--round-trip"_s)
+        return roundTrip(args);
+
+    QTemporaryDir temporary;
+    const QString work = args.size() > 1 ? args[1] : temporary.path();
+    const qint64 megabytes = args.size() > 2 ? args[2].toLongLong() : 300;
+    QDir().mkpath(work);
+    const QString base = work + u"/mirovel"_s;
+
+    kestrova::testing::ServiceEmulator service;
+    // The folder comes back stored, not deflated again: the emulator's own compression in Python
+    // would be most of what is measured.
+    service.command({{u"cmd"_s, u"set"_s}, {u"zip_method"_s, u"stored"_s}});
+    const kestrova::cloud::ServiceSettings defaults;
+    std::printf("single-upload limit %lld MiB, session chunk %lld MiB\n",
+                defaults.singleUploadLimit / kestrova::cloud::MiB,
+                defaults.uploadChunkSize / kestrova::cloud::MiB);
+
+    const qint64 smallSize = megabytes * MB / 10;
+    const QString small = work + u"/MvBcK bench small.zip"_s;
+    writeArchive(small, smallSize);
+    const Measured ourSmall = ourRoundTrip(service, small, base, work);
+    QFile::remove(small);
+    QFile::remove(small + u".ini"_s);
+
+    // Two rounds, taken alternately; the best of each counts, as other work on the machine only
+    // ever slows a run down.
+    const qint64 size = megabytes * MB;
+    const QString archive = work + u"/MvBcK bench.zip"_s;
+    writeArchive(archive, size);
+    Measured ours{1e9, 0, 0, {}};
+    PeerRun peer;
+    peer.unzip.seconds = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        const Measured a = ourRoundTrip(service, archive, base, work);
+        const PeerRun b = peerRoundTrip(service, archive, base, work);
+        if (a.exitCode != 0 || !b.ok()) {
+            std::printf("a round trip failed: ours %d, curl and unzip %d %d %d, identical %d\n",
+                        a.exitCode, b.up.exitCode, b.down.exitCode, b.unzip.exitCode, b.identical);
+            return 1;
+        }
+        if (a.seconds < ours.seconds)
+            ours = a;
+        if (b.seconds() < peer.seconds())
+            peer = b;
+    }
+
+    std::printf("ours (createFolder, upload session, sidecar upload, download_zip streamed to "
+                "disk, unpacking and moves), checked identical:\n");
+    std::printf("  %.0f MB: %.2f s, peak memory %ld KiB\n%s", double(size) / 1e6, ours.seconds,
+                ours.peakKiB, ours.output.constData());
+    std::printf("  %.0f MB: %.2f s, peak memory %ld KiB\n%s", double(smallSize) / 1e6,
+                ourSmall.seconds, ourSmall.peakKiB, ourSmall.output.constData());
+    std::printf("curl -T (one request), curl download, unzip -o, checked identical:\n");
+    std::printf("  %.0f MB: %.2f s = up %.2f s (peak %ld KiB) + down %.2f s (peak %ld KiB) + "
+                "unzip %.2f s (peak %ld KiB)\n",
+                double(size) / 1e6, peer.seconds(), peer.up.seconds, peer.up.peakKiB,
+                peer.down.seconds, peer.down.peakKiB, peer.unzip.seconds, peer.unzip.peakKiB);
+    std::printf("ratio ours / peers: %.2f; our peak memory at %.0f MB / at %.0f MB: %.2f "
+                "(chunk %lld MiB)\n",
+                ours.seconds / peer.seconds(), double(size) / 1e6, double(smallSize) / 1e6,
+                double(ours.peakKiB) / double(ourSmall.peakKiB),
+                defaults.uploadChunkSize / kestrova::cloud::MiB);
+    return 0;
+}

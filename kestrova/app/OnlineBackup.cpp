@@ -1,0 +1,93 @@
+// The online backup: the archive, the retention of older online backups, the uploads.
+#include "kestrova/app/BackupRestore.h"
+
+#include "kestrova/app/MessageBox.h"
+#include "kestrova/app/PanelTexts.h"
+#include "kestrova/archive/ArchiveName.h"
+#include "kestrova/archive/BackupBuilder.h"
+#include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/StatusFile.h"
+#include "kestrova/cloud/OnlineBackup.h"
+#include "kestrova/cloud/OnlineName.h"
+#include "kestrova/controls/ProgressWheel.h"
+#include "kestrova/platform/Error.h"
+#include "kestrova/platform/File.h"
+#include "kestrova/platform/WholeNumber.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::app {
+
+void TBackupRestore::osave() {
+    saveOzip();
+    if (!cloud::fitsOnline(m_ozipname)) {
+        m_online.lbl3->setText(
+            u"Erreur, la sauvegarde dépasse 4 Go et ne peut pas être envoyée en ligne"_s);
+        return;
+    }
+    const std::optional<QStringList> surplus = verifylimit();
+    if (!surplus)
+        return;
+    createOfolder();
+    if (!uploadOfile())
+        return;
+    // Only a stored backup may take the place of older ones.
+    for (const QString& path : *surplus)
+        deleteofile(path);
+}
+
+// The local backup's pipeline under a new name; of its milestones the wheel shows only one.
+void TBackupRestore::saveOzip() {
+    m_ozipname = archive::makezipname(m_basedir, m_environment.clock);
+    archive::buildBackup(m_basedir, m_ozipname, [this](archive::BackupMilestone step) {
+        if (step == archive::BackupMilestone::ExtraFilesCollected)
+            m_local.prgw1->setPosition(16);
+    });
+}
+
+std::optional<QStringList> TBackupRestore::verifylimit() {
+    const std::optional<cloud::FolderListing> listing = listfolder();
+    if (!listing)
+        return std::nullopt;
+    return cloud::surplusFolders(*listing, platform::toWholeNumber(m_olimit));
+}
+
+void TBackupRestore::createOfolder() {
+    m_requests.createFolder(cloud::onlineName(m_ozipname)); // an existing folder is no failure
+}
+
+// The one place where the answers of the uploads are judged: a file is stored when the service
+// accepts it with a status below 300. A raised error is shown and the other upload still runs;
+// a refusal (300 to 499) shows nothing. A file that cannot be read ends the backup at once.
+bool TBackupRestore::uploadOfile() {
+    const QString name = cloud::onlineName(m_ozipname);
+    const auto stored = [&](const QString& localFile, const QString& target) {
+        platform::File(localFile, platform::File::Mode::Read).close();
+        try {
+            return m_requests.upload(localFile, u'/' + name + u'/' + target).statusCode() < 300;
+        } catch (const platform::Error& error) {
+            MessageBox::message(this, u"erreur "_s + error.message());
+            return false;
+        }
+    };
+    const bool archiveStored = stored(m_ozipname, name + u".zip"_s);
+    const bool sidecarStored = stored(archive::sidecarPath(m_ozipname), name + u".zip.ini"_s);
+    if (!archiveStored || !sidecarStored) {
+        // Connect stays enabled, so the user can try again.
+        m_online.lbl3->setText(u"Erreur, la sauvegarde en ligne a échoué"_s);
+        return false;
+    }
+    m_online.lbl3->setText(paneltexts::backupDone());
+    writestatus(archive::completion::BackupDone);
+    disable({m_online.Connect});
+    return true;
+}
+
+void TBackupRestore::deleteofile(const QString& x) {
+    m_requests.deletePath(x); // a folder already gone is no failure
+}
+
+} // namespace kestrova::app

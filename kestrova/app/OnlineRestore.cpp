@@ -1,0 +1,67 @@
+// The online restore: the list of online backups, the download and the restore of one of them.
+#include "kestrova/app/BackupRestore.h"
+
+#include "kestrova/app/MessageBox.h"
+#include "kestrova/app/PanelTexts.h"
+#include "kestrova/app/WheelRestoreObserver.h"
+#include "kestrova/archive/StatusFile.h"
+#include "kestrova/cloud/OnlineRestore.h"
+#include "kestrova/platform/Error.h"
+#include "kestrova/platform/FolderCreate.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova::app {
+
+void TBackupRestore::list_files() {
+    if (!listfolder())
+        return;
+    m_online.lbl3->setText(
+        u"Veuillez choisir une de vos sauvegardes dans la liste de gauche pour la restaurer"_s);
+}
+
+void TBackupRestore::lst1Click() {
+    if (!m_online.lst1->selectedItems().isEmpty())
+        m_online.btn11->setEnabled(true);
+}
+
+void TBackupRestore::btn11Click() {
+    const QList<QListWidgetItem*> selected = m_online.lst1->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString x = u'/' + selected.first()->data(Qt::UserRole).toString();
+    runArchiveOperation([this, x] { downloadozip(x); });
+}
+
+// Every path is inside the base folder, whatever the process's current folder.
+void TBackupRestore::downloadozip(const QString& x) {
+    const QString name = QString(x).remove(u'/');
+    m_requests.rstclnt2().setFallbackCharsetEncoding(u"UTF-16"_s);
+    // The answer goes straight to disk; a failure is shown and the unpacking that follows fails.
+    try {
+        platform::createFolder(cloud::onlineTempFolder(m_basedir));
+        m_requests.downloadZip(x, cloud::downloadedArchivePath(m_basedir, name));
+    } catch (const platform::Error& error) {
+        MessageBox::message(this, u"error: "_s + error.message());
+    }
+    m_requests.rstclnt2().setFallbackCharsetEncoding(u"UTF-8"_s);
+    loadozip(cloud::takeDownloadedBackup(m_basedir, name));
+}
+
+void TBackupRestore::loadozip(const QString& x) {
+    WheelRestoreObserver observer(*m_local.prgw1, m_zipProgress,
+                                  WheelRestoreObserver::SidecarPosition::hidden);
+    if (archive::restoreArchive(m_basedir, x + u".zip"_s, x + u".zip.ini"_s, observer)) {
+        m_online.lbl3->setText(paneltexts::restoreDone());
+        writestatus(archive::completion::RestoreDone);
+        disable({m_online.btn11});
+    } else {
+        m_online.lbl3->setText(paneltexts::invalidArchive());
+    }
+}
+
+} // namespace kestrova::app

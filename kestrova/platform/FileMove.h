@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrova::platform {
+
+// Moves the file source to destination, which must not exist yet (as the system's move demands).
+// Throws Error with the move text and the system's reason when it cannot.
+void moveFile(const QString& source, const QString& destination);
+
+} // namespace kestrova::platform

@@ -1,0 +1,290 @@
+#include "OnlineFixture.h"
+
+#include "kestrova/archive/CharacterMask.h"
+#include "kestrova/archive/Checksum.h"
+#include "kestrova/cloud/OnlineName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::app::MessageBox;
+using kestrova::testing::OnlineTest;
+using kestrova::testing::readFile;
+using kestrova::testing::RecordedRequest;
+using kestrova::testing::writeFile;
+
+namespace {
+
+const QString Guidance =
+    u"Veuillez choisir une de vos sauvegardes dans la liste de gauche pour la restaurer"_s;
+
+QByteArray randomBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator{7};
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+class OnlineRestoreTest : public OnlineTest {
+protected:
+    void expectTheChangedDataTree() {
+        EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "changed since the backup");
+        EXPECT_FALSE(QFileInfo::exists(at(u"index.inf"_s)));
+    }
+
+    QString inBackup(const QString& file) const { return at(u"backup/"_s + file); }
+
+    RecordedRequest downloadRequest() {
+        for (const RecordedRequest& request : m_service.requests()) {
+            if (request.path == "/2/files/download_zip")
+                return request;
+        }
+        throw std::runtime_error("no download was asked for");
+    }
+};
+
+TEST_F(OnlineRestoreTest, ListsTheFoldersOfEveryPageBetweenQuotes) {
+    for (const QString& name : {u"Une"_s, u"dit \"oui\""_s, u"Été"_s})
+        QDir().mkpath(online(name));
+    writeFile(online(u"fichier.txt"_s), "a file is not listed");
+    m_service.setListPageSize(2);
+    openOnline(u"5"_s);
+
+    click(u"btn7"_s);
+    click(u"Connect"_s);
+    EXPECT_EQ(control<QPushButton>(u"Connect"_s)->text(), u"Actualiser"_s);
+    EXPECT_EQ(lst1Items(), (QStringList{u"\"dit \\\"oui\\\"\""_s, u"\"Une\""_s, u"\"Été\""_s}));
+    EXPECT_EQ(lbl3(), Guidance);
+    EXPECT_EQ(takeRoutes(), (QStringList{u"files/list_folder"_s, u"files/list_folder/continue"_s}));
+    EXPECT_FALSE(control(u"btn11"_s)->isEnabled());
+
+    clickListItem(1);
+    EXPECT_TRUE(control(u"btn11"_s)->isEnabled());
+
+    click(u"Connect"_s); // "Actualiser" lists again and waits for a new choice
+    EXPECT_EQ(lst1Items().size(), 3);
+    EXPECT_FALSE(control(u"btn11"_s)->isEnabled());
+}
+
+TEST_F(OnlineRestoreTest, RestoresTheChosenBackupIntoTheBaseFolder) {
+    const QString name = u"MvBcK 10-11-2018 08-00-00"_s;
+    makeOnlineBackup(name);
+    changeTheDataTree();
+    // Older copies in the backup folder give way to the downloaded ones.
+    writeFile(inBackup(name + u".zip"_s), "older archive");
+    writeFile(inBackup(name + u".zip.ini"_s), "older sidecar");
+    openOnline(u"5"_s);
+    // The process works elsewhere: nothing of the restore may land there.
+    QTemporaryDir elsewhere;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    restoreOnline(name);
+    QDir::setCurrent(previous);
+
+    expectTheDataTreeBack();
+    EXPECT_EQ(lbl3(), u"Restauration terminée"_s);
+    EXPECT_EQ(status(), "2");
+    EXPECT_FALSE(control(u"btn11"_s)->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
+    EXPECT_EQ(readFile(inBackup(name + u".zip"_s)),
+              readFile(online(name + u'/' + name + u".zip"_s)));
+    EXPECT_EQ(readFile(inBackup(name + u".zip.ini"_s)),
+              readFile(online(name + u'/' + name + u".zip.ini"_s)));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+
+    const RecordedRequest download = downloadRequest();
+    EXPECT_EQ(download.header("Dropbox-API-Arg"), R"({"path":"/MvBcK 10-11-2018 08-00-00"})");
+    EXPECT_EQ(download.header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(download.bodySize, 0);
+
+    // "Restaurer" waits for the item to be clicked again.
+    clickListItem(0);
+    EXPECT_TRUE(control(u"btn11"_s)->isEnabled());
+}
+
+TEST_F(OnlineRestoreTest, RestoresABackupByItsExactNameAndMakesAMissingBackupFolder) {
+    const QString name = u"Lundi \"été\""_s;
+    makeOnlineBackup(name);
+    changeTheDataTree();
+    openOnline(u"5"_s);
+    ASSERT_TRUE(QDir(at(u"backup"_s)).removeRecursively());
+    restoreOnline(name);
+
+    expectTheDataTreeBack();
+    EXPECT_EQ(status(), "2");
+    EXPECT_TRUE(QFileInfo(inBackup(name + u".zip"_s)).isFile());
+    EXPECT_TRUE(QFileInfo(inBackup(name + u".zip.ini"_s)).isFile());
+    EXPECT_EQ(downloadRequest().header("Dropbox-API-Arg"),
+              R"({"path":"/Lundi \"\u00e9t\u00e9\""})");
+}
+
+TEST_F(OnlineRestoreTest, ATamperedSidecarIsRefused) {
+    const QString name = u"Falsifiee"_s;
+    makeOnlineBackup(name);
+    writeFile(online(name + u'/' + name + u".zip.ini"_s),
+              kestrova::archive::maskchars(kestrova::archive::md5Hex(at(u"index.inf"_s))).toUtf8());
+    changeTheDataTree();
+    openOnline(u"5"_s);
+    restoreOnline(name);
+
+    EXPECT_EQ(lbl3(), u"Erreur, Fichier de sauvegarde invalide"_s);
+    EXPECT_FALSE(statusExists());
+    expectTheChangedDataTree();
+    EXPECT_TRUE(QFileInfo(inBackup(name + u".zip"_s)).isFile());
+    EXPECT_TRUE(QFileInfo(inBackup(name + u".zip.ini"_s)).isFile());
+    EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
+    EXPECT_TRUE(control(u"btn11"_s)->isEnabled());
+}
+
+TEST_F(OnlineRestoreTest, AFailedDownloadIsShownAndTheUnpackingThatFollowsFails) {
+    const QString name = u"Panne"_s;
+    makeOnlineBackup(name);
+    changeTheDataTree();
+    openOnline(u"5"_s);
+
+    struct Case {
+        const char* what;
+        int status;
+        QByteArray body;
+        QStringList messages; // the boxes without icon before the error box
+    };
+    const Case cases[] = {
+        {"a raised error", 503, "en panne", {u"error: HTTP/1.1 503 Service Unavailable"_s}},
+        {"a refusal, written as the archive",
+         409,
+         R"({"error_summary": "path/not_found/..", "error": {".tag": "path"}})",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_service.failNext(c.status, c.body, u"files/download_zip"_s);
+        restoreOnline(name);
+        const auto boxes = takeBoxes();
+        ASSERT_EQ(boxes.size(), c.messages.size() + 1);
+        for (qsizetype i = 0; i < c.messages.size(); ++i) {
+            EXPECT_EQ(boxes[i].icon, MessageBox::Icon::None);
+            EXPECT_EQ(boxes[i].text, c.messages[i]);
+        }
+        EXPECT_EQ(boxes.back().icon, MessageBox::Icon::Error);
+        EXPECT_EQ(readFile(at(u"tempbck/"_s + name + u".zip"_s)), c.body);
+        EXPECT_EQ(lbl3(), Guidance);
+        EXPECT_FALSE(statusExists());
+        expectTheChangedDataTree();
+    }
+}
+
+TEST_F(OnlineRestoreTest, AFolderWithoutItsSidecarEndsTheRestoreAtTheMove) {
+    const QString name = u"Incomplete"_s;
+    makeOnlineBackup(name);
+    QFile::remove(online(name + u'/' + name + u".zip.ini"_s));
+    writeFile(inBackup(name + u".zip.ini"_s), "older sidecar");
+    openOnline(u"5"_s);
+    restoreOnline(name);
+
+    const auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible de déplacer le fichier"_s))
+        << boxes[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inBackup(name + u".zip.ini"_s))); // already deleted
+    EXPECT_TRUE(QFileInfo(inBackup(name + u".zip"_s)).isFile());     // moved before the failure
+    EXPECT_TRUE(QFileInfo(at(u"tempbck"_s)).isDir());
+    EXPECT_FALSE(statusExists());
+}
+
+// While the restore extracts, the window answers input; nothing clicked then may start a second
+// operation or change the mode under it.
+TEST_F(OnlineRestoreTest, ClicksDuringTheExtractionStartNothing) {
+    const QString name = u"Occupee"_s;
+    makeOnlineBackup(name);
+    QDir().mkpath(online(u"Autre"_s));
+    changeTheDataTree();
+    openOnline(u"5"_s);
+
+    QStringList routesDuring;
+    QStringList itemsDuring;
+    bool ran = false;
+    QTimer::singleShot(0, &window(), [&] {
+        ran = true;
+        m_service.clearRequests();
+        for (const QString& button : {u"Connect"_s, u"btn11"_s, u"btn6"_s, u"btn7"_s})
+            click(button);
+        routesDuring = takeRoutes();
+        itemsDuring = lst1Items();
+    });
+    restoreOnline(name);
+
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(routesDuring.isEmpty()) << routesDuring.join(u", "_s).toStdString();
+    EXPECT_EQ(itemsDuring, (QStringList{u"\"Autre\""_s, u"\"Occupee\""_s}));
+    EXPECT_EQ(control<QPushButton>(u"Connect"_s)->text(), u"Actualiser"_s);
+    EXPECT_TRUE(control(u"lst1"_s)->isVisible());
+    EXPECT_FALSE(control(u"btn7"_s)->isEnabled());
+    EXPECT_EQ(lbl3(), u"Restauration terminée"_s);
+    EXPECT_EQ(status(), "2");
+    expectTheDataTreeBack();
+}
+
+TEST_F(OnlineRestoreTest, ClosingDuringTheExtractionClosesWhenTheRestoreHasEnded) {
+    const QString name = u"Fermeture"_s;
+    makeOnlineBackup(name);
+    changeTheDataTree();
+    openOnline(u"5"_s);
+    bool closedAtOnce = true;
+    QByteArray statusAfterClose;
+    QTimer::singleShot(0, &window(), [&] {
+        closedAtOnce = window().close();
+        statusAfterClose = status();
+    });
+    restoreOnline(name);
+
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_EQ(statusAfterClose, "0");
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(status(), "02");
+    expectTheDataTreeBack();
+}
+
+TEST_F(OnlineRestoreTest, AnArchiveAboveTheSingleUploadLimitGoesUpInChunksAndComesBackIdentical) {
+    constexpr qint64 Limit = 256 * 1024;
+    writeFile(at(u"Transfert/gros.bin"_s), randomBytes(3 * Limit));
+    kestrova::cloud::ServiceSettings settings = m_service.settings();
+    settings.singleUploadLimit = Limit;
+    settings.uploadChunkSize = Limit / 2;
+    m_service.setSingleUploadLimit(Limit); // a single request above it would be refused
+    openOnline(u"5"_s, settings);
+    const QString name = newOnlineName();
+    backupOnline();
+
+    EXPECT_EQ(lbl3(), u"Sauvegarde terminée"_s);
+    const QString local = inBackup(name + u".zip"_s);
+    const QByteArray sent = readFile(local);
+    ASSERT_GT(sent.size(), Limit);
+    EXPECT_EQ(readFile(online(name + u'/' + name + u".zip"_s)), sent);
+    const QStringList routes = takeRoutes();
+    EXPECT_EQ(routes.count(u"files/upload_session/start"_s), 1);
+    EXPECT_EQ(routes.count(u"files/upload_session/append_v2"_s), (sent.size() - 1) / (Limit / 2));
+    EXPECT_EQ(routes.count(u"files/upload_session/finish"_s), 1);
+    EXPECT_EQ(routes.count(u"files/upload"_s), 1); // the sidecar
+
+    // What comes back is the download, not the local copy.
+    QFile::remove(local);
+    QFile::remove(local + u".ini"_s);
+    changeTheDataTree();
+    restoreOnline(name);
+    EXPECT_EQ(readFile(local), sent);
+    expectTheDataTreeBack();
+    EXPECT_EQ(status(), "12");
+}
+
+} // namespace

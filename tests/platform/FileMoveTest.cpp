@@ -1,0 +1,66 @@
+#include "kestrova/platform/FileMove.h"
+
+#include "kestrova/platform/Error.h"
+
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::platform::Error;
+using kestrova::platform::moveFile;
+using kestrova::testing::readFile;
+using kestrova::testing::writeFile;
+
+namespace {
+
+class FileMove : public testing::Test {
+protected:
+    QTemporaryDir m_dir;
+    QString at(const QString& name) const { return m_dir.filePath(name); }
+
+    // The message of the error the move throws; empty when it throws none.
+    QString failureOf(const QString& source, const QString& destination) {
+        try {
+            moveFile(source, destination);
+        } catch (const Error& error) {
+            return error.message();
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(FileMove, MovesTheFileIntoAnotherFolder) {
+    writeFile(at(u"a/source.zip"_s), "archive");
+    QDir().mkpath(at(u"b"_s));
+    moveFile(at(u"a/source.zip"_s), at(u"b/source.zip"_s));
+    EXPECT_FALSE(QFileInfo::exists(at(u"a/source.zip"_s)));
+    EXPECT_EQ(readFile(at(u"b/source.zip"_s)), "archive");
+}
+
+TEST_F(FileMove, RefusesAndLeavesBothFilesWhenTheDestinationExists) {
+    writeFile(at(u"source"_s), "new");
+    writeFile(at(u"destination"_s), "old");
+    EXPECT_EQ(failureOf(at(u"source"_s), at(u"destination"_s)),
+              u"Impossible de déplacer le fichier \"%1\". Impossible de créer un fichier déjà "
+              u"existant."_s.arg(at(u"source"_s)));
+    EXPECT_EQ(readFile(at(u"source"_s)), "new");
+    EXPECT_EQ(readFile(at(u"destination"_s)), "old");
+}
+
+TEST_F(FileMove, AMissingSourceOrAFolderIsAnError) {
+    EXPECT_EQ(
+        failureOf(at(u"missing"_s), at(u"destination"_s)),
+        u"Impossible de déplacer le fichier \"%1\". Le fichier spécifié est introuvable."_s.arg(
+            at(u"missing"_s)));
+    QDir().mkpath(at(u"folder"_s));
+    EXPECT_FALSE(failureOf(at(u"folder"_s), at(u"destination"_s)).isEmpty());
+    EXPECT_TRUE(QFileInfo(at(u"folder"_s)).isDir());
+    EXPECT_FALSE(QFileInfo::exists(at(u"destination"_s)));
+}
