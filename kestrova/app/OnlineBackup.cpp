@@ -7,6 +7,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/StatusFile.h"
+#include "kestrova/cloud/AccountExpired.h"
 #include "kestrova/cloud/OnlineBackup.h"
 #include "kestrova/cloud/OnlineName.h"
 #include "kestrova/controls/ProgressWheel.h"
@@ -61,13 +62,16 @@ void TBackupRestore::createOfolder() {
 
 // The one place where the answers of the uploads are judged: a file is stored when the service
 // accepts it with a status below 300. A raised error is shown and the other upload still runs;
-// a refusal (300 to 499) shows nothing. A file that cannot be read ends the backup at once.
+// a refusal (300 to 499) shows nothing. A file that cannot be read, or a connection to the
+// account that has expired, ends the backup at once.
 bool TBackupRestore::uploadOfile() {
     const QString name = cloud::onlineName(m_ozipname);
     const auto stored = [&](const QString& localFile, const QString& target) {
         platform::File(localFile, platform::File::Mode::Read).close();
         try {
             return m_requests.upload(localFile, u'/' + name + u'/' + target).statusCode() < 300;
+        } catch (const cloud::AccountExpired&) {
+            throw;
         } catch (const platform::Error& error) {
             MessageBox::message(this, u"erreur "_s + error.message());
             return false;
