@@ -40,11 +40,6 @@ protected:
         openWindow(m_service.settings());
     }
 
-    void makeOnlineFolders(const QStringList& names) {
-        for (const QString& name : names)
-            QDir().mkpath(online(name));
-    }
-
     // The routes asked for since the last call, in order ("oauth2/token", "files/upload", ...).
     QStringList routes() {
         QStringList list;

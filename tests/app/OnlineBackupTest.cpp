@@ -23,11 +23,6 @@ const QString Failed = u"Erreur, la sauvegarde en ligne a échoué"_s;
 
 class OnlineBackupTest : public OnlineTest {
 protected:
-    void makeOnlineFolders(const QStringList& names) {
-        for (const QString& name : names)
-            QDir().mkpath(online(name));
-    }
-
     // The backup ran to its end: folder, both files, code 1, Connect disabled.
     void expectStored(const QString& name, const QByteArray& status) {
         EXPECT_EQ(lbl3(), u"Sauvegarde terminée"_s);
