@@ -91,6 +91,10 @@ private:
     // processes window events as it goes); shows its error, then carries out a close that came in
     // meanwhile.
     void runArchiveOperation(const std::function<void()>& operation);
+    // The same for a workflow of the online panel. A connection to the account that has expired
+    // ends it at the request that found out, with the reason in lbl3: nothing more is sent, so
+    // nothing is uploaded or deleted after it.
+    void runOnlineOperation(const std::function<void()>& operation);
 
     WindowEnvironment m_environment;
     QString m_basedir;

@@ -7,6 +7,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/StatusFile.h"
+#include "kestrova/cloud/AccountExpired.h"
 #include "kestrova/cloud/OnlineBackup.h"
 #include "kestrova/cloud/OnlineName.h"
 #include "kestrova/cloud/StoredUpload.h"
@@ -63,8 +64,8 @@ void TBackupRestore::createOfolder() {
 // The one place where the answers of the uploads are judged: a file is stored when the service
 // accepts it and answers with the local file's content hash, which proves that what it keeps is
 // what was sent; a service that changed a byte is caught here. A raised error is shown and the
-// other upload still runs; a refusal (300 to 499) shows nothing. A file that cannot be read ends
-// the backup at once.
+// other upload still runs; a refusal (300 to 499) shows nothing. A file that cannot be read, or a
+// connection to the account that has expired, ends the backup at once.
 bool TBackupRestore::uploadOfile() {
     const QString name = cloud::onlineName(m_ozipname);
     const auto stored = [&](const QString& localFile, const QString& target) {
@@ -72,6 +73,8 @@ bool TBackupRestore::uploadOfile() {
         try {
             return cloud::uploadStored(m_requests.upload(localFile, u'/' + name + u'/' + target),
                                        localFile);
+        } catch (const cloud::AccountExpired&) {
+            throw;
         } catch (const platform::Error& error) {
             MessageBox::message(this, u"erreur "_s + error.message());
             return false;

@@ -1,6 +1,8 @@
 // The online panel: its two modes, its action button and the listing both modes use.
 #include "kestrova/app/BackupRestore.h"
 
+#include "kestrova/cloud/AccountExpired.h"
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -44,7 +46,7 @@ void TBackupRestore::btn7Click() {
 }
 
 void TBackupRestore::ConnectClick() {
-    runArchiveOperation([this] {
+    runOnlineOperation([this] {
         if (m_omoderestore) {
             m_online.Connect->setText(u"Actualiser"_s);
             list_files();
@@ -52,6 +54,16 @@ void TBackupRestore::ConnectClick() {
         if (m_omodesave) {
             m_online.lbl3->setText(u"Veuillez patienter, la sauvegarde est en cours ..."_s);
             osave();
+        }
+    });
+}
+
+void TBackupRestore::runOnlineOperation(const std::function<void()>& operation) {
+    runArchiveOperation([this, &operation] {
+        try {
+            operation();
+        } catch (const cloud::AccountExpired& expired) {
+            m_online.lbl3->setText(expired.message());
         }
     });
 }

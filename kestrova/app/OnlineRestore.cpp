@@ -5,6 +5,7 @@
 #include "kestrova/app/PanelTexts.h"
 #include "kestrova/app/WheelRestoreObserver.h"
 #include "kestrova/archive/StatusFile.h"
+#include "kestrova/cloud/AccountExpired.h"
 #include "kestrova/cloud/OnlineRestore.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/FolderCreate.h"
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <exception>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,7 +37,7 @@ void TBackupRestore::btn11Click() {
     if (selected.isEmpty())
         return;
     const QString x = u'/' + selected.first()->data(Qt::UserRole).toString();
-    runArchiveOperation([this, x] { downloadozip(x); });
+    runOnlineOperation([this, x] { downloadozip(x); });
 }
 
 // Every path is inside the base folder, whatever the process's current folder.
@@ -42,13 +45,19 @@ void TBackupRestore::downloadozip(const QString& x) {
     const QString name = QString(x).remove(u'/');
     m_requests.rstclnt2().setFallbackCharsetEncoding(u"UTF-16"_s);
     // The answer goes straight to disk; a failure is shown and the unpacking that follows fails.
+    // A connection to the account that has expired ends the restore before any unpacking.
+    std::exception_ptr expired;
     try {
         platform::createFolder(cloud::onlineTempFolder(m_basedir));
         m_requests.downloadZip(x, cloud::downloadedArchivePath(m_basedir, name));
+    } catch (const cloud::AccountExpired&) {
+        expired = std::current_exception();
     } catch (const platform::Error& error) {
         MessageBox::message(this, u"error: "_s + error.message());
     }
     m_requests.rstclnt2().setFallbackCharsetEncoding(u"UTF-8"_s);
+    if (expired)
+        std::rethrow_exception(expired);
     loadozip(cloud::takeDownloadedBackup(m_basedir, name));
 }
 

@@ -52,12 +52,18 @@ CloudAccount parseCloudAccount(const QByteArray& bytes) {
     CloudAccount account;
     account.token = archive::maskchars(takeLine(text, position));
     account.olimit = archive::maskchars(takeLine(text, position));
+    account.appKey = archive::maskchars(takeLine(text, position));
+    account.refreshToken = archive::maskchars(takeLine(text, position));
     return account;
 }
 
 QByteArray formatCloudAccount(const CloudAccount& account) {
-    return (archive::maskchars(account.token) + u'\n' + archive::maskchars(account.olimit) + u'\n')
-        .toUtf8();
+    QString text =
+        archive::maskchars(account.token) + u'\n' + archive::maskchars(account.olimit) + u'\n';
+    if (account.lasting())
+        text += archive::maskchars(account.appKey) + u'\n' +
+                archive::maskchars(account.refreshToken) + u'\n';
+    return text.toUtf8();
 }
 
 std::optional<CloudAccount> readCloudAccount(const QString& basedir) {
@@ -79,6 +85,8 @@ void loadcloudaccount(const QString& basedir, CloudRequests& requests, QString& 
     olimit = account->olimit;
     view.showOnlinePanel();
     requests.authorize(account->token);
+    if (account->lasting())
+        requests.keepAuthorized(account->appKey, account->refreshToken);
 }
 
 } // namespace kestrova::cloud

@@ -16,13 +16,21 @@ inline constexpr QStringView CloudAccountFileName = u"mvcloud.lic";
 struct CloudAccount {
     QString token;
     QString olimit; // the greatest number of online backups, decimal digits as stored
+    // A lasting connection: the application's key and the refresh token the owner's consent
+    // granted it. With both, the access token is renewed through the service's token route.
+    QString appKey = {};
+    QString refreshToken = {};
+
+    bool lasting() const { return !appKey.isEmpty() && !refreshToken.isEmpty(); }
 };
 
 // The file's bytes: UTF-8 without byte-order mark, lines ended by LF (a CR before it belongs to the
-// line end), line 1 the token and line 2 the limit, both masked. A missing line reads as empty
-// text; further lines are ignored; nothing is trimmed.
+// line end), line 1 the token, line 2 the limit, lines 3 and 4 (when present) the application key
+// and the refresh token, all masked. A missing line reads as empty text; further lines are
+// ignored; nothing is trimmed.
 CloudAccount parseCloudAccount(const QByteArray& bytes);
-// The file's bytes for an account, as the account-file tool writes them: masked, UTF-8, LF ends.
+// The file's bytes for an account, as the account-file tool writes them: masked, UTF-8, LF ends;
+// four lines for a lasting connection, two otherwise.
 QByteArray formatCloudAccount(const CloudAccount& account);
 
 // Reads "mvcloud.lic" of the base folder (its name found ignoring letter case). Absent when no
@@ -38,6 +46,7 @@ struct CloudAccountView {
 
 // The start-up step of the window: reads the file once; without it hides the online image;
 // with it sets olimit, shows the online panel and puts "Bearer " + token into the three requests.
+// A lasting connection is handed to the requests, which renew the token before they first send.
 // A file that cannot be read throws before anything changes.
 void loadcloudaccount(const QString& basedir, CloudRequests& requests, QString& olimit,
                       const CloudAccountView& view);

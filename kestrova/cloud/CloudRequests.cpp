@@ -1,11 +1,13 @@
 #include "kestrova/cloud/CloudRequests.h"
 
+#include "kestrova/cloud/AccountExpired.h"
 #include "kestrova/cloud/FileSize.h"
 #include "kestrova/cloud/JsonText.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/File.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -24,6 +26,29 @@ const QString BearerPrefix = u"Bearer "_s;
 
 bool refused(const RestResponse& response) {
     return response.statusCode() >= 300;
+}
+
+// An error document is small; a download streams it into the archive file instead.
+constexpr qint64 ErrorDocumentBytes = 64 * 1024;
+
+QByteArray answerBody(const RestResponse& response, const QString* bodyFile) {
+    if (!bodyFile)
+        return response.rawBytes();
+    platform::File file(*bodyFile, platform::File::Mode::Read);
+    QByteArray bytes(ErrorDocumentBytes, Qt::Uninitialized);
+    bytes.truncate(qsizetype(file.read(bytes.data(), ErrorDocumentBytes)));
+    file.close();
+    return bytes;
+}
+
+// 401 {"error_summary": "expired_access_token/...", "error": {".tag": "expired_access_token"}}
+bool tokenExpired(const RestResponse& response, const QString* bodyFile) {
+    if (response.statusCode() != 401)
+        return false;
+    const QJsonObject answer = QJsonDocument::fromJson(answerBody(response, bodyFile)).object();
+    return answer.value("error"_L1).toObject().value(".tag"_L1).toString() ==
+               "expired_access_token"_L1 ||
+           answer.value("error_summary"_L1).toString().startsWith("expired_access_token/"_L1);
 }
 
 } // namespace
@@ -49,11 +74,46 @@ void CloudRequests::authorize(const QString& token) {
         request->param(AuthorizationParam).value = BearerPrefix + token;
 }
 
+void CloudRequests::keepAuthorized(const QString& appKey, const QString& refreshToken) {
+    m_renewal = Renewal{appKey, refreshToken};
+}
+
+void CloudRequests::send(RestRequest& request, const QString* bodyFile) {
+    const auto execute = [&] {
+        if (bodyFile)
+            request.executeToFile(*bodyFile);
+        else
+            request.execute();
+    };
+    if (m_renewal && !m_renewal->done)
+        renewAccessToken();
+    execute();
+    if (m_renewal && tokenExpired(request.response(), bodyFile)) {
+        renewAccessToken();
+        execute();
+    }
+}
+
+void CloudRequests::renewAccessToken() {
+    if (!m_tokenRoute)
+        m_tokenRoute.emplace(m_settings);
+    const TokenAnswer answer = m_tokenRoute->refresh(m_renewal->appKey, m_renewal->refreshToken);
+    if (!answer.grant) {
+        // The grant was revoked or has lapsed, or the application itself is gone: either way
+        // only a new account file helps.
+        if (answer.error == "invalid_grant"_L1 || answer.error == "invalid_client"_L1)
+            throw AccountExpired();
+        throw platform::Error(platform::errortext::serviceAnswerUnreadable());
+    }
+    authorize(answer.grant->accessToken);
+    m_renewal->done = true;
+}
+
 std::optional<FolderListing> CloudRequests::listFolder() {
     setjsonbody(jsonArgument({{u"path"_s, QString()}}), m_rstrqst1);
     m_rstrqst1.setResource(u"2/files/list_folder"_s);
     m_rstclnt1.setBaseURL(m_settings.rpcUrl);
-    m_rstrqst1.execute();
+    send(m_rstrqst1);
 
     FolderListing listing;
     QString previousCursor;
@@ -71,7 +131,7 @@ std::optional<FolderListing> CloudRequests::listFolder() {
         previousCursor = page->cursor;
         setjsonbody(jsonArgument({{u"cursor"_s, page->cursor}}), m_rstrqst1);
         m_rstrqst1.setResource(u"2/files/list_folder/continue"_s);
-        m_rstrqst1.execute();
+        send(m_rstrqst1);
     }
 }
 
@@ -79,7 +139,7 @@ const RestResponse& CloudRequests::createFolder(const QString& onlineName) {
     setjsonbody(jsonArgument({{u"path"_s, QString(u'/' + onlineName)}}), m_rstrqst1);
     m_rstrqst1.setResource(u"/2/files/create_folder_v2"_s);
     m_rstclnt1.setBaseURL(m_settings.rpcUrl);
-    m_rstrqst1.execute();
+    send(m_rstrqst1);
     return m_rstrspns1;
 }
 
@@ -87,7 +147,7 @@ const RestResponse& CloudRequests::deletePath(const QString& path) {
     m_rstrqst1.clearBody();
     m_rstrqst1.setResource(u"2/files/delete_v2"_s);
     setjsonbody(jsonArgument({{u"path"_s, path}}), m_rstrqst1);
-    m_rstrqst1.execute();
+    send(m_rstrqst1);
     return m_rstrspns1;
 }
 
@@ -143,14 +203,14 @@ const RestResponse& CloudRequests::sendUploadPart(const QString& resource,
     m_rstrqst2.clearBody();
     if (length > 0)
         m_rstrqst2.setBodyFromFile(localFile, offset, length);
-    m_rstrqst2.execute();
+    send(m_rstrqst2);
     return m_rstrspns1;
 }
 
 const RestResponse& CloudRequests::downloadZip(const QString& path, const QString& zipFile) {
     m_rstrqst3.param(ArgumentParam).value = headerJsonArgument({{u"path"_s, path}});
     m_rstrqst3.clearBody();
-    m_rstrqst3.executeToFile(zipFile);
+    send(m_rstrqst3, &zipFile);
     return m_rstrspns3;
 }
 

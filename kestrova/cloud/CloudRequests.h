@@ -5,6 +5,7 @@
 #include "kestrova/cloud/RestRequest.h"
 #include "kestrova/cloud/RestResponse.h"
 #include "kestrova/cloud/ServiceSettings.h"
+#include "kestrova/cloud/TokenRoute.h"
 
 #include <QString>
 
@@ -20,6 +21,11 @@ namespace kestrova::cloud {
 // Every call returns normally for a status below 500, the answer left in its response object;
 // it throws platform::Error for 500 and above (the status line), when no answer comes ("La
 // requête REST a échoué : ..."), and when a local file cannot be read or written.
+//
+// With a lasting connection (keepAuthorized), the access token is renewed before the first
+// request and again when a request is refused because its token expired; that request is then
+// sent once more, its body read again from memory or from its file. A renewal the service refuses
+// throws AccountExpired; the renewed token lives only in the three requests' headers.
 class CloudRequests {
 public:
     explicit CloudRequests(ServiceSettings settings = {});
@@ -28,6 +34,8 @@ public:
 
     // Header parameter 0 of the three requests becomes "Bearer " followed by the token.
     void authorize(const QString& token);
+    // From now on the access token is renewed with the refresh token granted to the application.
+    void keepAuthorized(const QString& appKey, const QString& refreshToken);
 
     // list_folder of the root, then list_folder/continue while "has_more" is true. Absent when an
     // answer cannot be read as a listing: a status from 300 to 499, a body that is not JSON, a
@@ -54,6 +62,16 @@ public:
     RestResponse& rstrspns3() noexcept { return m_rstrspns3; }
 
 private:
+    struct Renewal {
+        QString appKey;
+        QString refreshToken;
+        bool done = false; // at least once in this run
+    };
+
+    // Every request goes out through here: the access token renewed first when it is due, and
+    // once more after an answer that says it expired.
+    void send(RestRequest& request, const QString* bodyFile = nullptr);
+    void renewAccessToken();
     // One content request of an upload: its argument, and a stretch of the file as body.
     const RestResponse& sendUploadPart(const QString& resource, const QJsonObject& argument,
                                        const QString& localFile, qint64 offset, qint64 length);
@@ -67,6 +85,8 @@ private:
     RestRequest m_rstrqst1;
     RestRequest m_rstrqst2;
     RestRequest m_rstrqst3;
+    std::optional<Renewal> m_renewal;
+    std::optional<TokenRoute> m_tokenRoute;
 };
 
 } // namespace kestrova::cloud

@@ -24,6 +24,10 @@ struct TransportSettings {
 struct ServiceSettings {
     QString rpcUrl = QStringLiteral("https://api.dropboxapi.com");
     QString contentUrl = QStringLiteral("https://content.dropboxapi.com");
+    // The OAuth token route (on the RPC host): renews access tokens, exchanges set-up codes.
+    QString tokenUrl = QStringLiteral("https://api.dropboxapi.com/oauth2/token");
+    // The page where the account's owner allows the application (opened in a browser).
+    QString authorizeUrl = QStringLiteral("https://www.dropbox.com/oauth2/authorize");
     TransportSettings transport;
     // The service takes at most 150 MiB in one request; larger files go up through a session.
     qint64 singleUploadLimit = 150 * MiB;

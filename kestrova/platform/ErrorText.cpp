@@ -128,4 +128,8 @@ QString serviceAnswerUnreadable() {
     return u"La réponse du service de stockage est illisible"_s;
 }
 
+QString accountExpired() {
+    return u"Erreur, la connexion au compte en ligne a expiré : recréez le fichier mvcloud.lic"_s;
+}
+
 } // namespace kestrova::platform::errortext

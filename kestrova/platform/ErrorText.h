@@ -34,5 +34,7 @@ QString headerValueInvalid(const QString& headerName);
 QString fileShrank(const QString& path);
 // An answer of the storage service that lacks what the next request needs.
 QString serviceAnswerUnreadable();
+// The service no longer renews the account's access: only a new account file brings it back.
+QString accountExpired();
 
 } // namespace kestrova::platform::errortext

@@ -42,11 +42,6 @@ protected:
         openOnline(olimit, settings);
     }
 
-    void makeOnlineFolders(const QStringList& names) {
-        for (const QString& name : names)
-            QDir().mkpath(online(name));
-    }
-
     // The backup ran to its end: folder, both files, code 1, Connect disabled.
     void expectStored(const QString& name, const QByteArray& status) {
         EXPECT_EQ(lbl3(), u"Sauvegarde terminée"_s);

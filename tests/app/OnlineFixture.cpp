@@ -49,6 +49,11 @@ void OnlineTest::makeOnlineBackup(const QString& name) {
                          [](archive::BackupMilestone) {});
 }
 
+void OnlineTest::makeOnlineFolders(const QStringList& names) {
+    for (const QString& name : names)
+        QDir().mkpath(online(name));
+}
+
 QString OnlineTest::newOnlineName() const {
     return cloud::onlineName(archive::makezipname(base(), [this] { return m_now; }));
 }

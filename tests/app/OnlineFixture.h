@@ -29,6 +29,8 @@ protected:
     // An online backup of the data tree as it now stands: the folder name holding name.zip and
     // name.zip.ini, made by the archive core.
     void makeOnlineBackup(const QString& name);
+    // Empty folders in the account's root, as many online backups in the listing.
+    void makeOnlineFolders(const QStringList& names);
 
     // The name of the online backup that a backup now makes.
     QString newOnlineName() const;

@@ -43,7 +43,7 @@ TEST(CloudAccount, LineEndsAndMissingLinesReadAlike) {
         {"LF", token + '\n' + five + '\n', Token, u"5"_s},
         {"CRLF", token + "\r\n" + five + "\r\n", Token, u"5"_s},
         {"no final line end", token + "\r\n" + five, Token, u"5"_s},
-        {"further lines ignored", token + '\n' + five + '\n' + masked(u"more"_s) + '\n', Token,
+        {"a third line alone", token + '\n' + five + '\n' + masked(u"more"_s) + '\n', Token,
          u"5"_s},
         {"token line only", token + "\r\n", Token, QString()},
         {"token without line end", token, Token, QString()},
@@ -57,6 +57,49 @@ TEST(CloudAccount, LineEndsAndMissingLinesReadAlike) {
         EXPECT_EQ(account.token, c.token) << c.label;
         EXPECT_EQ(account.olimit, c.olimit) << c.label;
     }
+}
+
+TEST(CloudAccount, LinesThreeAndFourHoldALastingConnection) {
+    const QByteArray head = masked(Token) + '\n' + masked(u"5"_s) + '\n';
+    const QByteArray key = masked(u"k7app"_s);
+    const QByteArray refresh = masked(u"rt.Abc-9_x"_s);
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        QString appKey;
+        QString refreshToken;
+        bool lasting;
+    } cases[] = {
+        {"LF", head + key + '\n' + refresh + '\n', u"k7app"_s, u"rt.Abc-9_x"_s, true},
+        {"CRLF", head + key + "\r\n" + refresh + "\r\n", u"k7app"_s, u"rt.Abc-9_x"_s, true},
+        {"no final line end", head + key + '\n' + refresh, u"k7app"_s, u"rt.Abc-9_x"_s, true},
+        {"further lines ignored", head + key + '\n' + refresh + '\n' + masked(u"x"_s) + '\n',
+         u"k7app"_s, u"rt.Abc-9_x"_s, true},
+        {"two lines", head, {}, {}, false},
+        {"no refresh token", head + key + '\n', u"k7app"_s, {}, false},
+        {"empty application key", head + '\n' + refresh + '\n', {}, u"rt.Abc-9_x"_s, false},
+    };
+    for (const auto& c : cases) {
+        const CloudAccount account = parseCloudAccount(c.bytes);
+        EXPECT_EQ(account.token, Token) << c.label;
+        EXPECT_EQ(account.olimit, u"5"_s) << c.label;
+        EXPECT_EQ(account.appKey, c.appKey) << c.label;
+        EXPECT_EQ(account.refreshToken, c.refreshToken) << c.label;
+        EXPECT_EQ(account.lasting(), c.lasting) << c.label;
+    }
+}
+
+TEST(CloudAccount, ALastingConnectionIsWrittenInFourMaskedLines) {
+    const CloudAccount account{Token, u"5"_s, u"k7app"_s, u"rt.Abc-9_x"_s};
+    const QByteArray bytes = formatCloudAccount(account);
+    EXPECT_EQ(bytes, masked(Token) + '\n' + masked(u"5"_s) + '\n' + masked(u"k7app"_s) + '\n' +
+                         masked(u"rt.Abc-9_x"_s) + '\n');
+    EXPECT_FALSE(bytes.contains("rt.Abc-9_x"));
+    const CloudAccount back = parseCloudAccount(bytes);
+    EXPECT_EQ(back.appKey, account.appKey);
+    EXPECT_EQ(back.refreshToken, account.refreshToken);
+    // Half a connection is no connection: the file keeps its two lines.
+    EXPECT_EQ(formatCloudAccount({Token, u"5"_s, u"k7app"_s, {}}).count('\n'), 2);
 }
 
 TEST(CloudAccount, FormatIsMaskedUtf8WithLineFeeds) {

@@ -76,6 +76,8 @@ cloud::ServiceSettings ServiceEmulator::settings() const {
     cloud::ServiceSettings settings;
     settings.rpcUrl = baseUrl();
     settings.contentUrl = baseUrl();
+    settings.tokenUrl = baseUrl() + u"/oauth2/token"_s;
+    settings.authorizeUrl = baseUrl() + u"/oauth2/authorize"_s;
     settings.transport.caFile = caFile();
     return settings;
 }

@@ -58,7 +58,8 @@ public:
     // A folder of the test run outside the account, for local files.
     QString scratch() const;
     const QString& token() const noexcept { return m_token; }
-    // Both endpoints at the emulator, its certificate trusted, the production time-outs and limits.
+    // Both endpoints and the token route at the emulator, its certificate trusted, the production
+    // time-outs and limits.
     cloud::ServiceSettings settings() const;
 
     QList<RecordedRequest> requests();

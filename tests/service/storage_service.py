@@ -4,7 +4,8 @@
 It serves HTTPS on 127.0.0.1 with the certificate it is given, keeps the account's files in a
 folder on disk (the account's root), and answers the calls Kestrova makes with the service's real
 success and error answers: list_folder and list_folder/continue, create_folder_v2, delete_v2,
-upload, the upload session (start, append_v2, finish) and download_zip.
+upload, the upload session (start, append_v2, finish), download_zip, and the OAuth token route
+(oauth2/token: refresh, and the exchange of a code with PKCE).
 
 The test that started it drives it through standard input, one JSON command a line, and reads one
 JSON answer a line on standard output. The first line it prints is {"port": N}. Commands:
@@ -24,6 +25,19 @@ JSON answer a line on standard output. The first line it prints is {"port": N}. 
                                answer carries the hash of what was kept: a service that corrupts
                                silently
   {"cmd": "set", "single_upload_limit": N, "list_page_size": N, "zip_method": "stored"}
+  {"cmd": "token_app", "app_key": K, "refresh_token": R}
+                               an application the account allowed; R (optional) a refresh
+                               token already granted to it
+  {"cmd": "token_lifetime", "seconds": S}   lifetime of the access tokens issued from now on
+  {"cmd": "token_expire", "route": "files/upload", "revoke": false}
+                               every access token issued so far, and the fixed one, lapses: now,
+                               or when the next request of the route arrives; with revoke, every
+                               refresh token is revoked as well
+  {"cmd": "token_revoke", "refresh_token": R}
+  {"cmd": "token_authorize", "url": U}
+                               the owner allows the application at the authorisation address U;
+                               answers {"code": C}, the code the browser shows
+  {"cmd": "token_calls"}       {"calls": {"refresh_token": N, "authorization_code": N}}
   {"cmd": "stop"}              (end of input stops it as well)
 
 Standard library only.
@@ -36,6 +50,7 @@ import hashlib
 import http.server
 import json
 import os
+import re
 import secrets
 import shutil
 import socket
@@ -46,6 +61,7 @@ import tempfile
 import threading
 import time
 import traceback
+import urllib.parse
 import zipfile
 
 MIB = 1024 * 1024
@@ -170,14 +186,151 @@ class Body:
 
 
 class Tokens:
-    """The access tokens the account accepts. A later token route adds expiring tokens here."""
+    """The account's access tokens and the OAuth token route.
+
+    The token given on the command line is accepted until a test expires it. Applications that a
+    test registers hold refresh tokens, preset by the test or granted by the exchange of a code
+    (PKCE, S256); the access tokens the route issues lapse after the lifetime a test sets, the
+    service's four hours unless told. A revoked refresh token is refused with invalid_grant, and
+    the access tokens issued from it with invalid_access_token. Callers hold the service's lock."""
+
+    COMMANDS = ("token_app", "token_lifetime", "token_expire", "token_revoke", "token_authorize",
+                "token_calls")
+    GRANT_TYPES = ("refresh_token", "authorization_code")
 
     def __init__(self, token):
-        self._valid = {token}
+        # access token -> {"expires": monotonic time or None, "refresh": refresh token or None}
+        self._access = {token: {"expires": None, "refresh": None}}
+        self._apps = set()
+        self._refresh = {}  # refresh token -> {"app": key, "revoked": bool}
+        self._codes = {}  # code -> {"app": key, "challenge": S256 challenge}
+        self._lifetime = 14400.0
+        self._calls = dict.fromkeys(self.GRANT_TYPES, 0)
+        self._armed = {}  # route -> {"revoke": bool}: an expiry for its next request
 
-    def check(self, token):
-        """None when the token is good, else the ".tag" of the 401 error."""
-        return None if token in self._valid else "invalid_access_token"
+    def check(self, token, route):
+        """None when the token is good, else the ".tag" of the 401 error. An expiry armed for
+        the route strikes first."""
+        armed = self._armed.pop(route, None)
+        if armed is not None:
+            self.expire(revoke=armed["revoke"])
+        access = self._access.get(token)
+        if access is None:
+            return "invalid_access_token"
+        if access["expires"] is not None and time.monotonic() >= access["expires"]:
+            return "expired_access_token"
+        grant = self._refresh.get(access["refresh"])
+        if grant is not None and grant["revoked"]:
+            return "invalid_access_token"
+        return None
+
+    def control(self, command):
+        name = command["cmd"]
+        if name == "token_app":
+            self._apps.add(command["app_key"])
+            if command.get("refresh_token"):
+                self._refresh[command["refresh_token"]] = {"app": command["app_key"],
+                                                           "revoked": False}
+            return {}
+        if name == "token_lifetime":
+            self._lifetime = float(command["seconds"])
+            return {}
+        if name == "token_expire":
+            revoke = bool(command.get("revoke", False))
+            if "route" in command:
+                self._armed[command["route"]] = {"revoke": revoke}
+            else:
+                self.expire(revoke)
+            return {}
+        if name == "token_revoke":
+            self._refresh[command["refresh_token"]]["revoked"] = True
+            return {}
+        if name == "token_authorize":
+            return {"code": self.authorize(command["url"])}
+        return {"calls": dict(self._calls)}
+
+    def expire(self, revoke):
+        now = time.monotonic()
+        for access in self._access.values():
+            access["expires"] = now
+        if revoke:
+            for grant in self._refresh.values():
+                grant["revoked"] = True
+
+    def authorize(self, url):
+        """What the owner's browser gets after allowing the application at the address: the code
+        to paste. A malformed address is the client's mistake, reported to the test."""
+        address = urllib.parse.urlsplit(url)
+        if not address.path.endswith("/oauth2/authorize"):
+            raise ValueError(f"not an authorisation address: {address.path}")
+        query = urllib.parse.parse_qs(address.query, keep_blank_values=True)
+        if any(len(values) != 1 for values in query.values()):
+            raise ValueError("a parameter is repeated")
+        field = {key: values[0] for key, values in query.items()}
+        expected = {"response_type": "code", "token_access_type": "offline",
+                    "code_challenge_method": "S256"}
+        for key, value in expected.items():
+            if field.get(key) != value:
+                raise ValueError(f"{key} must be {value}, not {field.get(key)!r}")
+        if field.get("client_id") not in self._apps:
+            raise ValueError("unknown client_id")
+        if not re.fullmatch(r"[A-Za-z0-9_-]{43}", field.get("code_challenge", "")):
+            raise ValueError("code_challenge is not an S256 challenge")
+        code = secrets.token_urlsafe(32)
+        self._codes[code] = {"app": field["client_id"], "challenge": field["code_challenge"]}
+        return code
+
+    def grant(self, handler, body):
+        """The token route: a refresh, or the exchange of a code for a lasting grant."""
+        content_type = handler.headers.get("Content-Type", "")
+        if content_type.split(";")[0].strip().lower() != "application/x-www-form-urlencoded":
+            raise oauth_error("invalid_request", "expected a form-encoded body")
+        try:
+            query = urllib.parse.parse_qs(b"".join(body.chunks()).decode("ascii"),
+                                          keep_blank_values=True, strict_parsing=True)
+        except (UnicodeDecodeError, ValueError):
+            raise oauth_error("invalid_request", "the body is not form-encoded") from None
+        if any(len(values) != 1 for values in query.values()):
+            raise oauth_error("invalid_request", "a parameter is repeated")
+        field = {key: values[0] for key, values in query.items()}
+        grant_type = field.get("grant_type")
+        if grant_type not in self.GRANT_TYPES:
+            raise oauth_error("unsupported_grant_type", "unsupported grant_type")
+        self._calls[grant_type] += 1
+        if field.get("client_id") not in self._apps:
+            raise oauth_error("invalid_client", "Invalid client_id or client_secret")
+        if grant_type == "refresh_token":
+            refresh = field.get("refresh_token")
+            grant = self._refresh.get(refresh)
+            if grant is None or grant["revoked"] or grant["app"] != field["client_id"]:
+                raise oauth_error("invalid_grant", "refresh token is invalid or revoked")
+            return json_answer(self.issue(refresh))
+        pending = self._codes.pop(field.get("code"), None)
+        verifier = field.get("code_verifier", "")
+        challenge = base64.urlsafe_b64encode(hashlib.sha256(verifier.encode("ascii")).digest())
+        if pending is None or pending["app"] != field["client_id"] \
+                or not re.fullmatch(r"[A-Za-z0-9._~-]{43,128}", verifier) \
+                or challenge.rstrip(b"=").decode("ascii") != pending["challenge"]:
+            raise oauth_error("invalid_grant", "invalid authorization code or code verifier")
+        refresh = "rt." + secrets.token_urlsafe(32)
+        self._refresh[refresh] = {"app": field["client_id"], "revoked": False}
+        answer = self.issue(refresh)
+        answer.update({"refresh_token": refresh, "uid": "4711",
+                       "account_id": "dbid:AAH4f99T0taONIb-OurWxbNQ6ywGRopQngc",
+                       "scope": "files.content.read files.content.write files.metadata.read"})
+        return json_answer(answer)
+
+    def issue(self, refresh):
+        access = "sl.u." + secrets.token_urlsafe(32)
+        self._access[access] = {"expires": time.monotonic() + self._lifetime, "refresh": refresh}
+        return {"access_token": access, "token_type": "bearer",
+                "expires_in": int(self._lifetime)}
+
+
+def oauth_error(code, description):
+    """A refusal of the token route (RFC 6749, 5.2)."""
+    return ApiError(400, json.dumps({"error": code, "error_description": description}),
+                    "application/json")
 
 
 class Storage:
@@ -331,6 +484,9 @@ class Service:
 
     def control(self, command):
         name = command.get("cmd")
+        if name in Tokens.COMMANDS:
+            with self.lock:
+                return self.tokens.control(command)
         if name == "requests":
             with self.lock:
                 return {"requests": list(self.requests)}
@@ -622,9 +778,13 @@ def json_answer(value):
     return 200, json.dumps(value).encode("utf-8"), "application/json", {}
 
 
+def token(service, handler, body):
+    return service.tokens.grant(handler, body)
+
+
 # Request path: (route name, function, whether the call needs "Authorization: Bearer TOKEN").
-# A token route (form-encoded, no bearer) would be one more line with False.
 ROUTES = {
+    "/oauth2/token": ("oauth2/token", token, False),
     "/2/files/list_folder": ("files/list_folder", list_folder, True),
     "/2/files/list_folder/continue": ("files/list_folder/continue", list_folder_continue, True),
     "/2/files/create_folder_v2": ("files/create_folder_v2", create_folder, True),
@@ -737,7 +897,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not token:
             raise bad_request(route, 'Invalid authorization value in HTTP header '
                                      '"Authorization". Expecting "Bearer <oauth2-access-token>".')
-        problem = service.tokens.check(token)
+        with service.lock:
+            problem = service.tokens.check(token, route)
         if problem:
             summary = problem + "/" + "." * (1 + secrets.randbelow(3))
             raise ApiError(401, json.dumps({"error_summary": summary,

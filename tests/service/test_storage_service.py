@@ -1,6 +1,7 @@
 """Checks of the storage-service emulator on its own: answers a well-behaved client never asks
-for, and the content hash rule."""
+for, the content hash rule, and the token route's own rules (PKCE, single-use codes)."""
 
+import base64
 import hashlib
 import http.client
 import json
@@ -10,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.parse
 
 import storage_service
 
@@ -38,7 +40,9 @@ class ContentHash(unittest.TestCase):
                          hashlib.sha256(b"").hexdigest())
 
 
-class Emulator(unittest.TestCase):
+class Running(unittest.TestCase):
+    """An emulator of its own for each class of checks."""
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
@@ -63,10 +67,15 @@ class Emulator(unittest.TestCase):
         cls.process.communicate('{"cmd": "stop"}\n', timeout=30)
         cls.folder.cleanup()
 
-    def call(self, route, headers, body=b""):
+    def command(self, command):
+        self.process.stdin.write(json.dumps(command) + "\n")
+        self.process.stdin.flush()
+        return json.loads(self.process.stdout.readline())
+
+    def call(self, route, headers, body=b"", prefix="/2/files/"):
         connection = http.client.HTTPSConnection("127.0.0.1", self.port, context=self.context)
         try:
-            connection.putrequest("POST", "/2/files/" + route)
+            connection.putrequest("POST", prefix + route)
             for name, value in headers:
                 connection.putheader(name, value)
             connection.putheader("Content-Length", str(len(body)))
@@ -96,6 +105,8 @@ class Emulator(unittest.TestCase):
                                  ("Content-Type", "application/json")],
                          json.dumps(argument).encode())
 
+
+class Emulator(Running):
     def test_raw_non_ascii_in_the_argument_header_is_refused(self):
         headers = [("Authorization", "Bearer " + TOKEN),
                    ("Content-Type", "application/octet-stream"),
@@ -144,6 +155,91 @@ class Emulator(unittest.TestCase):
         self.assertIn(b"path/conflict/folder", body)
         self.assertEqual(self.rpc("delete_v2", {"path": "/case"})[0], 200)
         self.assertFalse(os.path.exists(os.path.join(self.storage, "Case")))
+
+
+class TokenRoute(Running):
+    """Its own emulator: expiring every token would disturb the other checks."""
+
+    APP = "k7app0test"
+
+    def setUp(self):
+        self.assertTrue(self.command({"cmd": "token_app", "app_key": self.APP})["ok"])
+
+    def token_call(self, fields, content_type="application/x-www-form-urlencoded"):
+        status, body = self.call("token", [("Content-Type", content_type)],
+                                 urllib.parse.urlencode(fields).encode(), prefix="/oauth2/")
+        return status, json.loads(body)
+
+    def code_for(self, challenge):
+        query = urllib.parse.urlencode({"client_id": self.APP, "response_type": "code",
+                                        "token_access_type": "offline",
+                                        "code_challenge": challenge,
+                                        "code_challenge_method": "S256"})
+        answer = self.command({"cmd": "token_authorize",
+                               "url": f"https://127.0.0.1/oauth2/authorize?{query}"})
+        self.assertTrue(answer["ok"], answer)
+        return answer["code"]
+
+    @staticmethod
+    def challenge_of(verifier):
+        digest = hashlib.sha256(verifier.encode()).digest()
+        return base64.urlsafe_b64encode(digest).rstrip(b"=").decode()
+
+    def exchange(self, code, verifier):
+        return self.token_call({"grant_type": "authorization_code", "code": code,
+                                "code_verifier": verifier, "client_id": self.APP})
+
+    def test_a_code_is_granted_only_with_its_verifier_and_only_once(self):
+        verifier = "v" * 43
+        code = self.code_for(self.challenge_of(verifier))
+        self.assertEqual(self.exchange(code, "w" * 43), (400, {
+            "error": "invalid_grant",
+            "error_description": "invalid authorization code or code verifier"}))
+        # A refused attempt spends the code as well.
+        self.assertEqual(self.exchange(code, verifier)[0], 400)
+
+        code = self.code_for(self.challenge_of(verifier))
+        status, grant = self.exchange(code, verifier)
+        self.assertEqual(status, 200)
+        self.assertEqual(grant["token_type"], "bearer")
+        self.assertEqual(self.rpc("list_folder", {"path": ""}, grant["access_token"])[0], 200)
+        self.assertEqual(self.exchange(code, verifier)[0], 400)
+
+    def test_refresh_expiry_and_revocation(self):
+        self.command({"cmd": "token_app", "app_key": self.APP, "refresh_token": "rt-self"})
+        refresh = {"grant_type": "refresh_token", "refresh_token": "rt-self",
+                   "client_id": self.APP}
+        status, grant = self.token_call(refresh)
+        self.assertEqual((status, grant["expires_in"]), (200, 14400))
+        self.assertEqual(self.rpc("list_folder", {"path": ""}, grant["access_token"])[0], 200)
+
+        self.command({"cmd": "token_expire"})
+        status, body = self.rpc("list_folder", {"path": ""}, grant["access_token"])
+        self.assertEqual(status, 401)
+        self.assertEqual(json.loads(body)["error"][".tag"], "expired_access_token")
+
+        # Armed for a route, the expiry waits for that route's next request.
+        status, grant = self.token_call(refresh)
+        self.command({"cmd": "token_expire", "route": "files/delete_v2"})
+        self.assertEqual(self.rpc("list_folder", {"path": ""}, grant["access_token"])[0], 200)
+        self.assertEqual(self.rpc("delete_v2", {"path": "/x"}, grant["access_token"])[0], 401)
+
+        self.command({"cmd": "token_revoke", "refresh_token": "rt-self"})
+        self.assertEqual(self.token_call(refresh)[1]["error"], "invalid_grant")
+        for wrong in ({**refresh, "client_id": "other"}, {**refresh, "grant_type": "password"}):
+            self.assertEqual(self.token_call(wrong)[0], 400)
+        self.assertEqual(self.token_call(refresh, "application/json")[1]["error"],
+                         "invalid_request")
+
+    def test_an_address_without_offline_access_or_s256_gets_no_code(self):
+        base = {"client_id": self.APP, "response_type": "code", "token_access_type": "offline",
+                "code_challenge": self.challenge_of("v" * 43), "code_challenge_method": "S256"}
+        for change in ({"token_access_type": "online"}, {"code_challenge_method": "plain"},
+                       {"client_id": "unknown"}, {"code_challenge": "short"}):
+            query = urllib.parse.urlencode({**base, **change})
+            answer = self.command({"cmd": "token_authorize",
+                                   "url": f"https://127.0.0.1/oauth2/authorize?{query}"})
+            self.assertFalse(answer["ok"], change)
 
 
 if __name__ == "__main__":

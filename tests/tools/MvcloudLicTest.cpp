@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -89,6 +91,12 @@ TEST(MvcloudLic, RefusesWhatKestrovaCouldNotUseAndWritesNothing) {
         {"missing folder", {base.filePath(u"nowhere"_s), u"5"_s}, token, 1},
         {"limit missing", {base.path()}, token, 2},
         {"token on the command line", {base.path(), u"5"_s, Token}, token, 2},
+        {"app key without its value", {base.path(), u"5"_s, u"--app-key"_s}, token, 2},
+        {"two app keys",
+         {u"--app-key"_s, u"a"_s, u"--app-key"_s, u"b"_s, base.path(), u"5"_s},
+         token,
+         2},
+        {"app key with a space", {u"--app-key"_s, u"k7 x"_s, base.path(), u"5"_s}, token, 1},
     };
     for (const auto& c : cases) {
         const ToolResult result = runTool(c.arguments, c.input);
@@ -99,6 +107,22 @@ TEST(MvcloudLic, RefusesWhatKestrovaCouldNotUseAndWritesNothing) {
     }
 }
 
+TEST(MvcloudLic, ALastingConnectionStartsAtTheServiceAuthorisationPage) {
+    // No code pasted: the tool stops after printing the address, before any request.
+    QTemporaryDir base;
+    const ToolResult result = runTool({u"--app-key"_s, u"k7app"_s, base.path(), u"5"_s}, "\n");
+    EXPECT_EQ(result.exitCode, 1);
+    const QStringList lines = result.output.split(u'\n');
+    const auto address = std::find_if(lines.cbegin(), lines.cend(), [](const QString& line) {
+        return line.startsWith(u"https://www.dropbox.com/oauth2/authorize?client_id=k7app&"_s);
+    });
+    ASSERT_NE(address, lines.cend()) << result.output.toStdString();
+    EXPECT_TRUE(address->contains(u"&token_access_type=offline&"_s));
+    EXPECT_TRUE(address->endsWith(u"&code_challenge_method=S256"_s));
+    EXPECT_TRUE(result.output.contains(u"no authorisation code was read"_s));
+    EXPECT_FALSE(QFile::exists(base.filePath(u"mvcloud.lic"_s)));
+}
+
 TEST(MvcloudLic, HelpSpeaksFrenchAndEnglish) {
     const ToolResult result = runTool({u"--help"_s}, {});
     EXPECT_EQ(result.exitCode, 0);
@@ -106,6 +130,9 @@ TEST(MvcloudLic, HelpSpeaksFrenchAndEnglish) {
          {u"jeton d'accès du compte est lu sur l'entrée"_s,
           u"access token is read from standard input"_s,
           u"Utilisation : mvcloud-lic DOSSIER LIMITE"_s, u"Usage: mvcloud-lic FOLDER LIMIT"_s,
-          u"nombre de sauvegardes en"_s, u"number of online backups to keep"_s})
+          u"nombre de sauvegardes en"_s, u"number of online backups to keep"_s,
+          u"mvcloud-lic --app-key CLÉ DOSSIER LIMITE"_s,
+          u"mvcloud-lic --app-key KEY FOLDER LIMIT"_s, u"Connexion durable"_s,
+          u"Lasting connection"_s})
         EXPECT_TRUE(result.output.contains(words)) << words.toStdString();
 }

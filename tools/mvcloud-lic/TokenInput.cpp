@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #ifndef _WIN32
@@ -54,16 +55,19 @@ std::string readLine() {
 
 } // namespace
 
-QString readTokenLine(const char* prompt) {
+QString readInputLine(const char* prompt, Echo echo) {
 #ifndef _WIN32
     if (inputIsTerminal()) {
         std::fputs(prompt, stderr);
         std::fflush(stderr);
-        const EchoOff quiet;
+        std::optional<EchoOff> quiet;
+        if (echo == Echo::Hidden)
+            quiet.emplace();
         return QString::fromStdString(readLine());
     }
 #else
     (void)prompt;
+    (void)echo;
 #endif
     return QString::fromStdString(readLine());
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Console.h"
+
+#include "kestrova/cloud/ServiceSettings.h"
+
+#include <QStringList>
+
+namespace kestrova::tools {
+
+inline constexpr int Done = 0;
+inline constexpr int Failed = 1;
+inline constexpr int Misused = 2;
+
+// The whole of mvcloud-lic: the arguments without the program's name; answers the exit status.
+//   FOLDER LIMIT                 the access token is read from the console
+//   --app-key KEY FOLDER LIMIT   a lasting connection: the owner allows the application at the
+//                                printed address and pastes back the code, which is exchanged
+//                                with the service for a refresh token
+// The file is written whole or not at all, readable by its owner only. No token is ever printed.
+int runMvcloudLic(const QStringList& arguments, const cloud::ServiceSettings& service,
+                  const Console& console);
+
+} // namespace kestrova::tools
