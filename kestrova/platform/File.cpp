@@ -29,6 +29,26 @@ int flagsFor(File::Mode mode) {
     return O_RDONLY;
 }
 
+using FailureText = QString (*)(const QString&, int);
+
+// Repeats a partial transfer until size bytes are done or the system reports the end (0); call
+// gets the bytes done so far and returns what the system call returned.
+template <typename Call>
+qint64 transferAll(qint64 size, const QString& path, FailureText failed, Call call) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = call(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Error(failed(path, errno));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 } // namespace
 
 File::File(const QString& path, Mode mode) : m_path(path) {
@@ -63,57 +83,30 @@ File& File::operator=(File&& other) noexcept {
 }
 
 qint64 File::read(char* data, qint64 size) {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(m_fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw Error(errortext::readFailed(m_path, errno));
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    return transferAll(size, m_path, errortext::readFailed,
+                       [&](qint64 done) { return ::read(m_fd, data + done, size_t(size - done)); });
 }
 
 qint64 File::readAt(qint64 offset, char* data, qint64 size) {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(m_fd, data + done, size_t(size - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw Error(errortext::readFailed(m_path, errno));
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    return transferAll(size, m_path, errortext::readFailed, [&](qint64 done) {
+        return ::pread(m_fd, data + done, size_t(size - done), off_t(offset + done));
+    });
 }
 
 void File::write(const char* data, qint64 size) {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw Error(errortext::writeFailed(m_path, errno));
-        done += n;
-    }
+    const qint64 done = transferAll(size, m_path, errortext::writeFailed, [&](qint64 written) {
+        return ::write(m_fd, data + written, size_t(size - written));
+    });
+    if (done < size)
+        throw Error(errortext::writeFailed(m_path, ENOSPC));
 }
 
 void File::writeAt(qint64 offset, const char* data, qint64 size) {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(m_fd, data + done, size_t(size - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw Error(errortext::writeFailed(m_path, errno));
-        done += n;
-    }
+    const qint64 done = transferAll(size, m_path, errortext::writeFailed, [&](qint64 written) {
+        return ::pwrite(m_fd, data + written, size_t(size - written), off_t(offset + written));
+    });
+    if (done < size)
+        throw Error(errortext::writeFailed(m_path, ENOSPC));
 }
 
 void File::truncate(qint64 size) {
