@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -22,9 +21,9 @@ using kestrova::bench::runTool;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    QTemporaryDir temporary;
-    const QString work = args.size() > 1 ? args[1] : temporary.path();
-    const qint64 megabytes = args.size() > 2 ? args[2].toLongLong() : 300;
+    const kestrova::bench::BenchArguments options(args);
+    const QString work = options.work();
+    const qint64 megabytes = options.megabytes();
     const QString base = work + u"/mirovel"_s;
     QDir(base).removeRecursively();
     QDir().mkpath(base + u"/backup"_s);

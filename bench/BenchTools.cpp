@@ -9,6 +9,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::bench {
 
+BenchArguments::BenchArguments(const QStringList& arguments)
+    : m_work(arguments.size() > 1 && !arguments[1].isEmpty() ? arguments[1] : m_temporary.path()),
+      m_megabytes(arguments.size() > 2 ? arguments[2].toLongLong() : 300) {}
+
 Measured runTool(const QString& program, const QStringList& arguments, const QString& folder) {
     QProcess process;
     process.setWorkingDirectory(folder);

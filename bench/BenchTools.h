@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace kestrova::bench {
 
@@ -11,6 +12,20 @@ struct Measured {
     long peakKiB = 0;
     int exitCode = -1;
     QByteArray output; // what the program wrote to its standard output
+};
+
+// A benchmark's command line: the work folder (first argument, a temporary folder by default) and
+// the size of the data in MB (second argument, 300 by default).
+class BenchArguments {
+public:
+    explicit BenchArguments(const QStringList& arguments);
+    const QString& work() const { return m_work; }
+    qint64 megabytes() const { return m_megabytes; }
+
+private:
+    QTemporaryDir m_temporary;
+    QString m_work;
+    qint64 m_megabytes;
 };
 
 // Runs a program to its end under /usr/bin/time, which reports the program's own peak memory.

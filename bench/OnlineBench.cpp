@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -189,9 +188,9 @@ int main(int argc, char** argv) {
     if (args.size() == 7 && args[1] == u"--round-trip"_s)
         return roundTrip(args);
 
-    QTemporaryDir temporary;
-    const QString work = args.size() > 1 ? args[1] : temporary.path();
-    const qint64 megabytes = args.size() > 2 ? args[2].toLongLong() : 300;
+    const kestrova::bench::BenchArguments options(args);
+    const QString work = options.work();
+    const qint64 megabytes = options.megabytes();
     QDir().mkpath(work);
     const QString base = work + u"/mirovel"_s;
 

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -75,9 +74,9 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[1] == u"--restore"_s)
         return restoreOnly(args[2], args[3]);
 
-    QTemporaryDir temporary;
-    const QString work = args.size() > 1 ? args[1] : temporary.path();
-    const qint64 megabytes = args.size() > 2 ? args[2].toLongLong() : 300;
+    const kestrova::bench::BenchArguments options(args);
+    const QString work = options.work();
+    const qint64 megabytes = options.megabytes();
     const QString source = work + u"/mirovel"_s;
     QDir(source).removeRecursively();
     QDir().mkpath(source + u"/backup"_s);
