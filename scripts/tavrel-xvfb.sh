@@ -7,23 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure-packages.sh
+source scripts/virtual-display.sh
 kestrova_ensure_packages xvfb xdotool imagemagick
 kestrova_ensure_locales
 screenshot=$(realpath -m "${1:-docs/tavrel.png}")
 
-build=build-release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j2 --target tavrel
-
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+virtual_display_build tavrel
+virtual_display_start
 
 mkdir "$work/Mirovel"
 cp "$build/tavrel/tavrel" "$work/Mirovel/"
@@ -34,12 +24,6 @@ record() { printf "$1"'\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9\xAA\xAB\xAC\x00\x00\
     >"$work/Mirovel/ValFt.inf"
 record '\x0C\x00\x00\x00' '\x07\x00\x00\x00' >"$work/expected"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM
 
 (cd "$work" && LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 Mirovel/tavrel) &
 app_pid=$!
