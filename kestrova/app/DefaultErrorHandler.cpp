@@ -1,6 +1,6 @@
 #include "kestrova/app/DefaultErrorHandler.h"
 
-#include "kestrova/app/MessageBox.h"
+#include "kestrova/app/MessageDialog.h"
 #include "kestrova/platform/Error.h"
 
 #include <exception>
@@ -32,7 +32,7 @@ QString withFullStop(const QString& message) {
 }
 
 void showCurrentException(QWidget* parent) {
-    MessageBox::error(parent, withFullStop(currentExceptionMessage()));
+    MessageDialog::error(parent, withFullStop(currentExceptionMessage()));
 }
 
 } // namespace kestrova::app

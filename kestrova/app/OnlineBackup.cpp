@@ -1,7 +1,7 @@
 // The online backup: the archive, the retention of older online backups, the uploads.
 #include "kestrova/app/BackupRestore.h"
 
-#include "kestrova/app/MessageBox.h"
+#include "kestrova/app/MessageDialog.h"
 #include "kestrova/app/PanelTexts.h"
 #include "kestrova/archive/ArchiveName.h"
 #include "kestrova/archive/BackupBuilder.h"
@@ -76,7 +76,7 @@ bool TBackupRestore::uploadOfile() {
         } catch (const cloud::AccountExpired&) {
             throw;
         } catch (const platform::Error& error) {
-            MessageBox::message(this, u"erreur "_s + error.message());
+            MessageDialog::message(this, u"erreur "_s + error.message());
             return false;
         }
     };

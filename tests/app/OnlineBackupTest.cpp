@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
-using kestrova::app::MessageBox;
+using kestrova::app::MessageDialog;
 using kestrova::testing::OnlineTest;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
@@ -204,7 +204,7 @@ TEST_F(OnlineBackupTest, AListingThatRaisesEndsTheBackupBeforeAnyChange) {
 
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_EQ(boxes[0].text, u"HTTP/1.1 503 Service Unavailable."_s);
     EXPECT_EQ(takeRoutes(), QStringList{u"files/list_folder"_s});
     EXPECT_EQ(onlineRoot(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
@@ -250,7 +250,7 @@ TEST_F(OnlineBackupTest, ALimitThatIsNoWholeNumberEndsTheBackupAfterTheListing) 
         backupOnline();
         const auto boxes = takeBoxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+        EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
         EXPECT_EQ(boxes[0].text, u"'%1' n'est pas une valeur entière correcte."_s.arg(olimit));
         EXPECT_EQ(takeRoutes(), QStringList{u"files/list_folder"_s});
         EXPECT_EQ(lst1Items(), (QStringList{u"\"A1\""_s, u"\"A2\""_s}));
@@ -299,8 +299,8 @@ TEST_F(OnlineBackupTest, AFailedUploadDeletesNothingAndCanBeTriedAgain) {
         backupOnline();
 
         QStringList shown;
-        for (const MessageBox::Shown& box : takeBoxes()) {
-            EXPECT_EQ(box.icon, MessageBox::Icon::None);
+        for (const MessageDialog::Shown& box : takeBoxes()) {
+            EXPECT_EQ(box.icon, MessageDialog::Icon::None);
             shown << box.text;
         }
         EXPECT_EQ(shown, c.boxes);
@@ -333,7 +333,7 @@ TEST_F(OnlineBackupTest, ADeletionThatFailsLeavesTheStoredBackupReported) {
 
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_EQ(boxes[0].text, u"HTTP/1.1 503 Service Unavailable."_s);
     expectStored(newOnlineName(), "1");
     EXPECT_EQ(onlineRoot(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s, newOnlineName()}));
@@ -348,7 +348,7 @@ TEST_F(OnlineBackupTest, ABuildThatFailsEndsTheBackupBeforeAnyRequest) {
     backupOnline();
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_TRUE(takeRoutes().isEmpty());
     EXPECT_EQ(lbl3(), Waiting);
     EXPECT_FALSE(statusExists());

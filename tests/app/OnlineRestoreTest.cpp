@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
-using kestrova::app::MessageBox;
+using kestrova::app::MessageDialog;
 using kestrova::testing::OnlineTest;
 using kestrova::testing::readFile;
 using kestrova::testing::RecordedRequest;
@@ -172,10 +172,10 @@ TEST_F(OnlineRestoreTest, AFailedDownloadIsShownAndTheUnpackingThatFollowsFails)
         const auto boxes = takeBoxes();
         ASSERT_EQ(boxes.size(), c.messages.size() + 1);
         for (qsizetype i = 0; i < c.messages.size(); ++i) {
-            EXPECT_EQ(boxes[i].icon, MessageBox::Icon::None);
+            EXPECT_EQ(boxes[i].icon, MessageDialog::Icon::None);
             EXPECT_EQ(boxes[i].text, c.messages[i]);
         }
-        EXPECT_EQ(boxes.back().icon, MessageBox::Icon::Error);
+        EXPECT_EQ(boxes.back().icon, MessageDialog::Icon::Error);
         EXPECT_EQ(readFile(at(u"tempbck/"_s + name + u".zip"_s)), c.body);
         EXPECT_EQ(lbl3(), Guidance);
         EXPECT_FALSE(statusExists());
@@ -193,7 +193,7 @@ TEST_F(OnlineRestoreTest, AFolderWithoutItsSidecarEndsTheRestoreAtTheMove) {
 
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible de déplacer le fichier"_s))
         << boxes[0].text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(inBackup(name + u".zip.ini"_s))); // already deleted
