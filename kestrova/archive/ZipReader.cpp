@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <optional>
 #include <zlib.h>
 
@@ -43,7 +42,7 @@ struct InflateStream {
     z_stream stream{};
     InflateStream() {
         if (inflateInit2(&stream, RawWindowBits) != Z_OK)
-            throw std::bad_alloc();
+            throw Error(errortext::outOfMemory());
     }
     ~InflateStream() { inflateEnd(&stream); }
     InflateStream(const InflateStream&) = delete;
@@ -176,7 +175,7 @@ public:
             z.avail_out = uInt(OutputSize);
             status = inflate(&z, Z_NO_FLUSH);
             if (status == Z_MEM_ERROR)
-                throw std::bad_alloc();
+                throw Error(errortext::outOfMemory());
             if (status == Z_BUF_ERROR && z.avail_in == 0) {
                 needInput = true; // nothing was held back after all
                 continue;

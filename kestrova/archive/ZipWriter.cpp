@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 
-#include <cerrno>
 #include <memory>
 #include <zlib.h>
 
@@ -30,7 +29,7 @@ struct DeflateStream {
     DeflateStream() {
         if (deflateInit2(&stream, DeflateLevel, Z_DEFLATED, RawWindowBits, DeflateMemLevel,
                          Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::bad_alloc();
+            throw Error(errortext::outOfMemory());
     }
     ~DeflateStream() { deflateEnd(&stream); }
     DeflateStream(const DeflateStream&) = delete;
@@ -83,7 +82,7 @@ void ZipWriter::addFile(const QString& diskPath, const QString& entryName) {
     zip::Entry entry;
     entry.name = entryName.toUtf8();
     if (entry.name.size() > 0xFFFF)
-        throw Error(errortext::createFailed(entryName, ENAMETOOLONG));
+        throw Error(errortext::createFailed(entryName, errortext::cause::nameTooLong()));
     zip::toDosTime(info.lastModified(), entry.dosTime, entry.dosDate);
     entry.externalAttributes = platform::windowsAttributes(diskPath);
     entry.localHeaderOffset = m_next;
@@ -125,7 +124,8 @@ void ZipWriter::addFile(const QString& diskPath, const QString& entryName) {
     } while (flush != Z_FINISH);
 
     if (!zip64 && (consumed >= zip::Zip64Marker32 || produced >= zip::Zip64Marker32))
-        throw Error(errortext::writeFailed(m_file.path(), EFBIG)); // the file grew while read
+        throw Error(errortext::writeFailed(
+            m_file.path(), errortext::cause::fileTooLarge())); // the file grew while read
 
     entry.crc32 = quint32(crc);
     entry.compressedSize = produced;

@@ -6,6 +6,12 @@
 
 namespace kestrova::platform {
 
+#ifdef _WIN32
+using NativeHandle = void*; // HANDLE
+#else
+using NativeHandle = int; // file descriptor
+#endif
+
 // A file opened through the system, closed on destruction. Every failure throws Error with the
 // French text of the operation and the system's reason.
 class File {
@@ -38,11 +44,26 @@ public:
     // Flushes to the system and closes; a failure of the close is reported.
     void close();
 
-    int handle() const noexcept { return m_fd; }
     const QString& path() const noexcept { return m_path; }
+
+#ifdef _WIN32
+    NativeHandle handle() const noexcept {
+        return m_handle;
+    }
+
+private:
+    NativeHandle m_handle = nullptr;
+    // Every transfer names its offset, so the system's own position is never relied on.
+    qint64 m_position = 0;
+    bool m_append = false;
+#else
+    NativeHandle handle() const noexcept {
+        return m_fd;
+    }
 
 private:
     int m_fd = -1;
+#endif
     QString m_path;
 };
 
