@@ -1,0 +1,80 @@
+# The Windows compile check: every source of kestrova/, tavrel/ and tools/ that a Windows build
+# compiles (platform/windows/ rather than platform/posix/) is compiled by MinGW-w64 in syntax-only
+# mode, against Qt's and libcurl's headers, with the whole build's Windows definitions. Nothing here
+# links or runs: this machine has no Qt for Windows. Each source leaves a stamp whose dependency
+# file lists every header it read, so a later run checks again only what changed.
+#
+# Debian's Qt headers serve for Windows because the platform is chosen inside them from _WIN32
+# (qsystemdetection.h); only their generated configuration (qconfig.h, qt*-config.h) describes the
+# Linux build. libcurl's headers choose their types the same way; zlib's are MinGW-w64's own.
+
+find_program(KESTROVA_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+if(NOT KESTROVA_MINGW_CXX)
+    message(WARNING "x86_64-w64-mingw32-g++-posix not found: the Windows compile check fails")
+    add_test(NAME windows_compile_check
+        COMMAND ${CMAKE_COMMAND} -E echo "x86_64-w64-mingw32-g++-posix is not installed")
+    set_tests_properties(windows_compile_check PROPERTIES WILL_FAIL ON)
+    return()
+endif()
+
+set(check_dir ${PROJECT_BINARY_DIR}/windows-compile-check)
+# libcurl's headers sit in the multiarch folder beside glibc's, which must stay out of sight: a
+# folder holding only a link to them goes on the include path instead.
+get_target_property(curl_includes CURL::libcurl INTERFACE_INCLUDE_DIRECTORIES)
+find_path(curl_header_dir curl/curl.h HINTS ${curl_includes} NO_CACHE REQUIRED)
+file(MAKE_DIRECTORY ${check_dir}/include)
+file(CREATE_LINK ${curl_header_dir}/curl ${check_dir}/include/curl SYMBOLIC)
+
+set(qt_includes)
+foreach(module Core Gui Widgets)
+    get_target_property(module_includes Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+    list(APPEND qt_includes ${module_includes})
+endforeach()
+list(REMOVE_DUPLICATES qt_includes)
+
+set(flags -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror)
+foreach(definition IN LISTS KESTROVA_WINDOWS_DEFINITIONS)
+    list(APPEND flags -D${definition})
+endforeach()
+get_target_property(common_definitions kestrova_common INTERFACE_COMPILE_DEFINITIONS)
+foreach(definition IN LISTS common_definitions)
+    list(APPEND flags -D${definition})
+endforeach()
+list(APPEND flags -I${PROJECT_SOURCE_DIR} -I${PROJECT_SOURCE_DIR}/tools/mvcloud-lic)
+foreach(dir IN LISTS qt_includes)
+    list(APPEND flags -isystem ${dir})
+endforeach()
+list(APPEND flags -isystem ${check_dir}/include)
+
+file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/kestrova/*.cpp
+    ${PROJECT_SOURCE_DIR}/tavrel/*.cpp
+    ${PROJECT_SOURCE_DIR}/tools/*.cpp)
+list(FILTER sources EXCLUDE REGEX "/posix/")
+list(SORT sources)
+
+set(stamps)
+foreach(source IN LISTS sources)
+    set(stamp ${check_dir}/${source}.checked)
+    get_filename_component(stamp_dir ${stamp} DIRECTORY)
+    file(MAKE_DIRECTORY ${stamp_dir})
+    # windows.h comes first into every source, so a name of ours that one of its macros would
+    # rewrite (ERROR, DELETE, min...) breaks the check even where the source itself never needs it.
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${KESTROVA_MINGW_CXX} ${flags} -include windows.h -MD -MF ${stamp}.d -MT ${stamp}
+                ${PROJECT_SOURCE_DIR}/${source}
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+        DEPFILE ${stamp}.d
+        COMMENT "Compiling ${source} for Windows (syntax only)"
+        VERBATIM)
+    list(APPEND stamps ${stamp})
+endforeach()
+add_custom_target(windows_compile_check DEPENDS ${stamps})
+
+# Ninja stops at the first source that does not compile and shows the compiler's errors. A first
+# run compiles every source (about two minutes of one core); later runs only what changed.
+add_test(NAME windows_compile_check
+    COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target windows_compile_check
+            --parallel 2)
+set_tests_properties(windows_compile_check PROPERTIES TIMEOUT 1800)
