@@ -1,7 +1,8 @@
 # The Windows compile check: every source of kestrova/, tavrel/ and tools/ that a Windows build
-# compiles (platform/windows/ rather than platform/posix/) is compiled by MinGW-w64 in syntax-only
-# mode, against Qt's and libcurl's headers, with the whole build's Windows definitions. Nothing here
-# links or runs: this machine has no Qt for Windows. Each source leaves a stamp whose dependency
+# compiles (platform/windows/ rather than platform/posix/), and the tests only Windows runs
+# (tests/*/Windows*Test.cpp), is compiled by MinGW-w64 in syntax-only mode, against Qt's and
+# libcurl's headers, with the whole build's Windows definitions. Nothing here links or runs: this
+# machine has no Qt for Windows. Each source leaves a stamp whose dependency
 # file lists every header it read, so a later run checks again only what changed.
 #
 # Debian's Qt headers serve for Windows because the platform is chosen inside them from _WIN32
@@ -24,6 +25,9 @@ get_target_property(curl_includes CURL::libcurl INTERFACE_INCLUDE_DIRECTORIES)
 find_path(curl_header_dir curl/curl.h HINTS ${curl_includes} NO_CACHE REQUIRED)
 file(MAKE_DIRECTORY ${check_dir}/include)
 file(CREATE_LINK ${curl_header_dir}/curl ${check_dir}/include/curl SYMBOLIC)
+# GoogleTest's likewise, for the tests that only Windows runs.
+find_path(gtest_header_dir gtest/gtest.h NO_CACHE REQUIRED)
+file(CREATE_LINK ${gtest_header_dir}/gtest ${check_dir}/include/gtest SYMBOLIC)
 
 set(qt_includes)
 foreach(module Core Gui Widgets)
@@ -40,7 +44,8 @@ get_target_property(common_definitions kestrova_common INTERFACE_COMPILE_DEFINIT
 foreach(definition IN LISTS common_definitions)
     list(APPEND flags -D${definition})
 endforeach()
-list(APPEND flags -I${PROJECT_SOURCE_DIR} -I${PROJECT_SOURCE_DIR}/tools/mvcloud-lic)
+list(APPEND flags -I${PROJECT_SOURCE_DIR} -I${PROJECT_SOURCE_DIR}/tools/mvcloud-lic
+                  -I${PROJECT_SOURCE_DIR}/tests/support)
 foreach(dir IN LISTS qt_includes)
     list(APPEND flags -isystem ${dir})
 endforeach()
@@ -51,6 +56,10 @@ file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/tavrel/*.cpp
     ${PROJECT_SOURCE_DIR}/tools/*.cpp)
 list(FILTER sources EXCLUDE REGEX "/posix/")
+# The tests built for Windows alone: nothing else compiles them here.
+file(GLOB_RECURSE windows_tests CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/tests/*/Windows*Test.cpp)
+list(APPEND sources ${windows_tests})
 list(SORT sources)
 
 set(stamps)
