@@ -7,11 +7,9 @@ namespace kestrova::platform::errortext {
 
 QString folderNotFound();
 
-// A system error code: errno on POSIX, GetLastError()'s value on Windows.
-// The system's reason for a failed file operation, as the French system words it.
+// The system's reason for a failed file operation, as the French system words it. systemError,
+// here and below, is the system's code: errno on POSIX, GetLastError()'s value on Windows.
 QString reason(int systemError);
-// The code of the last failed system call of this thread.
-int lastSystemError();
 // Codes for causes the program finds itself, in the system's numbering.
 namespace cause {
 int nameTooLong();

@@ -44,24 +44,16 @@ public:
     // Flushes to the system and closes; a failure of the close is reported.
     void close();
 
+    NativeHandle handle() const noexcept;
     const QString& path() const noexcept { return m_path; }
 
-#ifdef _WIN32
-    NativeHandle handle() const noexcept {
-        return m_handle;
-    }
-
 private:
+#ifdef _WIN32
     NativeHandle m_handle = nullptr;
     // Every transfer names its offset, so the system's own position is never relied on.
     qint64 m_position = 0;
     bool m_append = false;
 #else
-    NativeHandle handle() const noexcept {
-        return m_fd;
-    }
-
-private:
     int m_fd = -1;
 #endif
     QString m_path;

@@ -34,10 +34,6 @@ QString reason(int systemError) {
     }
 }
 
-int lastSystemError() {
-    return errno;
-}
-
 namespace cause {
 int nameTooLong() {
     return ENAMETOOLONG;

@@ -109,6 +109,10 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
+NativeHandle File::handle() const noexcept {
+    return m_handle;
+}
+
 qint64 File::read(char* data, qint64 size) {
     const qint64 done = readAt(m_position, data, size);
     m_position += done;
