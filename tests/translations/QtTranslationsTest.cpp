@@ -1,0 +1,65 @@
+#include "translations/QtTranslations.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QStringList French = {u"&Annuler"_s, u"&Rétablir"_s, u"Co&uper"_s,          u"Cop&ier"_s,
+                            u"Co&ller"_s,  u"Supprimer"_s, u"Tout sélectionner"_s};
+const QStringList English = {u"&Undo"_s,  u"&Redo"_s,  u"Cu&t"_s,      u"&Copy"_s,
+                             u"&Paste"_s, u"Delete"_s, u"Select All"_s};
+
+struct Language {
+    const char* name;
+    QLocale locale;
+    bool installed;
+    QStringList menu; // the edit menu of a line edit holding text
+};
+
+void PrintTo(const Language& language, std::ostream* out) {
+    *out << language.name;
+}
+
+class QtTranslations : public ::testing::TestWithParam<Language> {
+protected:
+    void TearDown() override {
+        qDeleteAll(qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly));
+    }
+};
+
+QStringList menuOf(QLineEdit& edit) {
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text().section(u'\t', 0, 0);
+    return texts;
+}
+
+} // namespace
+
+TEST_P(QtTranslations, PutTheEditMenusIntoFrenchForAFrenchUser) {
+    EXPECT_EQ(translations::installQtTranslations(GetParam().locale), GetParam().installed);
+    QLineEdit edit(u"12"_s);
+    EXPECT_EQ(menuOf(edit).join(u" | "_s).toStdString(),
+              GetParam().menu.join(u" | "_s).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, QtTranslations,
+    ::testing::Values(
+        Language{"French", QLocale(QLocale::French, QLocale::France), true, French},
+        Language{"SwissFrench", QLocale(QLocale::French, QLocale::Switzerland), true, French},
+        Language{"English", QLocale(QLocale::English, QLocale::UnitedStates), false, English},
+        Language{"German", QLocale(QLocale::German, QLocale::Germany), false, English}),
+    [](const auto& info) { return std::string(info.param.name); });
