@@ -5,6 +5,7 @@
 #include "kestrova/app/FileDialog.h"
 #include "kestrova/app/Fonts.h"
 #include "kestrova/app/Picture.h"
+#include "kestrova/app/WindowPlacement.h"
 #include "kestrova/archive/StatusFile.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,11 +38,7 @@ TBackupRestore::TBackupRestore(WindowEnvironment environment, QWidget* parent)
     fonts::loadTahoma();
     setFont(fonts::regular());
     setFixedSize(ClientSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect centred(QPoint(), ClientSize);
-        centred.moveCenter(screen->availableGeometry().center());
-        move(centred.topLeft());
-    }
+    centreOnPrimaryScreen();
 
     m_local = layoutLocalPanel(this);
     m_online = layoutOnlinePanel(this);
@@ -69,6 +67,29 @@ TBackupRestore::~TBackupRestore() = default;
 
 void TBackupRestore::writestatus(int code) {
     archive::writestatus(m_basedir, code);
+}
+
+void TBackupRestore::centreOnPrimaryScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    m_frameCentred = !frame.isNull();
+    move(centredFramePosition(size(), frame, screen->availableGeometry()));
+}
+
+// The frame is known once the window exists on Windows, but only after the window manager has
+// framed the shown window on X11: the window is centred again then, once.
+void TBackupRestore::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_frameCentred)
+        centreOnPrimaryScreen();
+}
+
+void TBackupRestore::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!m_frameCentred && isVisible())
+        centreOnPrimaryScreen();
 }
 
 void TBackupRestore::closeEvent(QCloseEvent* event) {

@@ -36,6 +36,8 @@ public:
     void writestatus(int code);
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -44,6 +46,9 @@ private:
         Pending, // closing was asked while an archive operation ran; code 0 is written
         Closing, // the operation has ended: the window closes without writing again
     };
+
+    // Centres the window with its frame, as far as the frame is known yet.
+    void centreOnPrimaryScreen();
 
     void FormCreate();
     void loadcloudaccount();
@@ -108,6 +113,7 @@ private:
     archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime
     bool m_busy = false;
     CloseState m_closeState = CloseState::Open;
+    bool m_frameCentred = false; // centred with the frame the platform drew
 
     LocalPanel m_local;
     OnlinePanel m_online;
