@@ -73,23 +73,30 @@ void TBackupRestore::centreOnPrimaryScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-    m_frameCentred = !frame.isNull();
-    move(centredFramePosition(size(), frame, screen->availableGeometry()));
+    m_centredWithFrame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    move(centredFramePosition(size(), m_centredWithFrame, screen->availableGeometry()));
 }
 
 // The frame is known once the window exists on Windows, but only after the window manager has
-// framed the shown window on X11: the window is centred again then, once.
+// framed the shown window on X11: the window is centred again when its frame first shows, once,
+// so that it never follows a move made by the user.
+void TBackupRestore::centreWithTheFrameShown() {
+    if (m_centredWithShownFrame || windowHandle() == nullptr ||
+        windowHandle()->frameMargins() == m_centredWithFrame)
+        return;
+    m_centredWithShownFrame = true;
+    centreOnPrimaryScreen();
+}
+
 void TBackupRestore::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_frameCentred)
-        centreOnPrimaryScreen();
+    centreWithTheFrameShown();
 }
 
 void TBackupRestore::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    if (!m_frameCentred && isVisible())
-        centreOnPrimaryScreen();
+    if (isVisible())
+        centreWithTheFrameShown();
 }
 
 void TBackupRestore::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 #include "kestrova/archive/ArchiveRestore.h"
 #include "kestrova/cloud/CloudRequests.h"
 
+#include <QMargins>
 #include <QWidget>
 
 #include <QStringList>
@@ -49,6 +50,7 @@ private:
 
     // Centres the window with its frame, as far as the frame is known yet.
     void centreOnPrimaryScreen();
+    void centreWithTheFrameShown();
 
     void FormCreate();
     void loadcloudaccount();
@@ -113,7 +115,8 @@ private:
     archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime
     bool m_busy = false;
     CloseState m_closeState = CloseState::Open;
-    bool m_frameCentred = false; // centred with the frame the platform drew
+    QMargins m_centredWithFrame;          // the frame the window was last centred with
+    bool m_centredWithShownFrame = false; // centred again once the platform drew the frame
 
     LocalPanel m_local;
     OnlinePanel m_online;
