@@ -44,9 +44,10 @@ Seen see(const QWidget* dialog) {
 }
 
 // Runs answer on the next modal dialog other than the one given, once it shows, from inside the
-// dialog's own event loop.
-void whenShown(const std::function<void(QWidget*)>& answer, QWidget* other = nullptr) {
-    auto* poll = new QTimer(qApp);
+// dialog's own event loop. The watch ends with the window at the latest.
+void whenShown(QWidget* window, const std::function<void(QWidget*)>& answer,
+               QWidget* other = nullptr) {
+    auto* poll = new QTimer(window);
     const QPointer<QWidget> previous(other);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, previous, answer] {
         QWidget* shown = QApplication::activeModalWidget();
@@ -98,7 +99,7 @@ TEST_P(DialogTexts, ShowQtsTextsInFrenchAndTheCaptionsAsSet) {
     const Language& language = GetParam();
 
     Seen open;
-    whenShown([&](QWidget* dialog) {
+    whenShown(&window(), [&](QWidget* dialog) {
         open = see(dialog);
         static_cast<QDialog*>(dialog)->reject();
     });
@@ -112,12 +113,14 @@ TEST_P(DialogTexts, ShowQtsTextsInFrenchAndTheCaptionsAsSet) {
 
     // A new name in the save dialog is confirmed with Yes or No; No brings the dialog back.
     Seen save, question, again;
-    whenShown([&](QWidget* dialog) {
+    whenShown(&window(), [&](QWidget* dialog) {
         save = see(dialog);
         whenShown(
+            &window(),
             [&](QWidget* box) {
                 question = see(box);
                 whenShown(
+                    &window(),
                     [&](QWidget* reopened) {
                         again = see(reopened);
                         static_cast<QDialog*>(reopened)->reject();
