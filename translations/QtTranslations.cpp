@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QStringList>
 #include <QTranslator>
 
 #include <memory>
@@ -16,13 +15,15 @@ QLocale userLanguage() {
     return languages.isEmpty() ? QLocale::system() : QLocale(languages.constFirst());
 }
 
-bool installQtTranslations(const QLocale& language) {
+QStringList translationFolders() {
+    const QString program = QCoreApplication::applicationDirPath();
+    return {QLibraryInfo::path(QLibraryInfo::TranslationsPath), program + u"/translations"_s,
+            program};
+}
+
+bool installQtTranslations(const QLocale& language, const QStringList& folders) {
     if (language.language() != QLocale::French || QCoreApplication::instance() == nullptr)
         return false;
-    const QString program = QCoreApplication::applicationDirPath();
-    const QStringList folders = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                                 program + u"/translations"_s, program};
-    // windeployqt merges Qt's catalogues into one "qt_fr.qm".
     const QStringList catalogues = {u"qtbase"_s, u"qt"_s};
     for (const QString& folder : folders) {
         for (const QString& catalogue : catalogues) {

@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -53,6 +56,19 @@ TEST_P(QtTranslations, PutTheEditMenusIntoFrenchForAFrenchUser) {
     QLineEdit edit(u"12"_s);
     EXPECT_EQ(menuOf(edit).join(u" | "_s).toStdString(),
               GetParam().menu.join(u" | "_s).toStdString());
+}
+
+// On Windows the translations come from the program's folder, merged by windeployqt into one file.
+TEST(QtTranslationsBesideTheProgram, AreFoundInTheFirstFolderThatHoldsThem) {
+    const QTemporaryDir empty, program;
+    const QString qtbase = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qtbase_fr.qm"_s;
+    ASSERT_TRUE(QFile::copy(qtbase, program.filePath(u"qt_fr.qm"_s)));
+    const QLocale french(QLocale::French, QLocale::France);
+    EXPECT_FALSE(translations::installQtTranslations(french, {empty.path()}));
+    EXPECT_TRUE(translations::installQtTranslations(french, {empty.path(), program.path()}));
+    QLineEdit edit(u"12"_s);
+    EXPECT_EQ(menuOf(edit).join(u" | "_s).toStdString(), French.join(u" | "_s).toStdString());
+    qDeleteAll(qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly));
 }
 
 INSTANTIATE_TEST_SUITE_P(
