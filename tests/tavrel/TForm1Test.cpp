@@ -131,7 +131,7 @@ TEST_F(Tavrel, DraggingTheSelectionPutsItsIndexIntoEdit3) {
     EXPECT_EQ(list()->currentRow(), 6);
     EXPECT_EQ(edit(u"Edit3")->text(), u"6"_s);
 
-    // A click through the window still counts once; the unit follows it.
+    // A click through the window sets the unit as before.
     QTest::mouseClick(window, Qt::LeftButton, {}, at(1));
     EXPECT_EQ(edit(u"Edit3")->text(), u"1"_s);
 }
