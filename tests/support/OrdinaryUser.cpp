@@ -47,12 +47,15 @@ QByteArray readAll(int fd) {
     }
 }
 
-// In the child: gives up root for good, or says why not.
-QByteArray becomeUser(uid_t uid, gid_t gid) {
+// In the child: gives up root for good and enters the folder, or says why not.
+QByteArray becomeUser(uid_t uid, gid_t gid, const QByteArray& folder) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
         return "cannot become uid " + QByteArray::number(uid) + ": " + std::strerror(errno);
     if (::setuid(0) == 0)
         return QByteArrayLiteral("root's rights came back after setuid");
+    if (::access(folder.constData(), R_OK | X_OK) != 0)
+        return "uid " + QByteArray::number(uid) + " cannot reach " + folder + ": " +
+               std::strerror(errno);
     return {};
 }
 
@@ -72,7 +75,8 @@ void OrdinaryUser::own(const QString& path) const {
                                  std::to_string(m_uid));
 }
 
-OrdinaryUser::Outcome OrdinaryUser::run(const std::function<QString()>& work) const {
+OrdinaryUser::Outcome OrdinaryUser::run(const QString& folder,
+                                        const std::function<QString()>& work) const {
     if (!m_drop)
         return {Outcome::Kind::Ran, work(), {}};
 
@@ -90,7 +94,7 @@ OrdinaryUser::Outcome OrdinaryUser::run(const std::function<QString()>& work) co
     if (child == 0) {
         // The child leaves by _exit: the parent's objects (temporary folders) are not its own.
         ::close(channel[0]);
-        const QByteArray refused = becomeUser(m_uid, m_gid);
+        const QByteArray refused = becomeUser(m_uid, m_gid, QFile::encodeName(folder));
         if (!refused.isEmpty()) {
             writeAll(channel[1], refused);
             ::_exit(CannotBecomeUser);

@@ -26,7 +26,8 @@ public:
     struct Outcome {
         enum class Kind {
             Ran,            // output is what the work returned
-            CannotBecomeIt, // the system refused the change of user; reason says why
+            CannotBecomeIt, // the system refused the change of user, or the user cannot reach
+                            // the folder: reason says why
             Failed,         // the work crashed or the child ended otherwise; reason says how
         };
         Kind kind;
@@ -34,8 +35,9 @@ public:
         QString reason;
     };
 
-    // Runs the work with this user's rights. The work must not throw.
-    Outcome run(const std::function<QString()>& work) const;
+    // Runs the work with this user's rights, in folder, which the user must be able to reach. The
+    // work must not throw.
+    Outcome run(const QString& folder, const std::function<QString()>& work) const;
 
 private:
     bool m_drop;

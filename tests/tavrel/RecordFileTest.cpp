@@ -177,7 +177,7 @@ TEST_P(RewriteAsOrdinaryUser, RebuildsWhatThePlainRewriteWould) {
     record.PARTIEDEC = 0.5L;
     record.UNITEDEC = 7;
     const RecordFile file(recordPath());
-    const OrdinaryUser::Outcome outcome = user.run([&] {
+    const OrdinaryUser::Outcome outcome = user.run(m_folder.path(), [&] {
         try {
             file.rewrite(record);
             return QString();
@@ -186,7 +186,7 @@ TEST_P(RewriteAsOrdinaryUser, RebuildsWhatThePlainRewriteWould) {
         }
     });
     if (outcome.kind == OrdinaryUser::Outcome::Kind::CannotBecomeIt)
-        GTEST_SKIP() << "root cannot become an ordinary user here: "
+        GTEST_SKIP() << "the rebuild cannot run as an ordinary user here: "
                      << outcome.reason.toStdString();
     ASSERT_EQ(outcome.kind, OrdinaryUser::Outcome::Kind::Ran) << outcome.reason.toStdString();
 
