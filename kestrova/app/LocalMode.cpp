@@ -121,10 +121,11 @@ void TBackupRestore::loadzip() {
     m_local.lbl2->setText(u"Vérification de la validité du fichier"_s);
     const QString archive = dlgOpen1->fileName();
     WheelRestoreObserver observer(*m_local.prgw1, m_zipProgress,
-                                  WheelRestoreObserver::SidecarPosition::shown);
-    if (archive::restoreArchive(m_basedir, archive, archive::sidecarPath(archive), observer)) {
+                                  WheelRestoreObserver::SidecarPosition::shown, *m_local.lbl2);
+    if (const std::optional<QString> safetyCopy = archive::restoreArchive(
+            m_basedir, archive, archive::sidecarPath(archive), m_environment.clock, observer)) {
         m_local.prgw1->setPosition(100);
-        m_local.lbl2->setText(paneltexts::restoreDone());
+        m_local.lbl2->setText(paneltexts::restoreDone(QFileInfo(*safetyCopy).fileName()));
         writestatus(archive::completion::RestoreDone);
     } else {
         m_local.lbl2->setText(paneltexts::invalidArchive());

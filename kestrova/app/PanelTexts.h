@@ -22,8 +22,9 @@ inline QString backupDone(qsizetype leftOut = 0) {
     return QStringLiteral("Sauvegarde terminée : %1 fichiers non sauvegardés").arg(leftOut);
 }
 
-inline QString restoreDone() {
-    return QStringLiteral("Restauration terminée");
+// Names the safety copy of the data the restore replaced, by its archive's file name.
+inline QString restoreDone(const QString& safetyCopy) {
+    return QStringLiteral("Restauration terminée (copie de sécurité : %1)").arg(safetyCopy);
 }
 
 inline QString invalidArchive() {
