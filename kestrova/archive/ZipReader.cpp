@@ -228,7 +228,7 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
         const QString path = names.resolve(*relative);
         const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
         // Never the archive being read: emptied by its own entry, it could not be read on.
-        if (m_self.isAt(path) || (accept && !accept(*relative, path, isFolder))) {
+        if ((accept && !accept(*relative, path, isFolder)) || m_self.isAt(path)) {
             ++skipped;
             continue;
         }
