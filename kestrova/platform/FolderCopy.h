@@ -13,7 +13,7 @@ struct UncopiedFile {
         SymbolicLink,     // never followed
         UnreadableName,   // the listed name leads nowhere: it is not valid in the system's encoding
         NotARegularFile,  // a FIFO, a socket or a device: reading it could wait forever
-        UnreadableFolder, // a folder whose content cannot be listed: none of it is copied
+        UnreadableFolder, // a folder that cannot be listed (nor named): none of it is copied
         Vanished,         // deleted between the listing and its copy
         CopyFailed,       // open, read or write failed: the error's message says which
     };

@@ -123,6 +123,15 @@ std::vector<LeftOutCase> leftOutCases() {
          Cause::SymbolicLink},
         {"NameThatIsNotUtf8", [](const QString& src) { return makeLatin1Named(src + u"/sub"_s); },
          Cause::UnreadableName},
+        {"FolderNameThatIsNotUtf8",
+         [](const QString& src) {
+             const QByteArray path = QFile::encodeName(src + u"/sub"_s) + "/dossi\xE9";
+             ::mkdir(path.constData(), 0755);
+             ::close(
+                 ::open(QByteArray(path + "/inside.txt").constData(), O_WRONLY | O_CREAT, 0644));
+             return QFile::decodeName(path);
+         },
+         Cause::UnreadableFolder},
         {"Fifo",
          [](const QString& src) {
              ::mkfifo(QFile::encodeName(src + u"/sub/fifo"_s).constData(), 0644);

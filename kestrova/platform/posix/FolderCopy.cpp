@@ -95,7 +95,11 @@ void copyTree(const QString& source, const QString& destination, const BeforeFil
         const QString path = source + u'/' + entry.name;
         const QString target = destination + u'/' + entry.name;
         if (!entry.readable) {
-            uncopied.push_back({path, Cause::UnreadableName, {}});
+            // A folder that cannot be named cannot be listed either.
+            uncopied.push_back(
+                {path,
+                 entry.kind == Kind::Folder ? Cause::UnreadableFolder : Cause::UnreadableName,
+                 {}});
         } else if (entry.kind == Kind::SymbolicLink) {
             uncopied.push_back({path, Cause::SymbolicLink, {}});
         } else if (entry.kind == Kind::Other) {
