@@ -110,6 +110,7 @@ private:
     bool m_omodesave = false;
     bool m_omoderestore = false;
     QString m_ozipname;                 // the archive of the last online backup
+    qsizetype m_ozipLeftOut = 0;        // the files of the data folders it left out
     QString m_olimit;                   // the limit of online backups, as the account file holds it
     cloud::CloudRequests m_requests;    // rstclnt1, rstclnt2 and their three requests
     archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime
