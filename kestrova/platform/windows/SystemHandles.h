@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <string_view>
 #include <windows.h>
 
 // Small helpers of the Windows implementations: wide paths and owners of the system's handles.
@@ -40,19 +41,21 @@ inline UniqueHandle openForAttributes(const QString& path) {
 }
 
 // Calls visit with the find data of every entry of folder but "." and "..". Reparse points
-// (symbolic links, junctions) are listed as what they are, never followed.
-template <typename Visit> void forEachEntry(const QString& folder, Visit visit) {
+// (symbolic links, junctions) are listed as what they are, never followed. False when the folder
+// cannot be listed.
+template <typename Visit> bool forEachEntry(const QString& folder, Visit visit) {
     WIN32_FIND_DATAW data{};
     void* first = ::FindFirstFileExW(WidePath(folder + u"/*").get(), FindExInfoBasic, &data,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (first == INVALID_HANDLE_VALUE)
-        return;
+        return false;
     const UniqueFind search(first);
     do {
         const std::wstring_view name(data.cFileName);
         if (name != L"." && name != L"..")
             visit(data);
     } while (::FindNextFileW(search.get(), &data));
+    return true;
 }
 
 inline QString nameOf(const WIN32_FIND_DATAW& data) {

@@ -42,6 +42,8 @@ QString reason(int systemError) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return u"Espace insuffisant sur le disque."_s;
+    case ERROR_FILE_TOO_LARGE:
+        return u"La taille du fichier dépasse la limite autorisée et ne peut pas être enregistrée."_s;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
         return u"Le processus ne peut pas accéder au fichier car ce fichier est utilisé par un "
