@@ -1,13 +1,17 @@
-# The Windows compile check: every source of kestrova/, tavrel/ and tools/ that a Windows build
-# compiles (platform/windows/ rather than platform/posix/), and the tests only Windows runs
-# (tests/*/Windows*Test.cpp), is compiled by MinGW-w64 in syntax-only mode, against Qt's and
+# The Windows compile check: every source of kestrova/, tavrel/, tools/ and translations/ that a
+# Windows build compiles (platform/windows/ rather than platform/posix/), and the tests only Windows
+# runs (tests/*/Windows*Test.cpp), is compiled by MinGW-w64 in syntax-only mode, against Qt's and
 # libcurl's headers, with the whole build's Windows definitions. Nothing here links or runs: this
-# machine has no Qt for Windows. Each source leaves a stamp whose dependency
-# file lists every header it read, so a later run checks again only what changed.
+# machine has no Qt for Windows. Each source leaves a stamp whose dependency file lists every header
+# it read, so a later run checks again only what changed.
 #
 # Debian's Qt headers serve for Windows because the platform is chosen inside them from _WIN32
 # (qsystemdetection.h); only their generated configuration (qconfig.h, qt*-config.h) describes the
 # Linux build. libcurl's headers choose their types the same way; zlib's are MinGW-w64's own.
+
+if(WIN32)
+    return() # the real build stands in for it
+endif()
 
 find_program(KESTROVA_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 if(NOT KESTROVA_MINGW_CXX)
@@ -54,7 +58,8 @@ list(APPEND flags -isystem ${check_dir}/include)
 file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/kestrova/*.cpp
     ${PROJECT_SOURCE_DIR}/tavrel/*.cpp
-    ${PROJECT_SOURCE_DIR}/tools/*.cpp)
+    ${PROJECT_SOURCE_DIR}/tools/*.cpp
+    ${PROJECT_SOURCE_DIR}/translations/*.cpp)
 list(FILTER sources EXCLUDE REGEX "/posix/")
 # The tests built for Windows alone: nothing else compiles them here.
 file(GLOB_RECURSE windows_tests CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
