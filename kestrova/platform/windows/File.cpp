@@ -16,8 +16,6 @@ struct OpenParameters {
     DWORD disposition;
 };
 
-// Readers let other programs read and write (a log being written is still backed up); writers let
-// them read only, so nobody changes a file while we write it.
 OpenParameters parametersFor(File::Mode mode) {
     switch (mode) {
     case File::Mode::Read:
@@ -33,6 +31,8 @@ OpenParameters parametersFor(File::Mode mode) {
     return {GENERIC_READ, OPEN_EXISTING};
 }
 
+// Readers let other programs read and write (a log being written is still backed up); writers let
+// them read only, so nobody changes a file while we write it.
 DWORD shareModeFor(File::Mode mode) {
     return mode == File::Mode::Read ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
 }
