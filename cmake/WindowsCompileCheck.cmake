@@ -1,9 +1,10 @@
 # The Windows compile check: every source of kestrova/, tavrel/, tools/ and translations/ that a
 # Windows build compiles (platform/windows/ rather than platform/posix/), and the tests only Windows
 # runs (tests/*/Windows*Test.cpp), is compiled by MinGW-w64 in syntax-only mode, against Qt's and
-# libcurl's headers, with the whole build's Windows definitions. Nothing here links or runs: this
-# machine has no Qt for Windows. Each source leaves a stamp whose dependency file lists every header
-# it read, so a later run checks again only what changed.
+# libcurl's headers, with the whole build's Windows definitions; the resource scripts are compiled
+# by windres and their manifests parsed as XML. Nothing here links or runs: this machine has no Qt
+# for Windows. Each source leaves a stamp whose dependency file lists every header it read, so a
+# later run checks again only what changed.
 #
 # Debian's Qt headers serve for Windows because the platform is chosen inside them from _WIN32
 # (qsystemdetection.h); only their generated configuration (qconfig.h, qt*-config.h) describes the
@@ -84,6 +85,30 @@ foreach(source IN LISTS sources)
         VERBATIM)
     list(APPEND stamps ${stamp})
 endforeach()
+
+# The programs' resources (icon, manifest, version) are compiled for real: windres is MinGW-w64's.
+# It embeds a manifest unread, and Windows refuses to start a program whose manifest is not XML.
+find_program(KESTROVA_MINGW_WINDRES x86_64-w64-mingw32-windres REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB_RECURSE resource_scripts CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/kestrova/*.rc
+    ${PROJECT_SOURCE_DIR}/tavrel/*.rc)
+foreach(script IN LISTS resource_scripts)
+    set(compiled ${check_dir}/${script}.res)
+    get_filename_component(script_dir ${PROJECT_SOURCE_DIR}/${script} DIRECTORY)
+    file(GLOB manifests ${script_dir}/*.manifest)
+    file(GLOB icons ${script_dir}/*.ico)
+    add_custom_command(OUTPUT ${compiled}
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/ParseXml.py ${manifests}
+        COMMAND ${KESTROVA_MINGW_WINDRES} -I ${script_dir} -O coff
+                -o ${compiled} ${PROJECT_SOURCE_DIR}/${script}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${script} ${manifests} ${icons}
+                ${PROJECT_SOURCE_DIR}/cmake/ParseXml.py
+        COMMENT "Compiling ${script} for Windows"
+        VERBATIM)
+    list(APPEND stamps ${compiled})
+endforeach()
+
 add_custom_target(windows_compile_check DEPENDS ${stamps})
 
 # Ninja stops at the first source that does not compile and shows the compiler's errors. A first
