@@ -135,6 +135,14 @@ std::optional<FolderListing> CloudRequests::listFolder() {
     }
 }
 
+const RestResponse& CloudRequests::getMetadata(const QString& path) {
+    setjsonbody(jsonArgument({{u"path"_s, path}}), m_rstrqst1);
+    m_rstrqst1.setResource(u"2/files/get_metadata"_s);
+    m_rstclnt1.setBaseURL(m_settings.rpcUrl);
+    send(m_rstrqst1);
+    return m_rstrspns1;
+}
+
 const RestResponse& CloudRequests::createFolder(const QString& onlineName) {
     setjsonbody(jsonArgument({{u"path"_s, QString(u'/' + onlineName)}}), m_rstrqst1);
     m_rstrqst1.setResource(u"/2/files/create_folder_v2"_s);

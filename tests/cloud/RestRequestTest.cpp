@@ -21,7 +21,7 @@ namespace {
 class RestRequests : public testing::Test {
 protected:
     ServiceEmulator m_service;
-    RestClient m_client{m_service.baseUrl(), m_service.settings().transport};
+    RestClient m_client{m_service.rpcUrl(), m_service.settings().transport};
     RestResponse m_response;
     RestRequest m_request{m_client, m_response, "application/json"};
 
@@ -45,15 +45,15 @@ TEST_F(RestRequests, LeadingSlashesOfTheResourceAndTrailingOnesOfTheBaseDoNotCou
         QString base;
         QString resource;
     } cases[] = {
-        {m_service.baseUrl(), u"2/files/create_folder_v2"_s},
-        {m_service.baseUrl(), u"/2/files/create_folder_v2"_s},
-        {m_service.baseUrl() + u"//"_s, u"//2/files/create_folder_v2"_s},
+        {m_service.rpcUrl(), u"2/files/create_folder_v2"_s},
+        {m_service.rpcUrl(), u"/2/files/create_folder_v2"_s},
+        {m_service.rpcUrl() + u"//"_s, u"//2/files/create_folder_v2"_s},
     };
     for (const auto& c : cases) {
         m_client.setBaseURL(c.base);
         m_request.setResource(c.resource);
         setjsonbody(u"{\"path\":\"/x\"}"_s, m_request);
-        EXPECT_EQ(m_request.url(), m_service.baseUrl() + u"/2/files/create_folder_v2"_s);
+        EXPECT_EQ(m_request.url(), m_service.rpcUrl() + u"/2/files/create_folder_v2"_s);
         m_service.clearRequests();
         m_request.execute();
         EXPECT_EQ(onlyRequest().path, "/2/files/create_folder_v2") << c.resource.toStdString();
