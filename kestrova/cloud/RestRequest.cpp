@@ -149,11 +149,8 @@ std::optional<std::chrono::milliseconds> namedWait(const RestResponse& response,
     const qint64 seconds = response.header("Retry-After").trimmed().toLongLong(&isNumber);
     if (isNumber)
         return inRange(seconds);
-    const QJsonValue retryAfter = QJsonDocument::fromJson(body)
-                                      .object()
-                                      .value("error"_L1)
-                                      .toObject()
-                                      .value("retry_after"_L1);
+    const QJsonValue retryAfter =
+        QJsonDocument::fromJson(body).object().value("error"_L1).toObject().value("retry_after"_L1);
     if (retryAfter.isDouble())
         return inRange(qint64(retryAfter.toDouble()));
     return std::nullopt;

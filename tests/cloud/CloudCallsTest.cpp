@@ -46,6 +46,12 @@ protected:
     QString stored(const QString& path) const { return m_service.storage() + path; }
     void makeFolder(const QString& name) const { QDir(m_service.storage()).mkpath(name); }
 
+    // A listing comes in no promised order: its folders are compared as a set.
+    static QStringList sorted(QStringList texts) {
+        texts.sort();
+        return texts;
+    }
+
     QStringList shownTexts(const FolderListing& listing) const {
         QStringList texts;
         for (const ListedFolder& folder : listing.folders)
@@ -142,7 +148,7 @@ TEST_F(CloudCalls, AMixedRootListsTheFoldersButCountsEveryEntry) {
     writeFile(stored(u"/A/inner.txt"_s), "not in the root");
     const std::optional<FolderListing> listing = cloud().listFolder();
     ASSERT_TRUE(listing);
-    EXPECT_EQ(shownTexts(*listing), (QStringList{u"\"A\""_s, u"\"c\""_s}));
+    EXPECT_EQ(sorted(shownTexts(*listing)), (QStringList{u"\"A\""_s, u"\"c\""_s}));
     EXPECT_EQ(listing->entryCount, 4);
 }
 
@@ -153,7 +159,7 @@ TEST_F(CloudCalls, ALongListingIsReadPageByPage) {
     m_service.setListPageSize(2);
     const std::optional<FolderListing> listing = cloud().listFolder();
     ASSERT_TRUE(listing);
-    EXPECT_EQ(shownTexts(*listing),
+    EXPECT_EQ(sorted(shownTexts(*listing)),
               (QStringList{u"\"f1\""_s, u"\"f2\""_s, u"\"f3\""_s, u"\"f4\""_s}));
     EXPECT_EQ(listing->entryCount, 5);
     const QList<RecordedRequest> requests = m_service.requests();
@@ -283,7 +289,8 @@ TEST_F(CloudCalls, AServerErrorRaisesTheStatusLineWithoutTheToken) {
          }},
     };
     for (const auto& c : cases) {
-        m_service.failNext(503, "try later", c.route);
+        // Every try of the busy service's request meets it.
+        m_service.failNext(503, "try later", c.route, {}, "text/plain; charset=utf-8", 4);
         try {
             c.call();
             ADD_FAILURE() << "no error from " << c.route.toStdString();

@@ -102,13 +102,11 @@ TEST(Retention, TheAnswerAboutAnArchiveTellsItsTimeItsAbsenceOrNothingReadable) 
         QByteArray body;
         Stored expected;
     } cases[] = {
-        {"a file",
-         200,
+        {"a file", 200,
          R"({".tag": "file", "name": "a.zip", "server_modified": "2026-12-01T10:00:00Z",
              "client_modified": "2020-01-01T00:00:00Z"})",
          Stored{std::optional<QDateTime>(at("2026-12-01T10:00:00Z"))}},
-        {"not found",
-         409,
+        {"not found", 409,
          R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})",
          absent},
         {"a folder in its place", 200, R"({".tag": "folder", "name": "a.zip"})", absent},

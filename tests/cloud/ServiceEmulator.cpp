@@ -84,7 +84,8 @@ cloud::ServiceSettings ServiceEmulator::settings() const {
     settings.tokenUrl = rpcUrl() + u"/oauth2/token"_s;
     settings.authorizeUrl = rpcUrl() + u"/oauth2/authorize"_s;
     settings.transport.caFile = caFile();
-    settings.transport.retry.wait = [](std::chrono::milliseconds) {};
+    settings.transport.retry.wait = [](std::chrono::milliseconds) {
+    };
     return settings;
 }
 
@@ -131,11 +132,11 @@ void ServiceEmulator::failNext(int status, const QByteArray& body, const QString
 
 void ServiceEmulator::busyNext(std::optional<int> retryAfterSeconds, const QString& route,
                                int count) {
-    QJsonObject fault{{u"cmd"_s, u"fault"_s},
-                      {u"kind"_s, u"busy"_s},
-                      {u"count"_s, count},
-                      {u"retry_after"_s,
-                       retryAfterSeconds ? QJsonValue(*retryAfterSeconds) : QJsonValue()}};
+    QJsonObject fault{
+        {u"cmd"_s, u"fault"_s},
+        {u"kind"_s, u"busy"_s},
+        {u"count"_s, count},
+        {u"retry_after"_s, retryAfterSeconds ? QJsonValue(*retryAfterSeconds) : QJsonValue()}};
     if (!route.isEmpty())
         fault.insert(u"route"_s, route);
     command(fault);
