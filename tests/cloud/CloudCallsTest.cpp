@@ -60,7 +60,7 @@ protected:
     }
 };
 
-// What every one of the five calls must show on the wire.
+// What every one of the calls must show on the wire, and the endpoint that must receive it.
 struct WireCase {
     const char* call;
     std::function<void(CloudRequests&, const QString& scratch)> send;
@@ -68,11 +68,12 @@ struct WireCase {
     QByteArray contentType;
     QByteArray body;
     QByteArray argument; // "Dropbox-API-Arg"; empty: the header must be absent
+    QByteArray host = "rpc";
 };
 
 } // namespace
 
-TEST_F(CloudCalls, TheFiveCallsOnTheWire) {
+TEST_F(CloudCalls, TheCallsOnTheWire) {
     makeFolder(u"MvBcK 1"_s);
     writeFile(local(u"MvBcK 1.zip"_s), "PK archive bytes");
     const WireCase cases[] = {
@@ -93,12 +94,23 @@ TEST_F(CloudCalls, TheFiveCallsOnTheWire) {
              cloud.upload(scratch + u"/MvBcK 1.zip"_s, u"/MvBcK 1/MvBcK 1.zip"_s);
          },
          "/2/files/upload", "application/octet-stream", "PK archive bytes",
-         R"({"path":"/MvBcK 1/MvBcK 1.zip"})"},
+         R"({"path":"/MvBcK 1/MvBcK 1.zip"})", "content"},
+        {"get_metadata",
+         [](CloudRequests& cloud, const QString&) {
+             const RestResponse& answer = cloud.getMetadata(u"/MvBcK 1/MvBcK 1.zip"_s);
+             EXPECT_EQ(answer.statusCode(), 200);
+             EXPECT_TRUE(answer.jsonValue()->toObject().contains("server_modified"_L1));
+         },
+         "/2/files/get_metadata",
+         "application/json",
+         R"({"path":"/MvBcK 1/MvBcK 1.zip"})",
+         {}},
         {"download_zip",
          [](CloudRequests& cloud, const QString& scratch) {
              cloud.downloadZip(u"/MvBcK 1"_s, scratch + u"/down.zip"_s);
          },
-         "/2/files/download_zip", "application/octet-stream", "", R"({"path":"/MvBcK 1"})"},
+         "/2/files/download_zip", "application/octet-stream", "", R"({"path":"/MvBcK 1"})",
+         "content"},
         {"delete_v2",
          [](CloudRequests& cloud, const QString&) { cloud.deletePath(u"/MvBcK 1"_s); },
          "/2/files/delete_v2",
@@ -114,6 +126,7 @@ TEST_F(CloudCalls, TheFiveCallsOnTheWire) {
         ASSERT_EQ(requests.size(), 1);
         const RecordedRequest& sent = requests.first();
         EXPECT_EQ(sent.method, "POST");
+        EXPECT_EQ(sent.host, c.host);
         EXPECT_EQ(sent.path, c.path);
         EXPECT_EQ(sent.header("Authorization"), "Bearer " + m_service.token().toUtf8());
         EXPECT_EQ(sent.header("Accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,");
