@@ -73,7 +73,8 @@ void TBackupRestore::createOfolder() {
 // other upload still runs; a refusal (300 to 499) shows nothing. A file that cannot be read, or a
 // connection to the account that has expired, ends the backup at once. Whatever the failure, the
 // folder made for the backup goes before the failure is shown: a half backup online would count as
-// a backup and could never be restored.
+// a backup and could never be restored. Only an expired connection sends nothing more: no request
+// could pass without a token, and the folder counts as the oldest backup at the next retention.
 bool TBackupRestore::uploadOfile() {
     const QString name = cloud::onlineName(m_ozipname);
     QStringList errors;
@@ -90,16 +91,21 @@ bool TBackupRestore::uploadOfile() {
         }
     };
     bool bothStored = false;
+    bool expired = false;
     std::exception_ptr ended;
     try {
         const bool archiveStored = stored(m_ozipname, name + u".zip"_s);
         const bool sidecarStored = stored(archive::sidecarPath(m_ozipname), name + u".zip.ini"_s);
         bothStored = archiveStored && sidecarStored;
+    } catch (const cloud::AccountExpired&) {
+        expired = true;
+        ended = std::current_exception();
     } catch (const platform::Error&) {
         ended = std::current_exception();
     }
     if (!bothStored) {
-        deleteOfolder(u'/' + name);
+        if (!expired)
+            deleteOfolder(u'/' + name);
         for (const QString& error : std::as_const(errors))
             MessageBox::message(this, error);
         if (ended)
