@@ -415,6 +415,37 @@ TEST_F(UploadSessions, ARefusedChunkEndsTheSessionWithThatAnswer) {
     EXPECT_FALSE(QFileInfo::exists(stored(u"/S/s.zip"_s)));
 }
 
+// An answer lost on the way is a dropped connection: the request goes again. A chunk the service
+// had already taken is then answered incorrect_offset, naming the offset past it, and the session
+// goes on; a single upload sent again meets the same content and is no conflict.
+TEST_F(UploadSessions, ARequestWhoseAnswerWasLostIsSentAgainAndTheFileArrivesWhole) {
+    const QByteArray content = randomBytes(4 * Chunk + 3);
+    writeFile(local(u"s.zip"_s), content);
+    writeFile(local(u"small.zip"_s), "small");
+    const struct {
+        QString route;
+        QString file;
+        QByteArray stored;
+    } cases[] = {
+        {u"files/upload_session/append_v2"_s, u"s.zip"_s, content},
+        {u"files/upload"_s, u"small.zip"_s, "small"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route.toStdString());
+        m_service.clearRequests();
+        m_service.loseNextAnswer(c.route);
+        const QString target = u"/L/"_s + c.file;
+        EXPECT_EQ(cloud().upload(local(c.file), target).statusCode(), 200);
+        EXPECT_EQ(readFile(stored(target)), c.stored);
+        // The request whose answer was lost, and once more.
+        QList<QByteArray> paths;
+        for (const RecordedRequest& request : m_service.requests())
+            paths << request.path;
+        EXPECT_EQ(paths.count("/2/" + c.route.toLatin1()),
+                  c.route == u"files/upload"_s ? 2 : qsizetype(content.size() / Chunk) + 1);
+    }
+}
+
 TEST_F(CloudCalls, TheFolderArchiveIsStreamedToDisk) {
     const QByteArray archive = randomBytes(300 * 1024);
     writeFile(stored(u"/MvBcK 7/MvBcK 7.zip"_s), archive);

@@ -156,6 +156,13 @@ void ServiceEmulator::dropNext(const QString& route, int count) {
     command(fault);
 }
 
+void ServiceEmulator::loseNextAnswer(const QString& route) {
+    QJsonObject fault{{u"cmd"_s, u"fault"_s}, {u"kind"_s, u"lose"_s}};
+    if (!route.isEmpty())
+        fault.insert(u"route"_s, route);
+    command(fault);
+}
+
 void ServiceEmulator::trickleNext(qint64 bytesPerSecond, const QString& route) {
     QJsonObject fault{
         {u"cmd"_s, u"fault"_s}, {u"kind"_s, u"trickle"_s}, {u"bytes_per_second"_s, bytesPerSecond}};

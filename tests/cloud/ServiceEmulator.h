@@ -80,6 +80,8 @@ public:
     void busyNext(std::optional<int> retryAfterSeconds, const QString& route = {}, int count = 1);
     void stallNext(double seconds, const QString& route = {});
     void dropNext(const QString& route = {}, int count = 1);
+    // The next request is carried out, then its connection closed before the answer.
+    void loseNextAnswer(const QString& route = {});
     // The next request's body is read at this rate, then answered as usual.
     void trickleNext(qint64 bytesPerSecond, const QString& route = {});
 

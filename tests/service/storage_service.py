@@ -26,6 +26,9 @@ JSON answer a line on standard output. The first line it prints is
                                the next matching request(s) get the fault: an answer instead of
                                the route's, a stall before answering, a connection closed without
                                answer, or a body read slowly (then answered as usual)
+  {"cmd": "fault", "kind": "lose", "route": ..., "count": 1}
+                               the request is carried out, then the connection closed before
+                               the answer: an answer lost on the way
   {"cmd": "fault", "kind": "busy", "route": ..., "count": 1, "retry_after": 1}
                                the service's 429 too_many_requests, with "Retry-After" and
                                "retry_after" in its body; "retry_after": null sends neither
@@ -535,7 +538,7 @@ class Service:
                 self.requests.clear()
             return {}
         if name == "fault":
-            if command.get("kind") not in ("status", "stall", "drop", "trickle", "busy"):
+            if command.get("kind") not in ("status", "stall", "drop", "trickle", "busy", "lose"):
                 raise ValueError("unknown fault kind")
             fault = dict(command)
             fault["count"] = int(command.get("count", 1))
@@ -953,7 +956,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if fault and fault["kind"] == "busy":
                 self.answer(*busy_answer(fault))
                 return
-            self.answer(*self.run_route(service, route, function, authorised, host, body))
+            answer = self.run_route(service, route, function, authorised, host, body)
+            if fault and fault["kind"] == "lose":
+                if isinstance(answer[1], FileAnswer):
+                    os.unlink(answer[1].path)
+                self.close_connection = True
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return
+            self.answer(*answer)
         except OSError:
             self.close_connection = True
         finally:
