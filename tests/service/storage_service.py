@@ -494,7 +494,8 @@ class Service:
         self.list_order = "shuffle"
         self.list_random = random.Random(20261201)
         self.zip_method = zipfile.ZIP_DEFLATED
-        # download_zip: the folder under 20 GB, every file under 4 GB, fewer than 10,000 entries.
+        # download_zip: the folder under 20 GB, every file under 4 GB, fewer than 10,000 entries
+        # (files and folders, the top level folder included).
         self.zip_folder_limit = 20 * GB
         self.zip_file_limit = 4 * GB
         self.zip_entry_limit = 10000
@@ -832,8 +833,9 @@ def download_zip(service, handler, body):
 
 
 def check_zip_limits(service, real):
-    """The folder archive's limits, checked before any byte is packed."""
-    entries = 0
+    """The folder archive's limits, checked before any byte is packed. The entries count the top
+    level folder as well."""
+    entries = 1
     total = 0
     for folder, folders, files in os.walk(real):
         entries += len(folders) + len(files)

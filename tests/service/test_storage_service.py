@@ -245,13 +245,14 @@ class Emulator(Running):
         self.assertTrue(json.loads(body)["error_summary"].startswith("too_large/"))
         os.truncate(os.path.join(self.storage, "big", "big.zip"), 100)
         self.addCleanup(self.control, {"cmd": "set", "zip_entry_limit": 10000})
-        self.control({"cmd": "set", "zip_entry_limit": 2})
+        # The top level folder and two files: three entries.
+        self.control({"cmd": "set", "zip_entry_limit": 3})
         with open(os.path.join(self.storage, "big", "big.zip.ini"), "wb") as file:
             file.write(b"sidecar")
         status, body = self.call("download_zip", headers, content=True)
         self.assertEqual(status, 409)
         self.assertEqual(json.loads(body)["error"], {".tag": "too_many_files"})
-        self.control({"cmd": "set", "zip_entry_limit": 3})
+        self.control({"cmd": "set", "zip_entry_limit": 4})
         self.assertEqual(self.call("download_zip", headers, content=True)[0], 200)
 
 
