@@ -58,15 +58,14 @@ TEST_F(OnlineRestoreTest, ListsTheFoldersOfEveryPageBetweenQuotes) {
         QDir().mkpath(online(name));
     writeFile(online(u"fichier.txt"_s), "a file is not listed");
     m_service.setListPageSize(2);
+    m_service.setListOrder(u"reverse"_s);
     openOnline(u"5"_s);
 
     click(u"btn7"_s);
     click(u"Connect"_s);
     EXPECT_EQ(control<QPushButton>(u"Connect"_s)->text(), u"Actualiser"_s);
-    // In the listing's own order, which is promised to be none.
-    QStringList items = lst1Items();
-    items.sort();
-    EXPECT_EQ(items, (QStringList{u"\"Une\""_s, u"\"dit \\\"oui\\\"\""_s, u"\"Été\""_s}));
+    // In the listing's own order, whatever it is; here by name backwards, which no sorting gives.
+    EXPECT_EQ(lst1Items(), (QStringList{u"\"Été\""_s, u"\"Une\""_s, u"\"dit \\\"oui\\\"\""_s}));
     EXPECT_EQ(lbl3(), Guidance);
     EXPECT_EQ(takeRoutes(), (QStringList{u"files/list_folder"_s, u"files/list_folder/continue"_s}));
     EXPECT_FALSE(control(u"btn11"_s)->isEnabled());

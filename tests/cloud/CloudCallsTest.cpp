@@ -170,10 +170,12 @@ TEST_F(CloudCalls, ALongListingIsReadPageByPage) {
         makeFolder(name);
     writeFile(stored(u"/file"_s), "x");
     m_service.setListPageSize(2);
+    // An order no program would sort into: the pages must be joined in the order received.
+    m_service.setListOrder(u"reverse"_s);
     const std::optional<FolderListing> listing = cloud().listFolder();
     ASSERT_TRUE(listing);
-    EXPECT_EQ(sorted(shownTexts(*listing)),
-              (QStringList{u"\"f1\""_s, u"\"f2\""_s, u"\"f3\""_s, u"\"f4\""_s}));
+    EXPECT_EQ(shownTexts(*listing),
+              (QStringList{u"\"f4\""_s, u"\"f3\""_s, u"\"f2\""_s, u"\"f1\""_s}));
     EXPECT_EQ(listing->entryCount, 5);
     const QList<RecordedRequest> requests = m_service.requests();
     ASSERT_EQ(requests.size(), 3);

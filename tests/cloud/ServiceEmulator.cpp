@@ -188,8 +188,8 @@ void ServiceEmulator::setListPageSize(int entries) {
     command({{u"cmd"_s, u"set"_s}, {u"list_page_size"_s, entries}});
 }
 
-void ServiceEmulator::listByName() {
-    command({{u"cmd"_s, u"set"_s}, {u"list_order"_s, u"name"_s}});
+void ServiceEmulator::setListOrder(const QString& order) {
+    command({{u"cmd"_s, u"set"_s}, {u"list_order"_s, order}});
 }
 
 QJsonObject ServiceEmulator::command(const QJsonObject& command) {

@@ -92,8 +92,9 @@ public:
 
     void setSingleUploadLimit(qint64 bytes);
     void setListPageSize(int entries);
-    // Folders listed by name, for a test that shows the listing's own order.
-    void listByName();
+    // How folders are listed from now on: "shuffle" (the default), "name" or "reverse" (by name,
+    // backwards), for a test that must know the order the service gives.
+    void setListOrder(const QString& order);
 
     // Any control command of the emulator; answers its reply, throws when refused.
     QJsonObject command(const QJsonObject& command);

@@ -39,7 +39,7 @@ JSON answer a line on standard output. The first line it prints is
                                answer carries the hash of what was kept: a service that corrupts
                                silently
   {"cmd": "set", "single_upload_limit": N, "list_page_size": N, "zip_method": "stored",
-   "list_order": "shuffle" | "name", "list_seed": N, "zip_folder_limit": N,
+   "list_order": "shuffle" | "name" | "reverse", "list_seed": N, "zip_folder_limit": N,
    "zip_file_limit": N, "zip_entry_limit": N}
   {"cmd": "token_app", "app_key": K, "refresh_token": R}
                                an application the account allowed; R (optional) a refresh
@@ -503,7 +503,11 @@ class Service:
     def listing_order(self, entries):
         """The entries in the order a listing gives them: no promised order, so a shuffle that is
         neither by name nor by modification time whenever that is possible."""
-        if self.list_order == "name" or len(entries) < 3:
+        if self.list_order == "name":
+            return entries
+        if self.list_order == "reverse":
+            return entries[::-1]
+        if len(entries) < 3:
             return entries
         promised = [entries,
                     sorted(entries, key=lambda e: (e.get("server_modified", ""), e["name"]))]
@@ -562,7 +566,7 @@ class Service:
                     self.zip_method = {"stored": zipfile.ZIP_STORED,
                                        "deflated": zipfile.ZIP_DEFLATED}[command["zip_method"]]
                 if "list_order" in command:
-                    if command["list_order"] not in ("shuffle", "name"):
+                    if command["list_order"] not in ("shuffle", "name", "reverse"):
                         raise ValueError("unknown list order")
                     self.list_order = command["list_order"]
                 if "list_seed" in command:

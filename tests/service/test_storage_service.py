@@ -195,6 +195,8 @@ class Emulator(Running):
         self.assertNotEqual([n for n in shuffled if n.endswith(".txt")], files_by_time)
         self.control({"cmd": "set", "list_order": "name"})
         self.assertEqual(listed(), by_name)
+        self.control({"cmd": "set", "list_order": "reverse"})
+        self.assertEqual(listed(), by_name[::-1])
 
     def test_metadata_tells_when_a_file_was_stored_and_its_absence_with_409(self):
         self.addCleanup(self.rpc, "delete_v2", {"path": "/meta"})
