@@ -88,7 +88,7 @@ void TBackupRestore::btn4Click() {
 void TBackupRestore::savezip() {
     m_local.lbl2->setText(u"Sauvegarde en cours ..."_s);
     disable({m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4});
-    archive::buildBackup(m_basedir, dlgSave1->fileName(), [this](archive::BackupMilestone step) {
+    const auto observer = [this](archive::BackupMilestone step) {
         switch (step) {
         case archive::BackupMilestone::ArchiveCreated:
             m_local.prgw1->setPosition(9);
@@ -104,8 +104,10 @@ void TBackupRestore::savezip() {
             m_local.prgw1->setPosition(95);
             break;
         }
-    });
-    m_local.lbl2->setText(paneltexts::backupDone());
+    };
+    const archive::BackupResult result =
+        archive::buildBackup(m_basedir, dlgSave1->fileName(), observer);
+    m_local.lbl2->setText(paneltexts::backupDone(qsizetype(result.leftOut.size())));
     m_local.prgw1->setPosition(100);
     writestatus(archive::completion::BackupDone);
     for (QPushButton* button : {m_local.btn1, m_local.btn3, m_local.btn4})
@@ -119,10 +121,11 @@ void TBackupRestore::loadzip() {
     m_local.lbl2->setText(u"Vérification de la validité du fichier"_s);
     const QString archive = dlgOpen1->fileName();
     WheelRestoreObserver observer(*m_local.prgw1, m_zipProgress,
-                                  WheelRestoreObserver::SidecarPosition::shown);
-    if (archive::restoreArchive(m_basedir, archive, archive::sidecarPath(archive), observer)) {
+                                  WheelRestoreObserver::SidecarPosition::shown, *m_local.lbl2);
+    if (const std::optional<QString> safetyCopy = archive::restoreArchive(
+            m_basedir, archive, archive::sidecarPath(archive), m_environment.clock, observer)) {
         m_local.prgw1->setPosition(100);
-        m_local.lbl2->setText(paneltexts::restoreDone());
+        m_local.lbl2->setText(paneltexts::restoreDone(QFileInfo(*safetyCopy).fileName()));
         writestatus(archive::completion::RestoreDone);
     } else {
         m_local.lbl2->setText(paneltexts::invalidArchive());

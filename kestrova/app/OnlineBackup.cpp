@@ -46,10 +46,12 @@ void TBackupRestore::osave() {
 // The local backup's pipeline under a new name; of its milestones the wheel shows only one.
 void TBackupRestore::saveOzip() {
     m_ozipname = archive::makezipname(m_basedir, m_environment.clock);
-    archive::buildBackup(m_basedir, m_ozipname, [this](archive::BackupMilestone step) {
-        if (step == archive::BackupMilestone::ExtraFilesCollected)
-            m_local.prgw1->setPosition(16);
-    });
+    const archive::BackupResult result =
+        archive::buildBackup(m_basedir, m_ozipname, [this](archive::BackupMilestone step) {
+            if (step == archive::BackupMilestone::ExtraFilesCollected)
+                m_local.prgw1->setPosition(16);
+        });
+    m_ozipLeftOut = qsizetype(result.leftOut.size());
 }
 
 std::optional<QStringList> TBackupRestore::verifylimit() {
@@ -114,7 +116,7 @@ bool TBackupRestore::uploadOfile() {
         m_online.lbl3->setText(u"Erreur, la sauvegarde en ligne a échoué"_s);
         return false;
     }
-    m_online.lbl3->setText(paneltexts::backupDone());
+    m_online.lbl3->setText(paneltexts::backupDone(m_ozipLeftOut));
     writestatus(archive::completion::BackupDone);
     disable({m_online.Connect});
     return true;

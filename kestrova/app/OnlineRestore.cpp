@@ -10,6 +10,7 @@
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/FolderCreate.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -79,9 +80,10 @@ void TBackupRestore::downloadozip(const QString& x) {
 
 void TBackupRestore::loadozip(const QString& x) {
     WheelRestoreObserver observer(*m_local.prgw1, m_zipProgress,
-                                  WheelRestoreObserver::SidecarPosition::hidden);
-    if (archive::restoreArchive(m_basedir, x + u".zip"_s, x + u".zip.ini"_s, observer)) {
-        m_online.lbl3->setText(paneltexts::restoreDone());
+                                  WheelRestoreObserver::SidecarPosition::hidden, *m_online.lbl3);
+    if (const std::optional<QString> safetyCopy = archive::restoreArchive(
+            m_basedir, x + u".zip"_s, x + u".zip.ini"_s, m_environment.clock, observer)) {
+        m_online.lbl3->setText(paneltexts::restoreDone(QFileInfo(*safetyCopy).fileName()));
         writestatus(archive::completion::RestoreDone);
         disable({m_online.btn11});
     } else {
