@@ -256,6 +256,12 @@ class Emulator(Running):
         self.assertEqual(json.loads(body)["error"], {".tag": "too_many_files"})
         self.control({"cmd": "set", "zip_entry_limit": 4})
         self.assertEqual(self.call("download_zip", headers, content=True)[0], 200)
+        # The folder as a whole: 107 bytes against a limit of 107.
+        self.addCleanup(self.control, {"cmd": "set", "zip_folder_limit": 20_000_000_000})
+        self.control({"cmd": "set", "zip_folder_limit": 107})
+        status, body = self.call("download_zip", headers, content=True)
+        self.assertEqual(status, 409)
+        self.assertEqual(json.loads(body)["error"], {".tag": "too_large"})
 
 
 class TokenRoute(Running):
