@@ -14,7 +14,7 @@
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/cloud/CloudRequests.h"
-#include "kestrova/cloud/OnlineRestore.h"
+#include "kestrova/cloud/DownloadedBackup.h"
 #include "kestrova/platform/Error.h"
 
 #include <QCoreApplication>

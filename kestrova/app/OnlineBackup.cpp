@@ -8,7 +8,7 @@
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/cloud/AccountExpired.h"
-#include "kestrova/cloud/OnlineBackup.h"
+#include "kestrova/cloud/Retention.h"
 #include "kestrova/cloud/OnlineName.h"
 #include "kestrova/cloud/StoredUpload.h"
 #include "kestrova/controls/ProgressWheel.h"

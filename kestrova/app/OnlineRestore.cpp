@@ -6,7 +6,7 @@
 #include "kestrova/app/WheelRestoreObserver.h"
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/cloud/AccountExpired.h"
-#include "kestrova/cloud/OnlineRestore.h"
+#include "kestrova/cloud/DownloadedBackup.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/FolderCreate.h"
 

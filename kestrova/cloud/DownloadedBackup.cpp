@@ -1,4 +1,4 @@
-#include "kestrova/cloud/OnlineRestore.h"
+#include "kestrova/cloud/DownloadedBackup.h"
 
 #include "kestrova/archive/ZipReader.h"
 #include "kestrova/platform/FileMove.h"

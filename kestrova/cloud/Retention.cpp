@@ -1,4 +1,4 @@
-#include "kestrova/cloud/OnlineBackup.h"
+#include "kestrova/cloud/Retention.h"
 
 #include "kestrova/cloud/CloudRequests.h"
 #include "kestrova/cloud/FileSize.h"

@@ -1,4 +1,4 @@
-#include "kestrova/cloud/OnlineBackup.h"
+#include "kestrova/cloud/Retention.h"
 
 #include <QDateTime>
 #include <QFile>
