@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
-#include <deque>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -15,17 +14,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace kestrova::app {
 
 namespace {
-
-struct Script {
-    bool scripted = false;
-    std::deque<std::optional<QString>> answers;
-    std::vector<FileDialog::Run> runs;
-};
-
-Script& script() {
-    static Script instance;
-    return instance;
-}
 
 QString dialogTitle(FileDialog::Kind kind) {
     return kind == FileDialog::Kind::Open ? u"Ouvrir"_s : u"Enregistrer sous"_s;
@@ -37,6 +25,30 @@ QString withDefaultExtension(const QString& path) {
 }
 
 } // namespace
+
+FileDialog::Script* FileDialog::s_script = nullptr;
+
+FileDialog::Script::Script() {
+    Q_ASSERT(s_script == nullptr);
+    s_script = this;
+}
+
+FileDialog::Script::~Script() {
+    s_script = nullptr;
+}
+
+std::vector<FileDialog::Run> FileDialog::Script::takeRuns() {
+    return std::exchange(m_runs, {});
+}
+
+std::optional<QString> FileDialog::Script::record(Run run) {
+    m_runs.push_back(std::move(run));
+    if (m_answers.empty())
+        qFatal("FileDialog: a dialog ran without a scripted answer");
+    std::optional<QString> answer = std::move(m_answers.front());
+    m_answers.pop_front();
+    return answer;
+}
 
 FileDialog::FileDialog(Kind kind, const QString& name, QWidget* owner)
     : QObject(owner), m_owner(owner), m_kind(kind) {
@@ -65,14 +77,8 @@ bool FileDialog::execute() {
 }
 
 std::optional<QString> FileDialog::ask(const QString& fileName) {
-    if (script().scripted) {
-        script().runs.push_back({objectName(), fileName, m_initialDir});
-        if (script().answers.empty())
-            qFatal("FileDialog: a dialog ran without a scripted answer");
-        std::optional<QString> answer = std::move(script().answers.front());
-        script().answers.pop_front();
-        return answer;
-    }
+    if (s_script != nullptr)
+        return s_script->record({objectName(), fileName, m_initialDir});
 
     QFileDialog dialog(m_owner, dialogTitle(m_kind));
     dialog.setSizeGripEnabled(true);
@@ -92,27 +98,6 @@ std::optional<QString> FileDialog::ask(const QString& fileName) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
-}
-
-void FileDialog::setScripted(bool scripted) {
-    script().scripted = scripted;
-}
-
-void FileDialog::answerNext(std::optional<QString> path) {
-    script().answers.push_back(std::move(path));
-}
-
-bool FileDialog::hasPendingAnswers() {
-    return !script().answers.empty();
-}
-
-void FileDialog::resetScript() {
-    script().answers.clear();
-    script().runs.clear();
-}
-
-std::vector<FileDialog::Run> FileDialog::takeRuns() {
-    return std::exchange(script().runs, {});
 }
 
 } // namespace kestrova::app

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -11,8 +12,8 @@ class QWidget;
 namespace kestrova::app {
 
 // An open or save file dialog kept as a component of the window: it holds a file name and an
-// initial folder between runs, as the window's workflows read them. Tests switch dialogs to
-// scripted mode: a run then takes the answer queued for it instead of showing a dialog.
+// initial folder between runs, as the window's workflows read them. A test answers the dialogs in
+// advance with FileDialog::Script.
 class FileDialog final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileDialog)
@@ -40,15 +41,32 @@ public:
     // dialog adds ".zip" to a name typed without extension and asks before a new file is created.
     bool execute();
 
-    static void setScripted(bool scripted);
-    // The next run confirms path; an empty optional cancels it.
-    static void answerNext(std::optional<QString> path);
-    static bool hasPendingAnswers();
-    // Forgets the queued answers and the recorded runs.
-    static void resetScript();
-    static std::vector<Run> takeRuns();
+    // While a Script lives, every run is recorded instead of shown and takes the next answer queued
+    // for it (a run without one is a fault of the test, and ends it).
+    class Script {
+    public:
+        Script();
+        ~Script();
+        Script(const Script&) = delete;
+        Script& operator=(const Script&) = delete;
+
+        // The next run confirms path; an empty optional cancels it.
+        void answerNext(std::optional<QString> path) { m_answers.push_back(std::move(path)); }
+        bool hasPendingAnswers() const { return !m_answers.empty(); }
+        // The runs recorded since the last call, oldest first.
+        std::vector<Run> takeRuns();
+
+    private:
+        friend class FileDialog;
+        std::optional<QString> record(Run run);
+
+        std::deque<std::optional<QString>> m_answers;
+        std::vector<Run> m_runs;
+    };
 
 private:
+    static Script* s_script;
+
     std::optional<QString> ask(const QString& fileName);
 
     QWidget* m_owner;

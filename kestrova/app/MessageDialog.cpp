@@ -5,37 +5,47 @@
 #include <QMessageBox>
 #include <QtGlobal>
 
-#include <deque>
 #include <utility>
 
 namespace kestrova::app {
 
-namespace {
+MessageDialog::Script* MessageDialog::s_script = nullptr;
 
-struct Script {
-    bool scripted = false;
-    std::deque<bool> answers;
-    std::vector<MessageDialog::Shown> shown;
-};
-
-Script& script() {
-    static Script instance;
-    return instance;
+MessageDialog::Script::Script() {
+    Q_ASSERT(s_script == nullptr);
+    s_script = this;
 }
 
-} // namespace
+MessageDialog::Script::~Script() {
+    s_script = nullptr;
+}
+
+std::vector<MessageDialog::Shown> MessageDialog::Script::takeShown() {
+    return std::exchange(m_shown, {});
+}
+
+bool MessageDialog::Script::record(Icon icon, const QString& title, const QString& text) {
+    m_shown.push_back({icon, title, text});
+    if (icon != Icon::Question)
+        return false;
+    if (m_answers.empty())
+        qFatal("MessageDialog: a question came without a scripted answer");
+    const bool yes = m_answers.front();
+    m_answers.pop_front();
+    return yes;
+}
 
 void MessageDialog::error(QWidget* parent, const QString& text) {
-    if (script().scripted) {
-        script().shown.push_back({Icon::Error, applicationTitle(), text});
+    if (s_script != nullptr) {
+        s_script->record(Icon::Error, applicationTitle(), text);
         return;
     }
     QMessageBox::critical(parent, applicationTitle(), text);
 }
 
 void MessageDialog::message(QWidget* parent, const QString& text) {
-    if (script().scripted) {
-        script().shown.push_back({Icon::None, applicationTitle(), text});
+    if (s_script != nullptr) {
+        s_script->record(Icon::None, applicationTitle(), text);
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent);
@@ -43,37 +53,10 @@ void MessageDialog::message(QWidget* parent, const QString& text) {
 }
 
 bool MessageDialog::question(QWidget* parent, const QString& title, const QString& text) {
-    if (script().scripted) {
-        script().shown.push_back({Icon::Question, title, text});
-        if (script().answers.empty())
-            qFatal("MessageDialog: a question came without a scripted answer");
-        const bool yes = script().answers.front();
-        script().answers.pop_front();
-        return yes;
-    }
+    if (s_script != nullptr)
+        return s_script->record(Icon::Question, title, text);
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
-}
-
-void MessageDialog::setScripted(bool scripted) {
-    script().scripted = scripted;
-}
-
-void MessageDialog::answerNext(bool yes) {
-    script().answers.push_back(yes);
-}
-
-bool MessageDialog::hasPendingAnswers() {
-    return !script().answers.empty();
-}
-
-void MessageDialog::resetScript() {
-    script().answers.clear();
-    script().shown.clear();
-}
-
-std::vector<MessageDialog::Shown> MessageDialog::takeShown() {
-    return std::exchange(script().shown, {});
 }
 
 } // namespace kestrova::app

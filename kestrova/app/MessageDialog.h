@@ -2,14 +2,15 @@
 
 #include <QString>
 
+#include <deque>
 #include <vector>
 
 class QWidget;
 
 namespace kestrova::app {
 
-// The window's message boxes. Tests switch them to scripted mode: a box is then recorded instead
-// of shown, and a question takes the answer queued for it, so no test waits on a modal box.
+// The window's message boxes. A test answers them in advance with MessageDialog::Script, so no test
+// waits on a modal box.
 class MessageDialog {
 public:
     enum class Icon { None, Error, Question };
@@ -27,13 +28,30 @@ public:
     // A question box with Yes and No; true for Yes.
     static bool question(QWidget* parent, const QString& title, const QString& text);
 
-    static void setScripted(bool scripted);
-    static void answerNext(bool yes);
-    static bool hasPendingAnswers();
-    // Forgets the queued answers and the recorded boxes.
-    static void resetScript();
-    // The boxes recorded in scripted mode since the last call, oldest first.
-    static std::vector<Shown> takeShown();
+    // While a Script lives, every box is recorded instead of shown, and a question takes the next
+    // answer queued for it (a question without one is a fault of the test, and ends it).
+    class Script {
+    public:
+        Script();
+        ~Script();
+        Script(const Script&) = delete;
+        Script& operator=(const Script&) = delete;
+
+        void answerNext(bool yes) { m_answers.push_back(yes); }
+        bool hasPendingAnswers() const { return !m_answers.empty(); }
+        // The boxes recorded since the last call, oldest first.
+        std::vector<Shown> takeShown();
+
+    private:
+        friend class MessageDialog;
+        bool record(Icon icon, const QString& title, const QString& text);
+
+        std::deque<bool> m_answers;
+        std::vector<Shown> m_shown;
+    };
+
+private:
+    static Script* s_script;
 };
 
 } // namespace kestrova::app

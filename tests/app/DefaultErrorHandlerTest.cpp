@@ -35,7 +35,7 @@ TEST(DefaultErrorHandler, AddsAFullStopAfterACharacterAboveIt) {
 }
 
 TEST(DefaultErrorHandler, ShowsEachKindOfExceptionInAnErrorBoxWithTheTitle) {
-    MessageDialog::resetScript();
+    MessageDialog::Script script;
     kestrova::app::guarded(nullptr, [] { throw kestrova::platform::Error(u"Accès refusé"_s); });
     kestrova::app::guarded(nullptr, [] { throw std::runtime_error("disque plein"); });
     kestrova::app::guarded(nullptr, [] { throw 42; });
@@ -44,7 +44,7 @@ TEST(DefaultErrorHandler, ShowsEachKindOfExceptionInAnErrorBoxWithTheTitle) {
     kestrova::app::guarded(nullptr, [&] { ran = true; });
     EXPECT_TRUE(ran);
 
-    const auto boxes = MessageDialog::takeShown();
+    const auto boxes = script.takeShown();
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].text, u"Accès refusé."_s);
     EXPECT_EQ(boxes[1].text, u"disque plein."_s);

@@ -79,13 +79,10 @@ class DialogTexts : public WindowTest, public ::testing::WithParamInterface<Lang
 protected:
     void SetUp() override {
         kestrova::app::setUpApplication(GetParam().locale);
-        MessageDialog::setScripted(false);
-        FileDialog::setScripted(false);
+        showDialogs();
         openWindow();
     }
     void TearDown() override {
-        MessageDialog::setScripted(true);
-        FileDialog::setScripted(true);
         qDeleteAll(qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly));
         WindowTest::TearDown();
     }

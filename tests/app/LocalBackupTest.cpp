@@ -93,8 +93,8 @@ TEST_F(LocalBackupTest, SaveWritesTheArchiveChosenInTheDialogNotTheTextOfTheEdit
     click(u"btn2"_s);
     const QString chosen = at(u"ailleurs/copie.zip"_s);
     QDir().mkpath(at(u"ailleurs"_s));
-    FileDialog::answerNext(chosen);
-    MessageDialog::answerNext(true);
+    fileDialogs().answerNext(chosen);
+    messageBoxes().answerNext(true);
     click(u"btn1"_s);
     takeBoxes();
     control<QLineEdit>(u"edt1"_s)->setText(at(u"backup/tapé.zip"_s));

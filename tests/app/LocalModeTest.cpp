@@ -44,7 +44,7 @@ protected:
 TEST_F(LocalModeTest, StartsWaitingForAMode) {
     EXPECT_EQ(localState(), AtStart);
     click(u"btn1"_s); // disabled: no dialog runs
-    EXPECT_TRUE(FileDialog::takeRuns().empty());
+    EXPECT_TRUE(fileDialogs().takeRuns().empty());
 }
 
 TEST_F(LocalModeTest, BackupModeProposesADatedArchiveInTheBackupFolder) {
@@ -78,10 +78,10 @@ TEST_F(LocalModeTest, ChoosingAnArchiveInRestoreModeShowsItsFullPathAndEnablesTh
     click(u"btn3"_s);
     const QString archive = at(u"backup/ancienne.zip"_s);
     writeFile(archive, "PK");
-    FileDialog::answerNext(archive);
+    fileDialogs().answerNext(archive);
     click(u"btn1"_s);
 
-    const auto runs = FileDialog::takeRuns();
+    const auto runs = fileDialogs().takeRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].dialog, u"dlgOpen1"_s);
     EXPECT_EQ(runs[0].initialDir, at(u"backup"_s));
@@ -94,13 +94,13 @@ TEST_F(LocalModeTest, ChoosingAnArchiveInRestoreModeShowsItsFullPathAndEnablesTh
 
 TEST_F(LocalModeTest, CancellingTheChoiceChangesNothing) {
     click(u"btn3"_s);
-    FileDialog::answerNext(std::nullopt);
+    fileDialogs().answerNext(std::nullopt);
     click(u"btn1"_s);
     EXPECT_EQ(localState(), RestoreMode);
     EXPECT_TRUE(openDialog()->fileName().isEmpty());
 
     click(u"btn2"_s);
-    FileDialog::answerNext(std::nullopt);
+    fileDialogs().answerNext(std::nullopt);
     click(u"btn1"_s);
     EXPECT_EQ(localState(), BackupMode);
     EXPECT_EQ(saveDialog()->fileName(), at(u"backup/"_s + Proposed));
@@ -110,9 +110,9 @@ TEST_F(LocalModeTest, BrowsingInBackupModeStartsFromTheProposedName) {
     click(u"btn2"_s);
     const QString existing = at(u"backup/existante.zip"_s);
     writeFile(existing, "old");
-    FileDialog::answerNext(existing);
+    fileDialogs().answerNext(existing);
     click(u"btn1"_s);
-    const auto runs = FileDialog::takeRuns();
+    const auto runs = fileDialogs().takeRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].dialog, u"dlgSave1"_s);
     EXPECT_EQ(runs[0].fileName, at(u"backup/"_s + Proposed));
@@ -124,13 +124,13 @@ TEST_F(LocalModeTest, ANewFileIsCreatedOnlyAfterTheUserAgrees) {
     click(u"btn2"_s);
     const QString first = at(u"backup/premier.zip"_s);
     const QString second = at(u"backup/second"_s); // typed without extension
-    FileDialog::answerNext(first);
-    MessageDialog::answerNext(false); // back to the dialog
-    FileDialog::answerNext(second);
-    MessageDialog::answerNext(true);
+    fileDialogs().answerNext(first);
+    messageBoxes().answerNext(false); // back to the dialog
+    fileDialogs().answerNext(second);
+    messageBoxes().answerNext(true);
     click(u"btn1"_s);
 
-    const auto runs = FileDialog::takeRuns();
+    const auto runs = fileDialogs().takeRuns();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].fileName, first); // the dialog opened again on the name typed
     const auto boxes = takeBoxes();
@@ -146,7 +146,7 @@ TEST_F(LocalModeTest, SwitchingPanelsKeepsTheLocalState) {
     openWindow(); // on the online panel
     click(u"img2"_s);
     click(u"btn3"_s);
-    FileDialog::answerNext(at(u"backup/a.zip"_s));
+    fileDialogs().answerNext(at(u"backup/a.zip"_s));
     click(u"btn1"_s);
     const LocalState before = localState();
     click(u"img1"_s);

@@ -69,7 +69,7 @@ protected:
     // "Mode Restauration", then "Parcourir" confirmed on archive.
     void chooseArchive(const QString& archive) {
         click(u"btn3"_s);
-        FileDialog::answerNext(archive);
+        fileDialogs().answerNext(archive);
         click(u"btn1"_s);
     }
 };

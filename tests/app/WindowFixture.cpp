@@ -1,6 +1,5 @@
 #include "WindowFixture.h"
 
-#include "kestrova/app/FileDialog.h"
 #include "kestrova/controls/ProgressWheel.h"
 
 #include <QFile>
@@ -13,22 +12,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::testing {
-
-namespace {
-
-// The window's message boxes and file dialogs never show in these tests: no test waits on one.
-class ScriptedDialogs final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        app::MessageDialog::setScripted(true);
-        app::FileDialog::setScripted(true);
-    }
-};
-
-[[maybe_unused]] ::testing::Environment* const scriptedDialogs =
-    ::testing::AddGlobalTestEnvironment(new ScriptedDialogs);
-
-} // namespace
 
 void PrintTo(const LocalState& s, std::ostream* out) {
     *out << "{btn2 " << s.btn2Enabled << ", btn3 " << s.btn3Enabled << ", btn4 " << s.btn4Enabled
@@ -51,20 +34,25 @@ LocalState errorRaised(LocalState state, const QString& lastText, int lastPositi
 WindowTest::WindowTest() : m_now(localMoment(2018, 11, 12, 20, 59, 0)) {
     if (!m_locale.ok())
         throw std::runtime_error("the fr_FR.UTF-8 locale is missing");
-    app::MessageDialog::resetScript();
-    app::FileDialog::resetScript();
 }
 
 WindowTest::~WindowTest() = default;
 
 void WindowTest::TearDown() {
-    for (const app::MessageDialog::Shown& box : app::MessageDialog::takeShown())
-        ADD_FAILURE() << "unexpected message box: " << box.text.toStdString();
-    EXPECT_FALSE(app::MessageDialog::hasPendingAnswers()) << "a scripted answer was not used";
-    EXPECT_FALSE(app::FileDialog::hasPendingAnswers()) << "a scripted dialog was not run";
+    if (m_boxes) {
+        for (const app::MessageDialog::Shown& box : m_boxes->takeShown())
+            ADD_FAILURE() << "unexpected message box: " << box.text.toStdString();
+        EXPECT_FALSE(m_boxes->hasPendingAnswers()) << "a scripted answer was not used";
+    }
+    if (m_dialogs) {
+        EXPECT_FALSE(m_dialogs->hasPendingAnswers()) << "a scripted dialog was not run";
+    }
     m_window.reset();
-    app::MessageDialog::resetScript();
-    app::FileDialog::resetScript();
+}
+
+void WindowTest::showDialogs() {
+    m_boxes.reset();
+    m_dialogs.reset();
 }
 
 void WindowTest::makeDataTree() {
@@ -147,10 +135,6 @@ LocalState WindowTest::localState() const {
             colours(clYellow, clGreen) ? WheelColours::YellowToGreen
             : colours(clRed, clRed)    ? WheelColours::Red
                                        : WheelColours::Other};
-}
-
-std::vector<app::MessageDialog::Shown> WindowTest::takeBoxes() {
-    return app::MessageDialog::takeShown();
 }
 
 bool WindowTest::statusExists() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrova/app/BackupRestore.h"
+#include "kestrova/app/FileDialog.h"
 #include "kestrova/app/MessageDialog.h"
 
 #include "TestFiles.h"
@@ -11,6 +12,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
@@ -43,7 +45,8 @@ void PrintTo(const LocalState& state, std::ostream* out);
 LocalState errorRaised(LocalState state, const QString& lastText, int lastPosition);
 
 // A Mirovel folder of its own, and Kestrova's window on it, driven as a user would drive it. The
-// clock of the archive names reads m_now, French regional settings are in force.
+// clock of the archive names reads m_now, French regional settings are in force. The window's
+// message boxes and file dialogs are scripted: none shows, none waits.
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest();
@@ -80,7 +83,11 @@ protected:
     void click(const QString& name);
     LocalState localState() const;
 
-    std::vector<app::MessageDialog::Shown> takeBoxes();
+    app::MessageDialog::Script& messageBoxes() { return *m_boxes; }
+    app::FileDialog::Script& fileDialogs() { return *m_dialogs; }
+    std::vector<app::MessageDialog::Shown> takeBoxes() { return m_boxes->takeShown(); }
+    // From now on the boxes and dialogs show for real.
+    void showDialogs();
     bool statusExists() const;
     QByteArray status() const;
 
@@ -89,6 +96,8 @@ protected:
 private:
     ScopedLocale m_locale{"fr_FR.UTF-8"};
     QTemporaryDir m_dir;
+    std::optional<app::MessageDialog::Script> m_boxes{std::in_place};
+    std::optional<app::FileDialog::Script> m_dialogs{std::in_place};
     std::unique_ptr<app::TBackupRestore> m_window;
 };
 
