@@ -30,7 +30,6 @@ public:
 
     FileDialog(Kind kind, const QString& name, QWidget* owner);
 
-    Kind kind() const { return m_kind; }
     const QString& fileName() const { return m_fileName; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
     const QString& initialDir() const { return m_initialDir; }
