@@ -17,6 +17,20 @@ struct CurlListCleanup {
 using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
 using CurlHeaderList = std::unique_ptr<curl_slist, CurlListCleanup>;
 
+// Forgets the options set on a session when it goes out of scope, and keeps its connections and
+// cookies: the session must not keep pointers to the buffers of a transfer that has ended. It does
+// not own the session.
+class CurlOptionsReset {
+public:
+    explicit CurlOptionsReset(CURL* session) noexcept : m_session(session) {}
+    ~CurlOptionsReset() { curl_easy_reset(m_session); }
+    CurlOptionsReset(const CurlOptionsReset&) = delete;
+    CurlOptionsReset& operator=(const CurlOptionsReset&) = delete;
+
+private:
+    CURL* m_session;
+};
+
 // A new session, after libcurl's process-wide set-up has run once. Throws platform::Error when
 // libcurl cannot start.
 CurlEasy makeCurlEasy();

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <thread>
 
@@ -126,6 +125,59 @@ void setOption(CURL* curl, CURLoption option, auto value) {
             errortext::restRequestFailed(errortext::transportReason(code, QString())));
 }
 
+// Where the request goes and whom it trusts: HTTPS only, the peer verified, no proxy.
+void setPeerOptions(CURL* curl, const QByteArray& url, const QByteArray& caFile,
+                    const TransportSettings& transport) {
+    setOption(curl, CURLOPT_URL, url.constData());
+    // The token goes only to HTTPS peers, redirects included.
+    setOption(curl, CURLOPT_PROTOCOLS_STR, "https");
+    setOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    setOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    setOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        setOption(curl, CURLOPT_CAINFO, caFile.constData());
+    else if (SystemStoreOptions != 0)
+        setOption(curl, CURLOPT_SSL_OPTIONS, SystemStoreOptions);
+    // The program reads no environment: no proxy from it either.
+    setOption(curl, CURLOPT_PROXY, "");
+    setOption(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    setOption(curl, CURLOPT_NOSIGNAL, 1L);
+    setOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    setOption(curl, CURLOPT_MAXREDIRS, 10L);
+    setOption(curl, CURLOPT_COOKIEFILE, "");
+    setOption(curl, CURLOPT_CONNECTTIMEOUT_MS, long(transport.connectTimeout.count()));
+}
+
+// The callbacks that fill the response and watch the time between bytes.
+void setCallbackOptions(CURL* curl, TransferState& state, char* errorBuffer) {
+    setOption(curl, CURLOPT_NOPROGRESS, 0L);
+    setOption(curl, CURLOPT_XFERINFOFUNCTION, &TransferState::onProgress);
+    setOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&state));
+    setOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    setOption(curl, CURLOPT_HEADERFUNCTION, &TransferState::onHeader);
+    setOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&state));
+    setOption(curl, CURLOPT_WRITEFUNCTION, &TransferState::onWrite);
+    setOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&state));
+}
+
+// A POST with the bytes given, the stretch of the source file, or an empty body.
+void setBodyOptions(CURL* curl, TransferState& state, const QByteArray* bytes) {
+    setOption(curl, CURLOPT_POST, 1L);
+    if (bytes) {
+        setOption(curl, CURLOPT_POSTFIELDS, bytes->constData());
+        setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bytes->size()));
+    } else if (state.source) {
+        setOption(curl, CURLOPT_READFUNCTION, &TransferState::onRead);
+        setOption(curl, CURLOPT_READDATA, static_cast<void*>(&state));
+        setOption(curl, CURLOPT_SEEKFUNCTION, &TransferState::onSeek);
+        setOption(curl, CURLOPT_SEEKDATA, static_cast<void*>(&state));
+        setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(state.sourceLength));
+    } else {
+        setOption(curl, CURLOPT_POSTFIELDS, "");
+        setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+    }
+}
+
 // The service is busy: too many requests, or unavailable for a while.
 bool busyStatus(int status) {
     return status == 429 || status == 503;
@@ -238,12 +290,7 @@ QByteArray RestRequest::answerBody(const QString* bodyFile) const {
     return bytes;
 }
 
-std::optional<QString> RestRequest::sendOnce(const QString* bodyFile) {
-    m_dropped = false;
-    CURL* curl = m_client.handle();
-    // Forgets the last request's options but keeps the session's connections and cookies.
-    curl_easy_reset(curl);
-
+CurlHeaderList RestRequest::headerLines() const {
     CurlHeaderList headers;
     appendHeader(headers, "Accept: application/json, text/plain; q=0.9, text/html;q=0.8,");
     appendHeader(headers, "Accept-Charset: UTF-8, *;q=0.8");
@@ -264,6 +311,15 @@ std::optional<QString> RestRequest::sendOnce(const QString* bodyFile) {
             throw platform::Error(errortext::headerValueInvalid(QString::fromLatin1(param.name)));
         appendHeader(headers, QByteArray(param.name + ": " + value).constData());
     }
+    return headers;
+}
+
+std::optional<QString> RestRequest::sendOnce(const QString* bodyFile) {
+    m_dropped = false;
+    CURL* curl = m_client.handle();
+    // Forgets the last request's options but keeps the session's connections and cookies.
+    curl_easy_reset(curl);
+    const CurlHeaderList headers = headerLines();
 
     TransferState state;
     state.response = &m_response;
@@ -284,63 +340,30 @@ std::optional<QString> RestRequest::sendOnce(const QString* bodyFile) {
     const QByteArray url = this->url().toUtf8();
     const TransportSettings& transport = m_client.transport();
     const QByteArray caFile = transport.caFile.toLocal8Bit();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    // Whatever happens, the session must not keep pointers to this call's buffers and lists.
-    const std::unique_ptr<CURL, decltype(&curl_easy_reset)> forget(curl, &curl_easy_reset);
-
-    setOption(curl, CURLOPT_URL, url.constData());
-    // The token goes only to HTTPS peers, redirects included.
-    setOption(curl, CURLOPT_PROTOCOLS_STR, "https");
-    setOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    setOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    setOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.isEmpty())
-        setOption(curl, CURLOPT_CAINFO, caFile.constData());
-    else if (SystemStoreOptions != 0)
-        setOption(curl, CURLOPT_SSL_OPTIONS, SystemStoreOptions);
-    // The program reads no environment: no proxy from it either.
-    setOption(curl, CURLOPT_PROXY, "");
-    setOption(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    setOption(curl, CURLOPT_NOSIGNAL, 1L);
-    setOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    setOption(curl, CURLOPT_MAXREDIRS, 10L);
-    setOption(curl, CURLOPT_COOKIEFILE, "");
-    setOption(curl, CURLOPT_CONNECTTIMEOUT_MS, long(transport.connectTimeout.count()));
     // No total limit: the transfer fails only after responseTimeout without a byte either way.
     // (libcurl's own low-speed check averages over a few seconds and would wait longer.)
     state.idleLimit = transport.responseTimeout;
-    setOption(curl, CURLOPT_NOPROGRESS, 0L);
-    setOption(curl, CURLOPT_XFERINFOFUNCTION, &TransferState::onProgress);
-    setOption(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&state));
-    setOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Whatever happens, the session must not keep pointers to this call's buffers and lists.
+    const CurlOptionsReset forget(curl);
+    setPeerOptions(curl, url, caFile, transport);
+    setCallbackOptions(curl, state, errorBuffer);
     setOption(curl, CURLOPT_HTTPHEADER, headers.get());
-    setOption(curl, CURLOPT_POST, 1L);
-    if (const auto* bytes = std::get_if<QByteArray>(&m_body)) {
-        setOption(curl, CURLOPT_POSTFIELDS, bytes->constData());
-        setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bytes->size()));
-    } else if (source) {
-        setOption(curl, CURLOPT_READFUNCTION, &TransferState::onRead);
-        setOption(curl, CURLOPT_READDATA, static_cast<void*>(&state));
-        setOption(curl, CURLOPT_SEEKFUNCTION, &TransferState::onSeek);
-        setOption(curl, CURLOPT_SEEKDATA, static_cast<void*>(&state));
-        setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(state.sourceLength));
-    } else {
-        setOption(curl, CURLOPT_POSTFIELDS, "");
-        setOption(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
-    }
-    setOption(curl, CURLOPT_HEADERFUNCTION, &TransferState::onHeader);
-    setOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&state));
-    setOption(curl, CURLOPT_WRITEFUNCTION, &TransferState::onWrite);
-    setOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&state));
+    setBodyOptions(curl, state, std::get_if<QByteArray>(&m_body));
 
     m_response.start(m_client.fallbackCharsetEncoding());
     state.lastActivity = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(curl);
+    return finishTransfer(curl, code, state, errorBuffer);
+}
+
+std::optional<QString> RestRequest::finishTransfer(CURL* curl, CURLcode code,
+                                                   const TransferState& state,
+                                                   const char* errorBuffer) {
     long status = 0;
     long version = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
-    const QString detail = QString::fromUtf8(errorBuffer).trimmed();
     if (state.failure)
         std::rethrow_exception(state.failure);
     if (state.timedOut)
@@ -348,11 +371,11 @@ std::optional<QString> RestRequest::sendOnce(const QString* bodyFile) {
             errortext::transportReason(CURLE_OPERATION_TIMEDOUT, QString())));
     if (code != CURLE_OK) {
         m_dropped = droppedBeforeAnswer(code, status);
+        const QString detail = QString::fromUtf8(errorBuffer).trimmed();
         return errortext::restRequestFailed(errortext::transportReason(code, detail));
     }
-    if (sink)
-        sink->close();
-
+    if (state.sink)
+        state.sink->close();
     m_response.finish(int(status), version);
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrova/cloud/CurlHandles.h"
 #include "kestrova/cloud/RestClient.h"
 #include "kestrova/cloud/RestResponse.h"
 
@@ -11,6 +12,8 @@
 #include <variant>
 
 namespace kestrova::cloud {
+
+struct TransferState;
 
 // A header parameter: sent as "name: value", the value as is or URL-encoded; an empty value is
 // not sent at all.
@@ -30,19 +33,16 @@ public:
     RestRequest(const RestRequest&) = delete;
     RestRequest& operator=(const RestRequest&) = delete;
 
-    RestClient& client() const noexcept { return m_client; }
     RestResponse& response() const noexcept { return m_response; }
 
     // The path below the base URL; leading "/" characters do not count.
     void setResource(const QString& resource) { m_resource = resource; }
-    const QString& resource() const noexcept { return m_resource; }
     // The base URL, one "/", the resource without its leading "/" characters.
     QString url() const;
 
     void addParameter(const QByteArray& name, const QString& value, bool urlEncoded = false);
     // Callers address parameters by the position they were added at.
     RequestParameter& param(qsizetype position) { return m_params[position]; }
-    const QList<RequestParameter>& params() const noexcept { return m_params; }
 
     // The body slot holds bytes, a stretch of a file read while sending, or nothing.
     void setBody(const QByteArray& bytes) { m_body = bytes; }
@@ -69,9 +69,15 @@ private:
     };
 
     void send(const QString* bodyFile);
+    // The fixed header lines, then the parameters that have a value.
+    CurlHeaderList headerLines() const;
     // One try: fills the response object and answers nothing, or answers the message to raise
     // when no answer came (m_dropped then tells whether the connection went before any answer).
     std::optional<QString> sendOnce(const QString* bodyFile);
+    // What the transfer came to: throws what a callback met or the time-out, answers the message
+    // when no answer came, else closes the answer's file and finishes the response object.
+    std::optional<QString> finishTransfer(CURL* curl, CURLcode code, const TransferState& state,
+                                          const char* errorBuffer);
     // The answer's body, read back from its file when it was streamed there.
     QByteArray answerBody(const QString* bodyFile) const;
 
