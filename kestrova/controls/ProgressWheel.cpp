@@ -215,6 +215,30 @@ void TProgressWheel::Paint(QPainter& canvas) {
 }
 
 void TProgressWheel::paintWheel(QPainter& canvas) {
+    const QRect D = wheelSquare();
+    QImage bitmap(3 * width(), 3 * height(), QImage::Format_RGB32);
+    bitmap.fill(palette().color(backgroundRole()));
+    {
+        QPainter offscreen(&bitmap);
+        offscreen.setPen(Qt::NoPen);
+        const QRect D3(3 * D.left(), 3 * D.top(), 3 * D.width(), 3 * D.height());
+
+        offscreen.setBrush(shownColour(FColorRemain));
+        fillEllipse(offscreen, D3);
+        if (FPosition > FMin) {
+            paintDone(offscreen, D3);
+        }
+        if (FInnerSize > 0) {
+            const int dx = (100 - FInnerSize) * D3.width() / 200;
+            const int dy = (100 - FInnerSize) * D3.height() / 200;
+            offscreen.setBrush(shownColour(FColorInner));
+            fillEllipse(offscreen, D3.adjusted(dx, dy, -dx, -dy));
+        }
+    }
+    canvas.drawImage(QPoint(0, 0), reduceThreeToOne(bitmap));
+}
+
+QRect TProgressWheel::wheelSquare() const {
     const int s = std::min(width(), height());
     QRect D(0, 0, s, s);
     switch (FProgressAlign) {
@@ -227,72 +251,56 @@ void TProgressWheel::paintWheel(QPainter& canvas) {
     case TProgressAlign::paLeftOrTop:
         break;
     }
+    return D;
+}
 
-    QImage bitmap(3 * width(), 3 * height(), QImage::Format_RGB32);
-    bitmap.fill(palette().color(backgroundRole()));
-    {
-        QPainter offscreen(&bitmap);
-        offscreen.setPen(Qt::NoPen);
-        const QRect D3(3 * D.left(), 3 * D.top(), 3 * s, 3 * s);
-        const auto colour = [this](TColor color) {
-            return toQColor(ColorToRGB(color, palette()));
-        };
+QColor TProgressWheel::shownColour(TColor color) const {
+    return toQColor(ColorToRGB(color, palette()));
+}
 
-        offscreen.setBrush(colour(FColorRemain));
-        fillEllipse(offscreen, D3);
-
-        if (FPosition > FMin) {
-            // At most 1: a Position left above Max by the Min rule shows a full wheel.
-            const double F =
-                std::min(1.0, (double(FPosition) - FMin) / (double(FMax) - double(FMin)));
-            const QPoint P1 = RimPoint(D3, 0.0);
-            const QPoint P2 = RimPoint(D3, F);
-            switch (FGradientMode) {
-            case TGradientMode::gmNone:
-                offscreen.setBrush(colour(FColorDoneMax));
-                break;
-            case TGradientMode::gmPosition:
-                offscreen.setBrush(
-                    toQColor(MixColor(FColorDoneMin, FColorDoneMax, FMin, FMax, FPosition)));
-                break;
-            case TGradientMode::gmAngle: {
-                const int Wd = D3.width();
-                const int Hd = D3.height();
-                const int Wg = FGradient->width();
-                const int Hg = FGradient->height();
-                QPoint origin;
-                switch (FProgressAlign) {
-                case TProgressAlign::paLeftOrTop:
-                    break;
-                case TProgressAlign::paRightOrBottom:
-                    origin = QPoint(Wd - Wg, Hd - Hg);
-                    break;
-                case TProgressAlign::paCenter:
-                    origin = QPoint((Wd - Wg - 3) / 2, (Hd - Hg - 3) / 2);
-                    break;
-                }
-                // Follow the drawing square, so that the gradient's circle lies on the wheel in
-                // a control that is not square too (in a square one the square is not moved).
-                offscreen.setBrushOrigin(origin + D3.topLeft());
-                offscreen.setBrush(QBrush(*FGradient));
-                break;
-            }
-            }
-            // Two equal points make the whole disc: right for a full wheel, wrong for a sector
-            // thinner than one pixel of the bitmap, which is left out.
-            if (P1 != P2 || F >= 1.0) {
-                fillPie(offscreen, D3, P2, P1);
-            }
-        }
-
-        if (FInnerSize > 0) {
-            const int dx = (100 - FInnerSize) * D3.width() / 200;
-            const int dy = (100 - FInnerSize) * D3.height() / 200;
-            offscreen.setBrush(colour(FColorInner));
-            fillEllipse(offscreen, D3.adjusted(dx, dy, -dx, -dy));
-        }
+void TProgressWheel::paintDone(QPainter& offscreen, const QRect& D3) const {
+    // At most 1: a Position left above Max by the Min rule shows a full wheel.
+    const double F = std::min(1.0, (double(FPosition) - FMin) / (double(FMax) - double(FMin)));
+    const QPoint P1 = RimPoint(D3, 0.0);
+    const QPoint P2 = RimPoint(D3, F);
+    setDoneBrush(offscreen, D3);
+    // Two equal points make the whole disc: right for a full wheel, wrong for a sector thinner
+    // than one pixel of the bitmap, which is left out.
+    if (P1 != P2 || F >= 1.0) {
+        fillPie(offscreen, D3, P2, P1);
     }
-    canvas.drawImage(QPoint(0, 0), reduceThreeToOne(bitmap));
+}
+
+void TProgressWheel::setDoneBrush(QPainter& offscreen, const QRect& D3) const {
+    switch (FGradientMode) {
+    case TGradientMode::gmNone:
+        offscreen.setBrush(shownColour(FColorDoneMax));
+        return;
+    case TGradientMode::gmPosition:
+        offscreen.setBrush(toQColor(MixColor(FColorDoneMin, FColorDoneMax, FMin, FMax, FPosition)));
+        return;
+    case TGradientMode::gmAngle:
+        break;
+    }
+    const int Wd = D3.width();
+    const int Hd = D3.height();
+    const int Wg = FGradient->width();
+    const int Hg = FGradient->height();
+    QPoint origin;
+    switch (FProgressAlign) {
+    case TProgressAlign::paLeftOrTop:
+        break;
+    case TProgressAlign::paRightOrBottom:
+        origin = QPoint(Wd - Wg, Hd - Hg);
+        break;
+    case TProgressAlign::paCenter:
+        origin = QPoint((Wd - Wg - 3) / 2, (Hd - Hg - 3) / 2);
+        break;
+    }
+    // Follow the drawing square, so that the gradient's circle lies on the wheel in a control
+    // that is not square too (in a square one the square is not moved).
+    offscreen.setBrushOrigin(origin + D3.topLeft());
+    offscreen.setBrush(QBrush(*FGradient));
 }
 
 QString TProgressWheel::percentageText() const {

@@ -92,6 +92,12 @@ protected:
 private:
     void Paint(QPainter& canvas);
     void paintWheel(QPainter& canvas);
+    // The square the wheel is drawn in, placed by ProgressAlign.
+    QRect wheelSquare() const;
+    QColor shownColour(TColor color) const;
+    // The sector of the work done, on the bitmap three times the control's size.
+    void paintDone(QPainter& offscreen, const QRect& D3) const;
+    void setDoneBrush(QPainter& offscreen, const QRect& D3) const;
     void paintText(QPainter& canvas);
     QString percentageText() const;
     void RebuildGradient();
