@@ -307,9 +307,11 @@ TEST_F(OnlineBackupTest, ALimitThatIsNoWholeNumberEndsTheBackupAfterTheListing) 
         openOnline(olimit);
         backupOnline();
         const auto boxes = takeBoxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
-        EXPECT_EQ(boxes[0].text, u"'%1' n'est pas une valeur entière correcte."_s.arg(olimit));
+        EXPECT_EQ(boxes.size(), 1u);
+        for (const MessageDialog::Shown& box : boxes) {
+            EXPECT_EQ(box.icon, MessageDialog::Icon::Error);
+            EXPECT_EQ(box.text, u"'%1' n'est pas une valeur entière correcte."_s.arg(olimit));
+        }
         EXPECT_EQ(takeRoutes(), QStringList{u"files/list_folder"_s});
         QStringList items = lst1Items(); // in the listing's own order
         items.sort();
@@ -457,8 +459,8 @@ TEST_F(OnlineBackupTest, ABackupIsDoneWhenTheServiceProvesBothFilesStored) {
         const QString name = newOnlineName();
         expectStored(name, "1");
         const QString local = at(u"backup/"_s + name + u".zip"_s);
-        ASSERT_GT(QFileInfo(local).size(), SmallLimit);
-        ASSERT_LE(QFileInfo(local + u".ini"_s).size(), SmallLimit);
+        EXPECT_GT(QFileInfo(local).size(), SmallLimit);
+        EXPECT_LE(QFileInfo(local + u".ini"_s).size(), SmallLimit);
         EXPECT_EQ(readFile(online(name + u'/' + name + u".zip"_s)), readFile(local));
         EXPECT_EQ(readFile(online(name + u'/' + name + u".zip.ini"_s)),
                   readFile(local + u".ini"_s));

@@ -27,7 +27,10 @@ TEST(ArchiveName, FollowsTheUsersDateAndTimeFormats) {
     const std::time_t moment = localMoment(2018, 11, 12, 20, 59, 0);
     for (const Case& c : cases) {
         ScopedLocale locale(c.locale);
-        ASSERT_TRUE(locale.ok()) << c.locale << " is not installed";
+        if (!locale.ok()) {
+            ADD_FAILURE() << c.locale << " is not installed";
+            continue;
+        }
         EXPECT_EQ(makezipname(dir.path(), [&] { return moment; }),
                   dir.path() + u"/backup/"_s + c.fileName);
     }

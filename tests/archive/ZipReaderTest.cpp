@@ -162,7 +162,10 @@ TEST_P(OtherWriterTest, RestoresEveryFileWithItsBytesAndTime) {
     EXPECT_EQ(extract(), 0);
     for (const auto& [name, bytes] : files) {
         const QString path = base() + u'/' + name;
-        ASSERT_TRUE(QFileInfo(path).isFile()) << name.toStdString();
+        if (!QFileInfo(path).isFile()) {
+            ADD_FAILURE() << name.toStdString() << " was not extracted";
+            continue;
+        }
         EXPECT_EQ(readFile(path), bytes) << name.toStdString();
         EXPECT_EQ(QFileInfo(path).lastModified(), when) << name.toStdString();
         qint64 last = -1;

@@ -123,7 +123,10 @@ TEST_F(CloudCalls, TheCallsOnTheWire) {
         m_service.clearRequests();
         c.send(cloud(), m_service.scratch());
         const QList<RecordedRequest> requests = m_service.requests();
-        ASSERT_EQ(requests.size(), 1);
+        if (requests.size() != 1) {
+            ADD_FAILURE() << requests.size() << " requests sent instead of one";
+            continue;
+        }
         const RecordedRequest& sent = requests.first();
         EXPECT_EQ(sent.method, "POST");
         EXPECT_EQ(sent.host, c.host);
@@ -225,8 +228,10 @@ TEST_F(CloudCalls, NamesWithQuotesAndAccentsTravelExactly) {
         EXPECT_TRUE(QFileInfo(stored(u'/' + name)).isDir());
 
         const std::optional<FolderListing> listing = cloud().listFolder();
-        ASSERT_TRUE(listing);
-        ASSERT_EQ(listing->folders.size(), 1);
+        if (!listing || listing->folders.size() != 1) {
+            ADD_FAILURE() << "the listing does not show the one folder";
+            continue;
+        }
         EXPECT_EQ(listing->folders[0].text, jsonText(name));
         EXPECT_EQ(listing->folders[0].name, name);
 
@@ -243,7 +248,7 @@ TEST_F(CloudCalls, NamesWithQuotesAndAccentsTravelExactly) {
         const QString zip = local(u"folder.zip"_s);
         EXPECT_EQ(cloud().downloadZip(folder, zip).statusCode(), 200);
         const kestrova::testing::PythonZipReport report = kestrova::testing::pythonZipCheck(zip);
-        ASSERT_TRUE(report.ok) << report.output.toStdString();
+        EXPECT_TRUE(report.ok) << report.output.toStdString();
         EXPECT_EQ(report.names, (QStringList{name + u'/', name + u'/' + name + u".zip"_s}));
 
         EXPECT_EQ(cloud().deletePath(folder).statusCode(), 200);
@@ -379,7 +384,10 @@ TEST_F(UploadSessions, AFileAboveTheLimitGoesUpInChunks) {
 
         const QList<RecordedRequest> requests = m_service.requests();
         const qsizetype chunks = qsizetype((size + Chunk - 1) / Chunk);
-        ASSERT_EQ(requests.size(), chunks + 1);
+        if (requests.size() != chunks + 1) {
+            ADD_FAILURE() << requests.size() << " requests sent for " << chunks << " chunks";
+            continue;
+        }
         EXPECT_EQ(requests.first().path, "/2/files/upload_session/start");
         EXPECT_EQ(requests.first().header("Dropbox-API-Arg"), R"({"close":false})");
         QByteArray sent;

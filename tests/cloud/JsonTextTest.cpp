@@ -28,7 +28,7 @@ TEST(JsonText, ArgumentsAreRealJsonWhateverTheName) {
     for (const QString& name : names) {
         const QString argument = jsonArgument({{u"path"_s, QString(u'/' + name)}});
         const QJsonDocument parsed = QJsonDocument::fromJson(argument.toUtf8());
-        ASSERT_TRUE(parsed.isObject()) << argument.toStdString();
+        EXPECT_TRUE(parsed.isObject()) << argument.toStdString();
         EXPECT_EQ(parsed.object().size(), 1);
         EXPECT_EQ(parsed.object().value("path"_L1).toString(), u'/' + name);
     }

@@ -121,7 +121,8 @@ TEST(Retention, TheAnswerAboutAnArchiveTellsItsTimeItsAbsenceOrNothingReadable) 
         EXPECT_EQ(archiveStoredTime(c.status, c.body), c.expected) << c.what;
 }
 
-// The service's "4 GB" read as decimal: 4,000,000,000 bytes, not 4 GiB.
+// The service publishes its bound as "every file in it under 4 GB"; read as decimal, the safe
+// reading, that is 4,000,000,000 bytes, not 4 GiB: an archive of that size or one byte over fails.
 TEST(OnlineArchiveSize, AnArchiveOfFourBillionBytesOrMoreCannotGoOnline) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"MvBcK.zip"_s);
@@ -137,10 +138,12 @@ TEST(OnlineArchiveSize, AnArchiveOfFourBillionBytesOrMoreCannotGoOnline) {
     };
     for (const auto& c : cases) {
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_TRUE(file.resize(c.size)); // sparse: nothing is written
+        // sparse: nothing is written
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(c.size)) {
+            ADD_FAILURE() << "cannot make a file of " << c.size << " bytes";
+            continue;
+        }
         file.close();
         EXPECT_EQ(kestrova::cloud::fitsOnline(path), c.fits) << c.size;
     }
-    EXPECT_EQ(kestrova::cloud::OnlineArchiveLimit, 4'000'000'000);
 }

@@ -76,7 +76,7 @@ TEST_F(StoredUpload, OnlyAnUploadKeptWholeIsProven) {
             m_service.corruptNextUpload();
         m_service.clearRequests();
         const RestResponse& answer = m_requests->upload(file, target);
-        ASSERT_EQ(answer.statusCode(), 200);
+        EXPECT_EQ(answer.statusCode(), 200);
         EXPECT_EQ(m_service.requests().last().path,
                   c.size > Limit ? "/2/files/upload_session/finish" : "/2/files/upload");
         const QString kept = m_service.storage() + target;
@@ -111,7 +111,7 @@ TEST_F(StoredUpload, AnAnswerThatProvesNothingIsAFailure) {
         SCOPED_TRACE(c.label);
         m_service.failNext(c.status, c.body, u"files/upload"_s, {}, "application/json");
         const RestResponse& answer = m_requests->upload(file, u"/D/a.zip"_s);
-        ASSERT_EQ(answer.statusCode(), c.status);
+        EXPECT_EQ(answer.statusCode(), c.status);
         EXPECT_FALSE(uploadStored(answer, file));
     }
     // The same fake answer with the right hash passes: the cases above fail for their flaw alone.

@@ -270,8 +270,10 @@ TEST_F(TokenRenewal, EveryKindOfRequestIsSentOnceMoreWithTheRenewedToken) {
         const QList<RecordedRequest> requests = m_service.requests();
         const QByteArray path = "/2/" + c.route.toLatin1();
         const qsizetype refusedAt = paths(requests).indexOf(path);
-        ASSERT_GE(refusedAt, 0);
-        ASSERT_LT(refusedAt + 2, requests.size());
+        if (refusedAt < 0 || refusedAt + 2 >= requests.size()) {
+            ADD_FAILURE() << "no refused request followed by a renewal and the request again";
+            continue;
+        }
         EXPECT_EQ(requests[refusedAt + 1].path, TokenPath);
         const RecordedRequest& again = requests[refusedAt + 2];
         EXPECT_EQ(again.path, path);
@@ -314,8 +316,10 @@ TEST_F(TokenRenewal, EveryKindOfRequestWaitsForABusyServiceAndCompletes) {
         const QByteArray path =
             (c.route.startsWith(u"oauth2/"_s) ? "/" : "/2/") + c.route.toLatin1();
         const qsizetype busyAt = paths(requests).indexOf(path);
-        ASSERT_GE(busyAt, 0);
-        ASSERT_LT(busyAt + 1, requests.size());
+        if (busyAt < 0 || busyAt + 1 >= requests.size()) {
+            ADD_FAILURE() << "no busy answer followed by the request again";
+            continue;
+        }
         const RecordedRequest& again = requests[busyAt + 1];
         EXPECT_EQ(again.path, path);
         EXPECT_EQ(again.header("Authorization"), requests[busyAt].header("Authorization"));

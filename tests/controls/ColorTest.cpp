@@ -1,29 +1,52 @@
 #include "kestrova/controls/Color.h"
 
+#include "WheelPixels.h"
+
+#include <QColor>
 #include <QPalette>
 
 #include <gtest/gtest.h>
 
 using namespace kestrova::controls;
 
+namespace {
+
+// The named colours and their red, green and blue as the colour tables of the toolkits give them.
+struct NamedColour {
+    const char* name;
+    TColor color;
+    int red, green, blue;
+};
+const NamedColour NamedColours[] = {
+    {"clMaroon", clMaroon, 128, 0, 0},     {"clRed", clRed, 255, 0, 0},
+    {"clGreen", clGreen, 0, 128, 0},       {"clYellow", clYellow, 255, 255, 0},
+    {"clSilver", clSilver, 192, 192, 192}, {"clWhite", clWhite, 255, 255, 255},
+};
+
+} // namespace
+
 TEST(Color, NamedColoursHoldRedInTheLowByte) {
-    struct Case {
-        TColor color;
-        int red, green, blue;
-    };
-    const Case cases[] = {
-        {clMaroon, 128, 0, 0},   {clRed, 255, 0, 0},        {clGreen, 0, 128, 0},
-        {clYellow, 255, 255, 0}, {clSilver, 192, 192, 192}, {clWhite, 255, 255, 255},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(redOf(c.color), c.red) << c.color;
-        EXPECT_EQ(greenOf(c.color), c.green) << c.color;
-        EXPECT_EQ(blueOf(c.color), c.blue) << c.color;
-        EXPECT_EQ(rgbColor(c.red, c.green, c.blue), c.color);
+    for (const NamedColour& c : NamedColours) {
+        EXPECT_EQ(redOf(c.color), c.red) << c.name;
+        EXPECT_EQ(greenOf(c.color), c.green) << c.name;
+        EXPECT_EQ(blueOf(c.color), c.blue) << c.name;
+        EXPECT_EQ(rgbColor(c.red, c.green, c.blue), c.color) << c.name;
     }
-    EXPECT_EQ(clRed, 255);
-    EXPECT_EQ(clYellow, 65535);
-    EXPECT_EQ(clGreen, 32768);
+}
+
+// What the screen shows: a wheel painted in each named colour, a pixel of it read back through
+// Qt's own image format, which knows nothing of the low-byte layout.
+TEST(Color, NamedColoursPaintAsTheirRedGreenAndBlue) {
+    for (const NamedColour& c : NamedColours) {
+        TProgressWheel wheel;
+        wheel.resize(30, 30);
+        wheel.setShowText(false);
+        wheel.setInnerSize(0);
+        wheel.setColorRemain(c.color);
+        EXPECT_EQ(kestrova::testing::renderWheel(wheel).pixelColor(15, 15),
+                  QColor(c.red, c.green, c.blue))
+            << c.name;
+    }
 }
 
 TEST(Color, ColorToRGBKeepsPlainColoursAndResolvesSystemColoursThroughThePalette) {

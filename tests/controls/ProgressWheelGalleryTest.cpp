@@ -90,7 +90,7 @@ TEST(ProgressWheelGallery, TheProgramsWheelIsSmoothAndCentred) {
         }
         wheel.setPosition(shot.position);
         const QImage image = saved(renderWheel(wheel), shot.name);
-        ASSERT_EQ(image.size(), QSize(137, 47));
+        EXPECT_EQ(image.size(), QSize(137, 47));
         images.push_back(image);
 
         wheel.setShowText(false);

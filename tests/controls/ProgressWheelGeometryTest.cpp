@@ -143,7 +143,10 @@ TEST(ProgressWheelGradient, HoldsOneHundredSlicesClockwiseFromTheStartAngle) {
         wheel.setStartAngle(startAngle);
         wheel.setGradientMode(TGradientMode::gmAngle);
         const QImage& g = *wheel.gradient();
-        ASSERT_EQ(g.size(), QSize(300, 300));
+        if (g.size() != QSize(300, 300)) {
+            ADD_FAILURE() << "a gradient of " << g.width() << " × " << g.height();
+            continue;
+        }
         // Sampled at two thirds of the radius in the middle of a few slices.
         for (int slice : {0, 10, 37, 50, 99}) {
             const double degrees = startAngle + (slice + 0.5) * 3.6;
@@ -165,9 +168,10 @@ TEST(ProgressWheelGradient, SurvivesAControlTooSmallForItsSlices) {
     for (int side : {0, 1, 3}) {
         wheel.resize(side, side);
         wheel.loaded();
-        ASSERT_NE(wheel.gradient(), nullptr);
-        EXPECT_EQ(wheel.gradient()->size(), QSize(3 * side, 3 * side));
+        const QImage* gradient = wheel.gradient();
+        EXPECT_TRUE(gradient && gradient->size() == QSize(3 * side, 3 * side)) << side;
     }
+    ASSERT_NE(wheel.gradient(), nullptr);
     // At 3 pixels the slices are thinner than a pixel; none may paint the whole disc, so the
     // centre keeps the colour of an early slice and never the last one's.
     const QRgb centre = wheel.gradient()->pixel(4, 4);

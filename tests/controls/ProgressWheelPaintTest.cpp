@@ -210,7 +210,8 @@ TEST(ProgressWheelPaint, AngleModeTakesTheSectorFromTheGradient) {
             wheel.setPosition(100);
             const QImage image = renderWheel(wheel);
             const QRect disc = boundsOf(image, [](TColor color) { return color != 0; });
-            ASSERT_EQ(disc.size(), QSize(120, 120));
+            EXPECT_EQ(disc.size(), QSize(120, 120))
+                << size.width() << " × " << size.height() << ", align " << int(align);
             const QPointF centre = QRectF(disc).center();
             for (int slice : {1, 25, 60, 98}) {
                 const QPoint p = pixelAt(centre, 45.0, 30 + (slice + 0.5) * 3.6);

@@ -165,7 +165,10 @@ TEST(ProgressWheelText, IsCentredAndMovedUpByInnerSizeTimesHeightOver6000) {
         wheel.setPosition(50);
         wheel.setInnerSize(0);
         const QRect unmoved = inkOf(renderWheel(wheel));
-        ASSERT_FALSE(unmoved.isNull());
+        if (unmoved.isNull()) {
+            ADD_FAILURE() << "no text at " << c.size.width() << " × " << c.size.height();
+            continue;
+        }
         // Centred across the control (the glyphs themselves may sit a pixel off their box).
         EXPECT_NEAR(QRectF(unmoved).center().x(), c.size.width() / 2.0, 1.5) << c.size.width();
         EXPECT_NEAR(QRectF(unmoved).center().y(), c.size.height() / 2.0, 3.0) << c.size.height();

@@ -149,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StrToFloat, ReadsTheSameWhateverTheCLibrarysLocale) {
     for (const char* name : {"C", "fr_FR.UTF-8", "de_DE.UTF-8"}) {
         const kestrova::testing::ScopedLocale locale(name);
-        ASSERT_TRUE(locale.ok()) << name;
+        if (!locale.ok()) {
+            ADD_FAILURE() << name << " is not installed";
+            continue;
+        }
         EXPECT_EQ(tavrel::strToFloat(u"1,25", french), 1.25L) << name;
         EXPECT_EQ(tavrel::strToFloat(u"-1.25e2", english), -125) << name;
         EXPECT_EQ(tavrel::floatToStr(1.25L, french), u"1,25"_s) << name;

@@ -46,10 +46,13 @@ TEST(MvcloudLic, AWrittenTokenLoadsBackAsTheSameToken) {
     for (const QByteArray& input : inputs) {
         QTemporaryDir base;
         const ToolResult result = runTool({base.path(), u"5"_s}, input);
-        ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
         EXPECT_FALSE(result.output.contains(Token));
         const auto account = readCloudAccount(base.path());
-        ASSERT_TRUE(account);
+        if (!account) {
+            ADD_FAILURE() << "no account file was written";
+            continue;
+        }
         EXPECT_EQ(account->token, Token);
         EXPECT_EQ(account->olimit, u"5"_s);
 
