@@ -29,11 +29,16 @@ namespace {
 
 const QString Proposed = u"backup/MvBcK 12-11-2018 20-59-00.zip"_s;
 
-// clang-format off
-const LocalState BackupFinished = {false, true, true, true, u"Sauvegarder"_s, true, true,
-                                   u"\\MvBcK 12-11-2018 20-59-00.zip"_s, u"Sauvegarde terminée"_s,
-                                   100};
-// clang-format on
+const LocalState BackupFinished = {.btn2Enabled = false,
+                                   .btn3Enabled = true,
+                                   .btn4Enabled = true,
+                                   .btn4Shown = true,
+                                   .btn4Text = u"Sauvegarder"_s,
+                                   .btn1Enabled = true,
+                                   .edt1Enabled = true,
+                                   .edt1Text = u"\\MvBcK 12-11-2018 20-59-00.zip"_s,
+                                   .lbl2Text = u"Sauvegarde terminée"_s,
+                                   .wheelPosition = 100};
 
 class LocalBackupTest : public WindowTest {
 protected:

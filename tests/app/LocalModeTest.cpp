@@ -20,16 +20,38 @@ namespace {
 
 const QString Proposed = u"MvBcK 12-11-2018 20-59-00.zip"_s;
 
-// The rows of the state table: btn2, btn3, btn4 (enabled, shown, caption), btn1, edt1 (enabled,
-// text), lbl2, the wheel's position.
-// clang-format off
-const LocalState AtStart = {true, true, false, false, u"Executer"_s, false, false, {},
-                            u"Veuillez choisir un mode ci-dessus (Sauvegarde ou Restauration)"_s, 0};
-const LocalState BackupMode = {false, true, true, true, u"Sauvegarder"_s, true, true,
-                               u'\\' + Proposed, u"Mode Sauvegarde"_s, 0};
-const LocalState RestoreMode = {true, false, false, true, u"Restaurer"_s, true, true, {},
-                                u"Mode Restauration"_s, 0};
-// clang-format on
+// The rows of the state table.
+const LocalState AtStart = {
+    .btn2Enabled = true,
+    .btn3Enabled = true,
+    .btn4Enabled = false,
+    .btn4Shown = false,
+    .btn4Text = u"Executer"_s,
+    .btn1Enabled = false,
+    .edt1Enabled = false,
+    .edt1Text = {},
+    .lbl2Text = u"Veuillez choisir un mode ci-dessus (Sauvegarde ou Restauration)"_s,
+    .wheelPosition = 0};
+const LocalState BackupMode = {.btn2Enabled = false,
+                               .btn3Enabled = true,
+                               .btn4Enabled = true,
+                               .btn4Shown = true,
+                               .btn4Text = u"Sauvegarder"_s,
+                               .btn1Enabled = true,
+                               .edt1Enabled = true,
+                               .edt1Text = u'\\' + Proposed,
+                               .lbl2Text = u"Mode Sauvegarde"_s,
+                               .wheelPosition = 0};
+const LocalState RestoreMode = {.btn2Enabled = true,
+                                .btn3Enabled = false,
+                                .btn4Enabled = false,
+                                .btn4Shown = true,
+                                .btn4Text = u"Restaurer"_s,
+                                .btn1Enabled = true,
+                                .edt1Enabled = true,
+                                .edt1Text = {},
+                                .lbl2Text = u"Mode Restauration"_s,
+                                .wheelPosition = 0};
 
 class LocalModeTest : public WindowTest {
 protected:

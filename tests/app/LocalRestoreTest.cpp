@@ -29,27 +29,32 @@ namespace {
 
 // The final text names the safety copy by its file name.
 LocalState restored(const QString& archive, const QString& safetyCopy) {
-    return {
-        true, false,          true,
-        true, u"Restaurer"_s, true,
-        true, archive,        u"Restauration terminée (copie de sécurité : %1)"_s.arg(safetyCopy),
-        100};
+    return {.btn2Enabled = true,
+            .btn3Enabled = false,
+            .btn4Enabled = true,
+            .btn4Shown = true,
+            .btn4Text = u"Restaurer"_s,
+            .btn1Enabled = true,
+            .edt1Enabled = true,
+            .edt1Text = archive,
+            .lbl2Text = u"Restauration terminée (copie de sécurité : %1)"_s.arg(safetyCopy),
+            .wheelPosition = 100};
 }
 
 const QString SafetyCopyText = u"Copie de sécurité des données actuelles ..."_s;
 
 LocalState refused(const QString& archive) {
-    return {true,
-            false,
-            true,
-            true,
-            u"Restaurer"_s,
-            true,
-            true,
-            archive,
-            u"Erreur, Fichier de sauvegarde invalide"_s,
-            44,
-            WheelColours::Red};
+    return {.btn2Enabled = true,
+            .btn3Enabled = false,
+            .btn4Enabled = true,
+            .btn4Shown = true,
+            .btn4Text = u"Restaurer"_s,
+            .btn1Enabled = true,
+            .edt1Enabled = true,
+            .edt1Text = archive,
+            .lbl2Text = u"Erreur, Fichier de sauvegarde invalide"_s,
+            .wheelPosition = 44,
+            .wheelColours = WheelColours::Red};
 }
 
 class LocalRestoreTest : public WindowTest {

@@ -122,19 +122,19 @@ LocalState WindowTest::localState() const {
     const auto colours = [&](TColor min, TColor max) {
         return wheel->colorDoneMin() == min && wheel->colorDoneMax() == max;
     };
-    return {control(u"btn2"_s)->isEnabled(),
-            control(u"btn3"_s)->isEnabled(),
-            btn4->isEnabled(),
-            !btn4->isHidden(),
-            btn4->text(),
-            control(u"btn1"_s)->isEnabled(),
-            control(u"edt1"_s)->isEnabled(),
-            control<QLineEdit>(u"edt1"_s)->text(),
-            control<QLabel>(u"lbl2"_s)->text(),
-            wheel->position(),
-            colours(clYellow, clGreen) ? WheelColours::YellowToGreen
-            : colours(clRed, clRed)    ? WheelColours::Red
-                                       : WheelColours::Other};
+    return {.btn2Enabled = control(u"btn2"_s)->isEnabled(),
+            .btn3Enabled = control(u"btn3"_s)->isEnabled(),
+            .btn4Enabled = btn4->isEnabled(),
+            .btn4Shown = !btn4->isHidden(),
+            .btn4Text = btn4->text(),
+            .btn1Enabled = control(u"btn1"_s)->isEnabled(),
+            .edt1Enabled = control(u"edt1"_s)->isEnabled(),
+            .edt1Text = control<QLineEdit>(u"edt1"_s)->text(),
+            .lbl2Text = control<QLabel>(u"lbl2"_s)->text(),
+            .wheelPosition = wheel->position(),
+            .wheelColours = colours(clYellow, clGreen) ? WheelColours::YellowToGreen
+                            : colours(clRed, clRed)    ? WheelColours::Red
+                                                       : WheelColours::Other};
 }
 
 bool WindowTest::statusExists() const {
