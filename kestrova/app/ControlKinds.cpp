@@ -83,11 +83,6 @@ QPushButton* button(QWidget* parent, const QString& name, QRect place, const QSt
     return control;
 }
 
-QPushButton* modernButton(QWidget* parent, const QString& name, QRect place, const QString& text,
-                          const QFont& font) {
-    return button(parent, name, place, text, font);
-}
-
 QPushButton* flatButton(QWidget* parent, const QString& name, QRect place, const QString& text) {
     auto* control = button(parent, name, place, text, parent->font());
     control->setFlat(true);

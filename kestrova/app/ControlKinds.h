@@ -39,11 +39,9 @@ QLabel* antialiasedLabel(QWidget* parent, const QString& name, QRect place, cons
                          const QFont& font, Qt::Alignment horizontal);
 Picture* picture(QWidget* parent, const QString& name, QRect place, const QString& resource);
 QLineEdit* edit(QWidget* parent, const QString& name, QRect place, const QFont& font);
+// A push button of the modern style: the platform's button, face in the button-face colour.
 QPushButton* button(QWidget* parent, const QString& name, QRect place, const QString& text,
                     const QFont& font);
-// A push button of the modern style: the platform's button, face in the button-face colour.
-QPushButton* modernButton(QWidget* parent, const QString& name, QRect place, const QString& text,
-                          const QFont& font);
 // A push button of the flat style: a one-pixel border and pressed face in FlatShade, the face in
 // FlatHot under the mouse.
 QPushButton* flatButton(QWidget* parent, const QString& name, QRect place, const QString& text);

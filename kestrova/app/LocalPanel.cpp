@@ -40,8 +40,8 @@ LocalPanel layoutLocalPanel(QWidget* window) {
     p.prgw1 = progressWheel(p.pnl2, u"prgw1"_s, {8, 50, 137, 47});
 
     p.pnl3 = panel(p.grp1, u"pnl3"_s, {0, 40, 505, 41}, Bevel::Lowered);
-    p.btn2 = modernButton(p.pnl3, u"btn2"_s, {8, 8, 137, 25}, u"Mode Sauvegarde"_s, font);
-    p.btn3 = modernButton(p.pnl3, u"btn3"_s, {159, 8, 137, 25}, u"Mode Restauration"_s, font);
+    p.btn2 = button(p.pnl3, u"btn2"_s, {8, 8, 137, 25}, u"Mode Sauvegarde"_s, font);
+    p.btn3 = button(p.pnl3, u"btn3"_s, {159, 8, 137, 25}, u"Mode Restauration"_s, font);
     p.btn4 = flatButton(p.pnl3, u"btn4"_s, {354, 8, 137, 25}, u"Executer"_s);
     p.btn4->setEnabled(false);
     p.btn4->setVisible(false);

@@ -59,20 +59,20 @@ OnlinePanel layoutOnlinePanel(QWidget* window) {
     p.lbl3 = antialiasedLabel(p.pnl7, u"lbl3"_s, {302, 39, 195, 36}, QString(), smooth,
                               Qt::AlignHCenter);
     p.lbl3->setWordWrap(true);
-    p.Connect = modernButton(p.pnl7, u"Connect"_s, {360, 112, 137, 25}, u"Se Connecter"_s, smooth);
+    p.Connect = button(p.pnl7, u"Connect"_s, {360, 112, 137, 25}, u"Se Connecter"_s, smooth);
     p.Connect->setEnabled(false);
     p.Connect->setVisible(false);
     p.lst1 = listBox(p.pnl7, u"lst1"_s, {8, 47, 288, 95}, ListItemHeight);
     p.lst1->setVisible(false);
     p.lst2 = listBox(p.pnl7, u"lst2"_s, {271, 47, 25, 32}, ListItemHeight);
     p.lst2->setVisible(false);
-    p.btn11 = modernButton(p.pnl7, u"btn11"_s, {360, 81, 137, 25}, u"Restaurer"_s, smooth);
+    p.btn11 = button(p.pnl7, u"btn11"_s, {360, 81, 137, 25}, u"Restaurer"_s, smooth);
     p.btn11->setEnabled(false);
     p.btn11->setVisible(false);
 
     p.pnl6 = panel(p.grp2, u"pnl6"_s, {0, 40, 505, 41}, Bevel::Lowered);
-    p.btn6 = modernButton(p.pnl6, u"btn6"_s, {8, 8, 137, 25}, u"Mode Sauvegarde"_s, font);
-    p.btn7 = modernButton(p.pnl6, u"btn7"_s, {159, 8, 137, 25}, u"Mode Restauration"_s, font);
+    p.btn6 = button(p.pnl6, u"btn6"_s, {8, 8, 137, 25}, u"Mode Sauvegarde"_s, font);
+    p.btn7 = button(p.pnl6, u"btn7"_s, {159, 8, 137, 25}, u"Mode Restauration"_s, font);
     p.btn8 = flatButton(p.pnl6, u"btn8"_s, {354, 8, 137, 25}, u"Executer"_s);
     p.btn8->setEnabled(false);
     p.btn8->setVisible(false);

@@ -35,8 +35,9 @@ void TBackupRestore::FormCreate() {
     });
 }
 
-// Without the cloud account file the online panel cannot be reached; with it the window opens
-// on the online panel and the requests carry the token.
+// Without the cloud account file the online panel cannot be reached (img1 disabled and hidden);
+// with it the window opens on the online panel, as a click on img1 does, and the requests carry
+// the token.
 void TBackupRestore::loadcloudaccount() {
     cloud::loadcloudaccount(m_basedir, m_requests, m_olimit,
                             {[this] {

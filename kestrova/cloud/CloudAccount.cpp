@@ -79,11 +79,11 @@ void loadcloudaccount(const QString& basedir, CloudRequests& requests, QString& 
                       const CloudAccountView& view) {
     const std::optional<CloudAccount> account = readCloudAccount(basedir);
     if (!account) {
-        view.hideOnlineImage();
+        view.noAccount();
         return;
     }
     olimit = account->olimit;
-    view.showOnlinePanel();
+    view.accountRead();
     requests.authorize(account->token);
     if (account->lasting())
         requests.keepAuthorized(account->appKey, account->refreshToken);

@@ -38,14 +38,15 @@ QByteArray formatCloudAccount(const CloudAccount& account);
 // exists but cannot be read. The message names the file, never what it holds.
 std::optional<CloudAccount> readCloudAccount(const QString& basedir);
 
-// What loading the account does to the window.
+// What loading the account does to the window: one routine when there is no account file, the
+// other when the account is read.
 struct CloudAccountView {
-    std::function<void()> hideOnlineImage; // img1 disabled and hidden: no file
-    std::function<void()> showOnlinePanel; // the routine a click on img1 runs
+    std::function<void()> noAccount;
+    std::function<void()> accountRead;
 };
 
-// The start-up step of the window: reads the file once; without it hides the online image;
-// with it sets olimit, shows the online panel and puts "Bearer " + token into the three requests.
+// The start-up step of the window: reads the file once; without it runs view.noAccount; with it
+// sets olimit, runs view.accountRead and puts "Bearer " + token into the three requests.
 // A lasting connection is handed to the requests, which renew the token before they first send.
 // A file that cannot be read throws before anything changes.
 void loadcloudaccount(const QString& basedir, CloudRequests& requests, QString& olimit,
