@@ -26,17 +26,6 @@ QString withDefaultExtension(const QString& path) {
 
 } // namespace
 
-FileDialog::Script* FileDialog::s_script = nullptr;
-
-FileDialog::Script::Script() {
-    Q_ASSERT(s_script == nullptr);
-    s_script = this;
-}
-
-FileDialog::Script::~Script() {
-    s_script = nullptr;
-}
-
 std::vector<FileDialog::Run> FileDialog::Script::takeRuns() {
     return std::exchange(m_runs, {});
 }
@@ -77,8 +66,8 @@ bool FileDialog::execute() {
 }
 
 std::optional<QString> FileDialog::ask(const QString& fileName) {
-    if (s_script != nullptr)
-        return s_script->record({objectName(), fileName, m_initialDir});
+    if (Script* script = Script::current())
+        return script->record({objectName(), fileName, m_initialDir});
 
     QFileDialog dialog(m_owner, dialogTitle(m_kind));
     dialog.setSizeGripEnabled(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestrova/app/ScopedScript.h"
+
 #include <QObject>
 #include <QString>
 
@@ -42,13 +44,8 @@ public:
 
     // While a Script lives, every run is recorded instead of shown and takes the next answer queued
     // for it (a run without one is a fault of the test, and ends it).
-    class Script {
+    class Script : public ScopedScript<Script> {
     public:
-        Script();
-        ~Script();
-        Script(const Script&) = delete;
-        Script& operator=(const Script&) = delete;
-
         // The next run confirms path; an empty optional cancels it.
         void answerNext(std::optional<QString> path) { m_answers.push_back(std::move(path)); }
         bool hasPendingAnswers() const { return !m_answers.empty(); }
@@ -64,8 +61,6 @@ public:
     };
 
 private:
-    static Script* s_script;
-
     std::optional<QString> ask(const QString& fileName);
 
     QWidget* m_owner;

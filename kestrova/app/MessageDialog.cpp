@@ -9,17 +9,6 @@
 
 namespace kestrova::app {
 
-MessageDialog::Script* MessageDialog::s_script = nullptr;
-
-MessageDialog::Script::Script() {
-    Q_ASSERT(s_script == nullptr);
-    s_script = this;
-}
-
-MessageDialog::Script::~Script() {
-    s_script = nullptr;
-}
-
 std::vector<MessageDialog::Shown> MessageDialog::Script::takeShown() {
     return std::exchange(m_shown, {});
 }
@@ -36,16 +25,16 @@ bool MessageDialog::Script::record(Icon icon, const QString& title, const QStrin
 }
 
 void MessageDialog::error(QWidget* parent, const QString& text) {
-    if (s_script != nullptr) {
-        s_script->record(Icon::Error, applicationTitle(), text);
+    if (Script* script = Script::current()) {
+        script->record(Icon::Error, applicationTitle(), text);
         return;
     }
     QMessageBox::critical(parent, applicationTitle(), text);
 }
 
 void MessageDialog::message(QWidget* parent, const QString& text) {
-    if (s_script != nullptr) {
-        s_script->record(Icon::None, applicationTitle(), text);
+    if (Script* script = Script::current()) {
+        script->record(Icon::None, applicationTitle(), text);
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent);
@@ -53,8 +42,8 @@ void MessageDialog::message(QWidget* parent, const QString& text) {
 }
 
 bool MessageDialog::question(QWidget* parent, const QString& title, const QString& text) {
-    if (s_script != nullptr)
-        return s_script->record(Icon::Question, title, text);
+    if (Script* script = Script::current())
+        return script->record(Icon::Question, title, text);
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
 }

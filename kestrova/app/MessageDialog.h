@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestrova/app/ScopedScript.h"
+
 #include <QString>
 
 #include <deque>
@@ -30,13 +32,8 @@ public:
 
     // While a Script lives, every box is recorded instead of shown, and a question takes the next
     // answer queued for it (a question without one is a fault of the test, and ends it).
-    class Script {
+    class Script : public ScopedScript<Script> {
     public:
-        Script();
-        ~Script();
-        Script(const Script&) = delete;
-        Script& operator=(const Script&) = delete;
-
         void answerNext(bool yes) { m_answers.push_back(yes); }
         bool hasPendingAnswers() const { return !m_answers.empty(); }
         // The boxes recorded since the last call, oldest first.
@@ -49,9 +46,6 @@ public:
         std::deque<bool> m_answers;
         std::vector<Shown> m_shown;
     };
-
-private:
-    static Script* s_script;
 };
 
 } // namespace kestrova::app
