@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,57 +14,65 @@ namespace kestrova::testing {
 
 namespace {
 
+constexpr int ChildThrew = 125;
+
 void writeAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
             return;
-        done += n;
+        done += written;
     }
 }
 
-[[noreturn]] void childMain(int fd, qint64 fileSizeLimit, const std::function<QByteArray()>& work) {
-    // Without this the kernel ends the process at the first write past the limit.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    int code = 0;
-    QByteArray output;
-    try {
-        output = work();
-    } catch (const std::exception& error) {
-        output = error.what();
-        code = 1;
+QByteArray readAll(int fd) {
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return bytes;
+        bytes.append(buffer, got);
     }
-    writeAll(fd, output);
+}
+
+[[noreturn]] void childMain(int fd, const std::function<ChildExit()>& child) {
+    int code = ChildThrew;
+    try {
+        const ChildExit exit = child();
+        writeAll(fd, exit.output);
+        code = exit.code;
+    } catch (...) {
+    }
     ::close(fd);
-    // No destructor of the parent's objects may run here.
     ::_exit(code);
 }
 
 } // namespace
 
-ChildResult runInChild(qint64 fileSizeLimit, const std::function<QByteArray()>& work) {
+ChildResult runForked(const std::function<ChildExit()>& child) {
     int fds[2];
     if (::pipe(fds) != 0)
-        throw std::runtime_error("no pipe");
+        throw std::runtime_error(std::string("no pipe: ") + std::strerror(errno));
     const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("no fork");
+    if (pid < 0) {
+        const int error = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw std::runtime_error(std::string("no fork: ") + std::strerror(error));
+    }
     if (pid == 0) {
         ::close(fds[0]);
-        childMain(fds[1], fileSizeLimit, work);
+        childMain(fds[1], child);
     }
     ::close(fds[1]);
     ChildResult result;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        result.output.append(buffer, n);
-    }
+    result.output = readAll(fds[0]);
     ::close(fds[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -70,6 +80,20 @@ ChildResult runInChild(qint64 fileSizeLimit, const std::function<QByteArray()>& 
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+ChildResult runInChild(qint64 fileSizeLimit, const std::function<QByteArray()>& work) {
+    return runForked([&]() -> ChildExit {
+        // Without this the kernel ends the process at the first write past the limit.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            return {0, work()};
+        } catch (const std::exception& error) {
+            return {1, error.what()};
+        }
+    });
 }
 
 } // namespace kestrova::testing

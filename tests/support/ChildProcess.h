@@ -6,10 +6,21 @@
 
 namespace kestrova::testing {
 
+// How a forked child ends: its exit code and the bytes it hands back.
+struct ChildExit {
+    int code = 0;
+    QByteArray output;
+};
+
 struct ChildResult {
     int exitCode = -1; // -1 when the child did not exit by itself
-    QByteArray output; // what work returned
+    QByteArray output; // what the child handed back
 };
+
+// Runs child in a forked process and hands back how it ended. The child leaves by _exit, so no
+// destructor of the parent's objects (temporary folders) runs there; one that throws exits 125.
+// Throws std::runtime_error when there is no pipe or no fork.
+ChildResult runForked(const std::function<ChildExit()>& child);
 
 // Runs work in a forked child process and hands back what it returned. The child's files cannot
 // grow past fileSizeLimit bytes: a write beyond fails with EFBIG, as a full disk fails a write,

@@ -1,5 +1,7 @@
 #include "OrdinaryUser.h"
 
+#include "ChildProcess.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -8,7 +10,6 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,31 +22,6 @@ constexpr uid_t NobodyId = 65534;
 
 // Exit codes of the child, beside 0 for work done.
 constexpr int CannotBecomeUser = 3;
-
-void writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        done += written;
-    }
-}
-
-QByteArray readAll(int fd) {
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return bytes;
-        bytes.append(buffer, got);
-    }
-}
 
 // In the child: gives up root for good and enters the folder, or says why not.
 QByteArray becomeUser(uid_t uid, gid_t gid, const QByteArray& folder) {
@@ -80,41 +56,26 @@ OrdinaryUser::Outcome OrdinaryUser::run(const QString& folder,
     if (!m_drop)
         return {Outcome::Kind::Ran, work(), {}};
 
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return {
-            Outcome::Kind::Failed, {}, u"no pipe: "_s + QString::fromLocal8Bit(strerror(errno))};
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(channel[0]);
-        ::close(channel[1]);
-        return {
-            Outcome::Kind::Failed, {}, u"no fork: "_s + QString::fromLocal8Bit(strerror(errno))};
+    ChildResult ended;
+    try {
+        ended = runForked([&]() -> ChildExit {
+            const QByteArray refused = becomeUser(m_uid, m_gid, QFile::encodeName(folder));
+            if (!refused.isEmpty())
+                return {CannotBecomeUser, refused};
+            return {0, work().toUtf8()};
+        });
+    } catch (const std::runtime_error& error) {
+        return {Outcome::Kind::Failed, {}, QString::fromLocal8Bit(error.what())};
     }
-    if (child == 0) {
-        // The child leaves by _exit: the parent's objects (temporary folders) are not its own.
-        ::close(channel[0]);
-        const QByteArray refused = becomeUser(m_uid, m_gid, QFile::encodeName(folder));
-        if (!refused.isEmpty()) {
-            writeAll(channel[1], refused);
-            ::_exit(CannotBecomeUser);
-        }
-        writeAll(channel[1], work().toUtf8());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    const QString said = QString::fromUtf8(readAll(channel[0]));
-    ::close(channel[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    const QString said = QString::fromUtf8(ended.output);
+    if (ended.exitCode == 0)
         return {Outcome::Kind::Ran, said, {}};
-    if (WIFEXITED(status) && WEXITSTATUS(status) == CannotBecomeUser)
+    if (ended.exitCode == CannotBecomeUser)
         return {Outcome::Kind::CannotBecomeIt, {}, said};
     return {Outcome::Kind::Failed,
             {},
-            u"the child process ended with status %1 after saying \"%2\""_s.arg(status).arg(said)};
+            u"the child process ended with exit code %1 after saying \"%2\""_s.arg(ended.exitCode)
+                .arg(said)};
 }
 
 } // namespace kestrova::testing
