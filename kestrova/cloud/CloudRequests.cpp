@@ -28,19 +28,6 @@ bool refused(const RestResponse& response) {
     return response.statusCode() >= 300;
 }
 
-// An error document is small; a download streams it into the archive file instead.
-constexpr qint64 ErrorDocumentBytes = 64 * 1024;
-
-QByteArray answerBody(const RestResponse& response, const QString* bodyFile) {
-    if (!bodyFile)
-        return response.rawBytes();
-    platform::File file(*bodyFile, platform::File::Mode::Read);
-    QByteArray bytes(ErrorDocumentBytes, Qt::Uninitialized);
-    bytes.truncate(qsizetype(file.read(bytes.data(), ErrorDocumentBytes)));
-    file.close();
-    return bytes;
-}
-
 // 401 {"error_summary": "expired_access_token/...", "error": {".tag": "expired_access_token"}}
 bool tokenExpired(const RestResponse& response, const QString* bodyFile) {
     if (response.statusCode() != 401)

@@ -190,7 +190,6 @@ bool droppedBeforeAnswer(CURLcode code, long status) {
            (code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR);
 }
 
-constexpr qint64 ErrorDocumentBytes = 64 * 1024;
 // Far beyond any wait a request may make; keeps the conversion to milliseconds in range.
 constexpr qint64 LongestNamedWaitSeconds = 24 * 3600;
 
@@ -259,7 +258,7 @@ void RestRequest::send(const QString* bodyFile) {
         if (busy && tries < policy.maxTries) {
             std::optional<std::chrono::milliseconds> wait;
             if (!noAnswer)
-                wait = namedWait(m_response, answerBody(bodyFile));
+                wait = namedWait(m_response, answerBody(m_response, bodyFile));
             if (!wait)
                 wait = policy.firstWait * (qint64(1) << std::min(tries - 1, 30));
             if (waited + *wait <= policy.maxWaiting) {
@@ -279,10 +278,11 @@ void RestRequest::send(const QString* bodyFile) {
     }
 }
 
-QByteArray RestRequest::answerBody(const QString* bodyFile) const {
+QByteArray answerBody(const RestResponse& response, const QString* bodyFile) {
     if (!bodyFile)
-        return m_response.rawBytes();
+        return response.rawBytes();
     // An error document is small; a download streams it into its file like an archive.
+    constexpr qint64 ErrorDocumentBytes = 64 * 1024;
     platform::File file(*bodyFile, platform::File::Mode::Read);
     QByteArray bytes(ErrorDocumentBytes, Qt::Uninitialized);
     bytes.truncate(qsizetype(file.read(bytes.data(), ErrorDocumentBytes)));

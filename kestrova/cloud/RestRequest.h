@@ -78,8 +78,6 @@ private:
     // when no answer came, else closes the answer's file and finishes the response object.
     std::optional<QString> finishTransfer(CURL* curl, CURLcode code, const TransferState& state,
                                           const char* errorBuffer);
-    // The answer's body, read back from its file when it was streamed there.
-    QByteArray answerBody(const QString* bodyFile) const;
 
     RestClient& m_client;
     RestResponse& m_response;
@@ -89,6 +87,11 @@ private:
     std::variant<std::monostate, QByteArray, FileBody> m_body;
     bool m_dropped = false;
 };
+
+// The body of the answer in response: its bytes, or the start of the file at bodyFile when the
+// answer was streamed there (enough for an error document). Throws platform::Error when that file
+// cannot be read.
+QByteArray answerBody(const RestResponse& response, const QString* bodyFile);
 
 // The text as UTF-8 without byte-order mark into the request's body slot, replacing what it held.
 void setjsonbody(const QString& text, RestRequest& request);
