@@ -29,16 +29,13 @@ namespace {
 
 const QString Proposed = u"backup/MvBcK 12-11-2018 20-59-00.zip"_s;
 
-const LocalState BackupFinished = {.btn2Enabled = false,
-                                   .btn3Enabled = true,
-                                   .btn4Enabled = true,
-                                   .btn4Shown = true,
-                                   .btn4Text = u"Sauvegarder"_s,
-                                   .btn1Enabled = true,
-                                   .edt1Enabled = true,
-                                   .edt1Text = u"\\MvBcK 12-11-2018 20-59-00.zip"_s,
-                                   .lbl2Text = u"Sauvegarde terminée"_s,
-                                   .wheelPosition = 100};
+LocalState backupFinished() {
+    LocalState state = kestrova::testing::backupMode(u"MvBcK 12-11-2018 20-59-00.zip"_s);
+    state.lbl2Text = u"Sauvegarde terminée"_s;
+    state.wheelPosition = 100;
+    return state;
+}
+const LocalState BackupFinished = backupFinished();
 
 class LocalBackupTest : public WindowTest {
 protected:

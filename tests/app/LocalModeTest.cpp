@@ -20,38 +20,9 @@ namespace {
 
 const QString Proposed = u"MvBcK 12-11-2018 20-59-00.zip"_s;
 
-// The rows of the state table.
-const LocalState AtStart = {
-    .btn2Enabled = true,
-    .btn3Enabled = true,
-    .btn4Enabled = false,
-    .btn4Shown = false,
-    .btn4Text = u"Executer"_s,
-    .btn1Enabled = false,
-    .edt1Enabled = false,
-    .edt1Text = {},
-    .lbl2Text = u"Veuillez choisir un mode ci-dessus (Sauvegarde ou Restauration)"_s,
-    .wheelPosition = 0};
-const LocalState BackupMode = {.btn2Enabled = false,
-                               .btn3Enabled = true,
-                               .btn4Enabled = true,
-                               .btn4Shown = true,
-                               .btn4Text = u"Sauvegarder"_s,
-                               .btn1Enabled = true,
-                               .edt1Enabled = true,
-                               .edt1Text = u'\\' + Proposed,
-                               .lbl2Text = u"Mode Sauvegarde"_s,
-                               .wheelPosition = 0};
-const LocalState RestoreMode = {.btn2Enabled = true,
-                                .btn3Enabled = false,
-                                .btn4Enabled = false,
-                                .btn4Shown = true,
-                                .btn4Text = u"Restaurer"_s,
-                                .btn1Enabled = true,
-                                .edt1Enabled = true,
-                                .edt1Text = {},
-                                .lbl2Text = u"Mode Restauration"_s,
-                                .wheelPosition = 0};
+const LocalState AtStart = kestrova::testing::atStart();
+const LocalState BackupMode = kestrova::testing::backupMode(Proposed);
+const LocalState RestoreMode = kestrova::testing::restoreMode();
 
 class LocalModeTest : public WindowTest {
 protected:

@@ -27,34 +27,30 @@ using kestrova::testing::writeFile;
 
 namespace {
 
+// The local panel once a restore of archive has run: restore mode, the archive chosen, lbl2 and
+// the wheel as the restore left them.
+LocalState restoreEnded(const QString& archive, const QString& text, int position,
+                        WheelColours colours = WheelColours::YellowToGreen) {
+    LocalState state = kestrova::testing::restoreMode();
+    state.btn4Enabled = true;
+    state.edt1Text = archive;
+    state.lbl2Text = text;
+    state.wheelPosition = position;
+    state.wheelColours = colours;
+    return state;
+}
+
 // The final text names the safety copy by its file name.
 LocalState restored(const QString& archive, const QString& safetyCopy) {
-    return {.btn2Enabled = true,
-            .btn3Enabled = false,
-            .btn4Enabled = true,
-            .btn4Shown = true,
-            .btn4Text = u"Restaurer"_s,
-            .btn1Enabled = true,
-            .edt1Enabled = true,
-            .edt1Text = archive,
-            .lbl2Text = u"Restauration terminée (copie de sécurité : %1)"_s.arg(safetyCopy),
-            .wheelPosition = 100};
+    return restoreEnded(archive,
+                        u"Restauration terminée (copie de sécurité : %1)"_s.arg(safetyCopy), 100);
 }
 
 const QString SafetyCopyText = u"Copie de sécurité des données actuelles ..."_s;
 
 LocalState refused(const QString& archive) {
-    return {.btn2Enabled = true,
-            .btn3Enabled = false,
-            .btn4Enabled = true,
-            .btn4Shown = true,
-            .btn4Text = u"Restaurer"_s,
-            .btn1Enabled = true,
-            .edt1Enabled = true,
-            .edt1Text = archive,
-            .lbl2Text = u"Erreur, Fichier de sauvegarde invalide"_s,
-            .wheelPosition = 44,
-            .wheelColours = WheelColours::Red};
+    return restoreEnded(archive, u"Erreur, Fichier de sauvegarde invalide"_s, 44,
+                        WheelColours::Red);
 }
 
 class LocalRestoreTest : public WindowTest {

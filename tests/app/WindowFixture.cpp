@@ -24,6 +24,45 @@ void PrintTo(const LocalState& s, std::ostream* out) {
          << "}";
 }
 
+LocalState atStart() {
+    return {.btn2Enabled = true,
+            .btn3Enabled = true,
+            .btn4Enabled = false,
+            .btn4Shown = false,
+            .btn4Text = u"Executer"_s,
+            .btn1Enabled = false,
+            .edt1Enabled = false,
+            .edt1Text = {},
+            .lbl2Text = u"Veuillez choisir un mode ci-dessus (Sauvegarde ou Restauration)"_s,
+            .wheelPosition = 0};
+}
+
+LocalState backupMode(const QString& proposedName) {
+    return {.btn2Enabled = false,
+            .btn3Enabled = true,
+            .btn4Enabled = true,
+            .btn4Shown = true,
+            .btn4Text = u"Sauvegarder"_s,
+            .btn1Enabled = true,
+            .edt1Enabled = true,
+            .edt1Text = u'\\' + proposedName,
+            .lbl2Text = u"Mode Sauvegarde"_s,
+            .wheelPosition = 0};
+}
+
+LocalState restoreMode() {
+    return {.btn2Enabled = true,
+            .btn3Enabled = false,
+            .btn4Enabled = false,
+            .btn4Shown = true,
+            .btn4Text = u"Restaurer"_s,
+            .btn1Enabled = true,
+            .edt1Enabled = true,
+            .edt1Text = {},
+            .lbl2Text = u"Mode Restauration"_s,
+            .wheelPosition = 0};
+}
+
 LocalState errorRaised(LocalState state, const QString& lastText, int lastPosition) {
     state.btn1Enabled = state.btn2Enabled = state.btn3Enabled = state.btn4Enabled = false;
     state.lbl2Text = lastText;

@@ -40,6 +40,12 @@ struct LocalState {
 
 void PrintTo(const LocalState& state, std::ostream* out);
 
+// Rows of the local panel's state table: at start; in backup mode, edt1 showing the archive name
+// proposed; in restore mode, before an archive is chosen.
+LocalState atStart();
+LocalState backupMode(const QString& proposedName);
+LocalState restoreMode();
+
 // The state after an error raised during a run: the four local buttons disabled, lbl2 and the
 // wheel showing the last text and position set, the rest as in the state given.
 LocalState errorRaised(LocalState state, const QString& lastText, int lastPosition);
