@@ -82,6 +82,72 @@ qint64 findLastEndSignature(platform::File& file, qint64 span, qint64 room) {
     return -1;
 }
 
+// Where the central directory lies and how many records it holds: from the end record, or from
+// the ZIP64 end record when a locator stands before it.
+struct DirectoryPlace {
+    quint64 count = 0;
+    quint64 size = 0;
+    quint64 offset = 0;
+};
+
+DirectoryPlace readDirectoryPlace(platform::File& file) {
+    const qint64 endAt = findEndRecord(file);
+    if (endAt < 0)
+        readError();
+    const QByteArray end = readBlock(file, quint64(endAt), EndRecordSize);
+    DirectoryPlace place{readLe16(end.constData() + 10), readLe32(end.constData() + 12),
+                         readLe32(end.constData() + 16)};
+    if (endAt < Zip64LocatorSize)
+        return place;
+    const QByteArray locator = readBlock(file, quint64(endAt - Zip64LocatorSize), Zip64LocatorSize);
+    if (readLe32(locator.constData()) != Zip64LocatorSignature)
+        return place;
+    const quint64 recordAt = readLe64(locator.constData() + 8);
+    const QByteArray record = readBlock(file, recordAt, Zip64EndRecordSize);
+    if (readLe32(record.constData()) != Zip64EndRecordSignature)
+        readError();
+    return {readLe64(record.constData() + 32), readLe64(record.constData() + 40),
+            readLe64(record.constData() + 48)};
+}
+
+// The central record at position at of the directory's bytes; at moves past it.
+Entry readCentralHeader(const QByteArray& data, qsizetype& at) {
+    if (at + CentralHeaderSize > data.size())
+        readError();
+    const char* p = data.constData() + at;
+    if (readLe32(p) != CentralHeaderSignature)
+        throw Error(errortext::zipCentralHeaderInvalid());
+    Entry entry;
+    entry.versionMadeBy = readLe16(p + 4);
+    entry.versionNeeded = readLe16(p + 6);
+    entry.flags = readLe16(p + 8);
+    entry.method = readLe16(p + 10);
+    entry.dosTime = readLe16(p + 12);
+    entry.dosDate = readLe16(p + 14);
+    entry.crc32 = readLe32(p + 16);
+    const quint32 compressed = readLe32(p + 20);
+    const quint32 uncompressed = readLe32(p + 24);
+    const quint16 nameLength = readLe16(p + 28);
+    const quint16 extraLength = readLe16(p + 30);
+    const quint16 commentLength = readLe16(p + 32);
+    entry.internalAttributes = readLe16(p + 36);
+    entry.externalAttributes = readLe32(p + 38);
+    const quint32 offset = readLe32(p + 42);
+    const qsizetype recordSize = CentralHeaderSize + nameLength + extraLength + commentLength;
+    if (at + recordSize > data.size())
+        readError();
+    entry.name = data.mid(at + CentralHeaderSize, nameLength);
+    entry.extra = data.mid(at + CentralHeaderSize + nameLength, extraLength);
+    entry.comment = data.mid(at + CentralHeaderSize + nameLength + extraLength, commentLength);
+    entry.compressedSize = compressed;
+    entry.uncompressedSize = uncompressed;
+    entry.localHeaderOffset = offset;
+    applyZip64Extra(entry, uncompressed == Zip64Marker32, compressed == Zip64Marker32,
+                    offset == Zip64Marker32);
+    at += recordSize;
+    return entry;
+}
+
 } // namespace
 
 qint64 findEndRecord(platform::File& file) {
@@ -93,72 +159,17 @@ bool hasEndSignature(platform::File& file) {
 }
 
 CentralDirectory readCentralDirectory(platform::File& file) {
-    const qint64 endAt = findEndRecord(file);
-    if (endAt < 0)
-        readError();
-    const QByteArray end = readBlock(file, quint64(endAt), EndRecordSize);
-    quint64 count = readLe16(end.constData() + 10);
-    quint64 directorySize = readLe32(end.constData() + 12);
-    quint64 directoryOffset = readLe32(end.constData() + 16);
-
-    if (endAt >= Zip64LocatorSize) {
-        const QByteArray locator =
-            readBlock(file, quint64(endAt - Zip64LocatorSize), Zip64LocatorSize);
-        if (readLe32(locator.constData()) == Zip64LocatorSignature) {
-            const quint64 recordAt = readLe64(locator.constData() + 8);
-            const QByteArray record = readBlock(file, recordAt, Zip64EndRecordSize);
-            if (readLe32(record.constData()) != Zip64EndRecordSignature)
-                readError();
-            count = readLe64(record.constData() + 32);
-            directorySize = readLe64(record.constData() + 40);
-            directoryOffset = readLe64(record.constData() + 48);
-        }
-    }
-
+    const DirectoryPlace place = readDirectoryPlace(file);
     CentralDirectory directory;
-    directory.offset = directoryOffset;
-    directory.size = directorySize;
-    const QByteArray data = readBlock(file, directoryOffset, directorySize);
+    directory.offset = place.offset;
+    directory.size = place.size;
+    const QByteArray data = readBlock(file, place.offset, place.size);
     // Every record takes at least its fixed part, so a count beyond that is a lie.
     directory.entries.reserve(
-        size_t(std::min<quint64>(count, quint64(data.size()) / CentralHeaderSize)));
+        size_t(std::min<quint64>(place.count, quint64(data.size()) / CentralHeaderSize)));
     qsizetype at = 0;
-    for (quint64 i = 0; i < count; ++i) {
-        if (at + CentralHeaderSize > data.size())
-            readError();
-        const char* p = data.constData() + at;
-        if (readLe32(p) != CentralHeaderSignature)
-            throw Error(errortext::zipCentralHeaderInvalid());
-        Entry entry;
-        entry.versionMadeBy = readLe16(p + 4);
-        entry.versionNeeded = readLe16(p + 6);
-        entry.flags = readLe16(p + 8);
-        entry.method = readLe16(p + 10);
-        entry.dosTime = readLe16(p + 12);
-        entry.dosDate = readLe16(p + 14);
-        entry.crc32 = readLe32(p + 16);
-        const quint32 compressed = readLe32(p + 20);
-        const quint32 uncompressed = readLe32(p + 24);
-        const quint16 nameLength = readLe16(p + 28);
-        const quint16 extraLength = readLe16(p + 30);
-        const quint16 commentLength = readLe16(p + 32);
-        entry.internalAttributes = readLe16(p + 36);
-        entry.externalAttributes = readLe32(p + 38);
-        const quint32 offset = readLe32(p + 42);
-        const qsizetype recordSize = CentralHeaderSize + nameLength + extraLength + commentLength;
-        if (at + recordSize > data.size())
-            readError();
-        entry.name = data.mid(at + CentralHeaderSize, nameLength);
-        entry.extra = data.mid(at + CentralHeaderSize + nameLength, extraLength);
-        entry.comment = data.mid(at + CentralHeaderSize + nameLength + extraLength, commentLength);
-        entry.compressedSize = compressed;
-        entry.uncompressedSize = uncompressed;
-        entry.localHeaderOffset = offset;
-        applyZip64Extra(entry, uncompressed == Zip64Marker32, compressed == Zip64Marker32,
-                        offset == Zip64Marker32);
-        directory.entries.push_back(std::move(entry));
-        at += recordSize;
-    }
+    for (quint64 i = 0; i < place.count; ++i)
+        directory.entries.push_back(readCentralHeader(data, at));
     return directory;
 }
 
