@@ -19,9 +19,9 @@ namespace kestrova::archive {
 
 namespace {
 
-// Adds every file below folder, depth first in the order the file system lists each folder, under
+// Lists every file below folder, depth first in the order the file system lists each folder, under
 // its path relative to the staging folder.
-void addTree(ZipWriter& writer, const QString& folder, const QString& prefix) {
+void listTree(const QString& folder, const QString& prefix, std::vector<SourceFile>& files) {
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
@@ -29,16 +29,19 @@ void addTree(ZipWriter& writer, const QString& folder, const QString& prefix) {
             continue;
         const QString name = prefix + entry.fileName();
         if (entry.isDir())
-            addTree(writer, entry.filePath(), name + u'/');
+            listTree(entry.filePath(), name + u'/', files);
         else
-            writer.addFile(entry.filePath(), name);
+            files.push_back({entry.filePath(), name, entry.size()});
     }
 }
 
-void archiveFolder(const QString& archivePath, const QString& folder) {
+void archiveFolder(const QString& archivePath, const QString& folder,
+                   const CompressionProgress& progress) {
+    std::vector<SourceFile> files;
+    listTree(folder, QString(), files);
     QFile::remove(archivePath);
     ZipWriter writer = ZipWriter::create(archivePath);
-    addTree(writer, folder, QString());
+    writer.addFiles(files, progress);
     writer.close();
 }
 
@@ -54,7 +57,7 @@ void collectfiles(const QString& folder, const QString& fileName, QStringList& e
 }
 
 QString buildBackup(const QString& basedir, const QString& archivePath,
-                    const BackupObserver& observer) {
+                    const BackupObserver& observer, const CompressionProgress& progress) {
     QStringList extrafiles;
     platform::File(archivePath, platform::File::Mode::CreateTruncate).close();
     observer(BackupMilestone::ArchiveCreated);
@@ -67,7 +70,7 @@ QString buildBackup(const QString& basedir, const QString& archivePath,
         platform::copyFolder(platform::resolveIgnoringCase(basedir, folder),
                              staging + u'/' + folder);
 
-    archiveFolder(archivePath, staging);
+    archiveFolder(archivePath, staging, progress);
     platform::deleteFolder(staging);
 
     for (const QString& name : datatree::settingsFiles())

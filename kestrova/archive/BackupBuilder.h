@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestrova/archive/ZipWriter.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +25,9 @@ void collectfiles(const QString& folder, const QString& fileName, QStringList& e
 
 // Saves the data tree of basedir into the archive at archivePath and writes its checksum sidecar.
 // Returns the masked digest text written to the sidecar. Errors end the build where they occur
-// and leave what was made so far.
+// and leave what was made so far. progress follows the compression of the staged folders: it is
+// first told (0, total) once the staging copy is complete, then after every file or block.
 QString buildBackup(const QString& basedir, const QString& archivePath,
-                    const BackupObserver& observer);
+                    const BackupObserver& observer, const CompressionProgress& progress = {});
 
 } // namespace kestrova::archive

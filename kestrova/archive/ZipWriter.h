@@ -5,33 +5,54 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace kestrova::archive {
 
+// A file to archive: where it is, its entry name ("/" between folders), and its size as listed,
+// which only guides the work (the bytes read are what counts).
+struct SourceFile {
+    QString diskPath;
+    QString entryName;
+    qint64 size = 0;
+};
+
+// Told the bytes of the files compressed so far and the listed total.
+using CompressionProgress = std::function<void(qint64 done, qint64 total)>;
+
 // Writes the archives of a backup: every entry Deflate-compressed with a UTF-8 name, real CRC and
 // sizes in the local header (no data descriptor), no extra field unless a value passes 32 bits.
+// The files are compressed on several workers at once, a large file in blocks (each primed with
+// the 32 KiB before it, the technique of pigz); the entries, their order and their headers are the
+// same whatever the number of workers.
 class ZipWriter {
 public:
     // A new, empty archive at path, replacing any file of that name.
-    static ZipWriter create(const QString& path);
+    static ZipWriter create(const QString& path, int workers = defaultWorkers());
     // An existing archive: its central directory is read, and new entries go where it began.
-    static ZipWriter openForUpdate(const QString& path);
+    static ZipWriter openForUpdate(const QString& path, int workers = defaultWorkers());
 
     ZipWriter(ZipWriter&&) noexcept = default;
     ZipWriter& operator=(ZipWriter&&) noexcept = default;
 
-    // Adds the file at diskPath as a stream under entryName ("/" between folders).
+    // Adds the file at diskPath under entryName.
     void addFile(const QString& diskPath, const QString& entryName);
+    // Adds the files in this order.
+    void addFiles(const std::vector<SourceFile>& files, const CompressionProgress& progress = {});
     // Writes the central directory and the end record, then closes the file.
     void close();
 
+    // One worker per core.
+    static int defaultWorkers();
+
 private:
-    ZipWriter(platform::File file, std::vector<zip::Entry> entries, quint64 next);
+    ZipWriter(platform::File file, std::vector<zip::Entry> entries, quint64 next, int workers);
 
     platform::File m_file;
     std::vector<zip::Entry> m_entries;
     quint64 m_next; // where the next local header goes
+    int m_workers;
 };
 
 } // namespace kestrova::archive
