@@ -1,9 +1,11 @@
 #pragma once
 
+#include "kestrova/app/BackgroundWork.h"
 #include "kestrova/app/LocalPanel.h"
 #include "kestrova/app/OnlinePanel.h"
 #include "kestrova/app/WindowEnvironment.h"
 #include "kestrova/archive/ArchiveRestore.h"
+#include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/cloud/CloudRequests.h"
 
 #include <QWidget>
@@ -56,6 +58,8 @@ private:
     void btn4Click();
     void savezip();
     void loadzip();
+    // What the local panel shows at each step of a backup.
+    void showBackupStep(archive::BackupMilestone step);
 
     // The online panel: its two modes and its action button.
     void btn6Click();
@@ -108,6 +112,7 @@ private:
     archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime
     bool m_busy = false;
     CloseState m_closeState = CloseState::Open;
+    BackgroundWork m_work{this}; // the long work, off the window's thread
 
     LocalPanel m_local;
     OnlinePanel m_online;

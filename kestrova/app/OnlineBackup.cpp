@@ -3,6 +3,7 @@
 
 #include "kestrova/app/MessageBox.h"
 #include "kestrova/app/PanelTexts.h"
+#include "kestrova/app/TransferShare.h"
 #include "kestrova/archive/ArchiveName.h"
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
@@ -44,9 +45,13 @@ void TBackupRestore::osave() {
 // The local backup's pipeline under a new name; of its milestones the wheel shows only one.
 void TBackupRestore::saveOzip() {
     m_ozipname = archive::makezipname(m_basedir, m_environment.clock);
-    archive::buildBackup(m_basedir, m_ozipname, [this](archive::BackupMilestone step) {
-        if (step == archive::BackupMilestone::ExtraFilesCollected)
-            m_local.prgw1->setPosition(16);
+    const QString basedir = m_basedir;
+    const QString archivePath = m_ozipname;
+    m_work.run([&] {
+        archive::buildBackup(basedir, archivePath, [this](archive::BackupMilestone step) {
+            if (step == archive::BackupMilestone::ExtraFilesCollected)
+                m_work.post([this] { m_local.prgw1->setPosition(16); });
+        });
     });
 }
 
@@ -58,7 +63,8 @@ std::optional<QStringList> TBackupRestore::verifylimit() {
 }
 
 void TBackupRestore::createOfolder() {
-    m_requests.createFolder(cloud::onlineName(m_ozipname)); // an existing folder is no failure
+    const QString name = cloud::onlineName(m_ozipname);
+    m_work.run([&] { m_requests.createFolder(name); }); // an existing folder is no failure
 }
 
 // The one place where the answers of the uploads are judged: a file is stored when the service
@@ -71,8 +77,12 @@ bool TBackupRestore::uploadOfile() {
     const auto stored = [&](const QString& localFile, const QString& target) {
         platform::File(localFile, platform::File::Mode::Read).close();
         try {
-            return cloud::uploadStored(m_requests.upload(localFile, u'/' + name + u'/' + target),
-                                       localFile);
+            const TransferShare share(m_work, m_requests, *m_online.lbl3,
+                                      u"Veuillez patienter, la sauvegarde est en cours ..."_s);
+            return m_work.call([&] {
+                return cloud::uploadStored(
+                    m_requests.upload(localFile, u'/' + name + u'/' + target), localFile);
+            });
         } catch (const cloud::AccountExpired&) {
             throw;
         } catch (const platform::Error& error) {
@@ -94,7 +104,7 @@ bool TBackupRestore::uploadOfile() {
 }
 
 void TBackupRestore::deleteofile(const QString& x) {
-    m_requests.deletePath(x); // a folder already gone is no failure
+    m_work.run([&] { m_requests.deletePath(x); }); // a folder already gone is no failure
 }
 
 } // namespace kestrova::app

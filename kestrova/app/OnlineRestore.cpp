@@ -3,6 +3,7 @@
 
 #include "kestrova/app/MessageBox.h"
 #include "kestrova/app/PanelTexts.h"
+#include "kestrova/app/TransferShare.h"
 #include "kestrova/app/WheelRestoreObserver.h"
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/cloud/AccountExpired.h"
@@ -49,7 +50,10 @@ void TBackupRestore::downloadozip(const QString& x) {
     std::exception_ptr expired;
     try {
         platform::createFolder(cloud::onlineTempFolder(m_basedir));
-        m_requests.downloadZip(x, cloud::downloadedArchivePath(m_basedir, name));
+        const QString zipFile = cloud::downloadedArchivePath(m_basedir, name);
+        const TransferShare share(m_work, m_requests, *m_online.lbl3,
+                                  u"Téléchargement de la sauvegarde ..."_s);
+        m_work.run([&] { m_requests.downloadZip(x, zipFile); });
     } catch (const cloud::AccountExpired&) {
         expired = std::current_exception();
     } catch (const platform::Error& error) {
@@ -58,13 +62,18 @@ void TBackupRestore::downloadozip(const QString& x) {
     m_requests.rstclnt2().setFallbackCharsetEncoding(u"UTF-8"_s);
     if (expired)
         std::rethrow_exception(expired);
-    loadozip(cloud::takeDownloadedBackup(m_basedir, name));
+    const QString basedir = m_basedir;
+    loadozip(m_work.call([&] { return cloud::takeDownloadedBackup(basedir, name); }));
 }
 
 void TBackupRestore::loadozip(const QString& x) {
-    WheelRestoreObserver observer(*m_local.prgw1, m_zipProgress,
+    const QString basedir = m_basedir;
+    WheelRestoreObserver observer(m_work, *m_local.prgw1, m_zipProgress,
                                   WheelRestoreObserver::SidecarPosition::hidden);
-    if (archive::restoreArchive(m_basedir, x + u".zip"_s, x + u".zip.ini"_s, observer)) {
+    const bool restored = m_work.call([&] {
+        return archive::restoreArchive(basedir, x + u".zip"_s, x + u".zip.ini"_s, observer);
+    });
+    if (restored) {
         m_online.lbl3->setText(paneltexts::restoreDone());
         writestatus(archive::completion::RestoreDone);
         disable({m_online.btn11});

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <variant>
 
 namespace kestrova::cloud {
@@ -49,6 +50,11 @@ public:
     void clearBody() { m_body = std::monostate(); }
     qint64 bodySize() const;
 
+    // Told while a transfer runs (on the thread that sends): the bytes of the body sent so far, the
+    // bytes of the answer received and the answer's announced size, 0 when unknown.
+    using TransferObserver = std::function<void(qint64 sent, qint64 received, qint64 expected)>;
+    void setTransferObserver(TransferObserver observer) { m_observer = std::move(observer); }
+
     // Sends the request and fills the response object. Returns normally for every status below
     // 500; throws platform::Error with the status line for 500 and above, with "La requête REST a
     // échoué : " and the reason when no answer came, and the file system's error when the body
@@ -73,6 +79,7 @@ private:
     QString m_resource;
     QList<RequestParameter> m_params;
     std::variant<std::monostate, QByteArray, FileBody> m_body;
+    TransferObserver m_observer;
 };
 
 // The text as UTF-8 without byte-order mark into the request's body slot, replacing what it held.

@@ -202,8 +202,8 @@ TEST_F(OnlineRestoreTest, AFolderWithoutItsSidecarEndsTheRestoreAtTheMove) {
     EXPECT_FALSE(statusExists());
 }
 
-// While the restore extracts, the window answers input; nothing clicked then may start a second
-// operation or change the mode under it.
+// While the backup is downloaded and restored, the window answers input; nothing clicked then may
+// start a second operation or change the mode under it.
 TEST_F(OnlineRestoreTest, ClicksDuringTheExtractionStartNothing) {
     const QString name = u"Occupee"_s;
     makeOnlineBackup(name);
@@ -214,6 +214,8 @@ TEST_F(OnlineRestoreTest, ClicksDuringTheExtractionStartNothing) {
     QStringList routesDuring;
     QStringList itemsDuring;
     bool ran = false;
+    chooseOnline(name);
+    // Runs when the window first processes its events after the click on "Restaurer".
     QTimer::singleShot(0, &window(), [&] {
         ran = true;
         m_service.clearRequests();
@@ -222,7 +224,7 @@ TEST_F(OnlineRestoreTest, ClicksDuringTheExtractionStartNothing) {
         routesDuring = takeRoutes();
         itemsDuring = lst1Items();
     });
-    restoreOnline(name);
+    click(u"btn11"_s);
 
     ASSERT_TRUE(ran);
     EXPECT_TRUE(routesDuring.isEmpty()) << routesDuring.join(u", "_s).toStdString();
