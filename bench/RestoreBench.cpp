@@ -1,6 +1,7 @@
 // Restore benchmark: our restore (sidecar check, extraction, fix-ups) against Info-ZIP "unzip -o"
 // on the same backup archive of a generated data tree, each into a fresh folder.
-// Usage: kestrova-restore-bench [work folder] [size in MB]; prints figures, asserts nothing.
+// Usage: kestrova-restore-bench [work folder] [size in MB] [--small-files]; prints figures,
+// asserts nothing.
 // The restore itself runs in a child process ("--restore BASE ARCHIVE") so that its peak memory is
 // its own and is measured exactly as unzip's is.
 #include "BenchTools.h"
@@ -80,7 +81,9 @@ int main(int argc, char** argv) {
     const QString source = work + u"/mirovel"_s;
     QDir(source).removeRecursively();
     QDir().mkpath(source + u"/backup"_s);
-    const auto tree = kestrova::bench::generateDataTree(source, megabytes * 1024 * 1024);
+    const auto tree = options.smallFiles()
+                          ? kestrova::bench::generateSmallFilesTree(source, 50000)
+                          : kestrova::bench::generateDataTree(source, megabytes * 1024 * 1024);
     const QString archive = source + u"/backup/bench.zip"_s;
     kestrova::archive::buildBackup(source, archive, [](kestrova::archive::BackupMilestone) {});
     std::printf("data tree: %lld files, %.1f MB; archive %.1f MB\n", tree.files,
