@@ -9,14 +9,43 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <memory>
 #include <sys/stat.h>
-#include <vector>
+#include <unistd.h>
 
 namespace kestrova::platform {
 
 namespace {
 
-constexpr qint64 BufferSize = 256 * 1024;
+// The most moved by one call.
+constexpr qint64 BufferSize = 1024 * 1024;
+
+// Lets the kernel move the bytes (no trip through this process, a reflink where the file system
+// has them); through a buffer where it cannot, as across file systems on older kernels.
+void copyBytes(File& in, File& out) {
+    for (;;) {
+        const ssize_t n =
+            ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(BufferSize), 0);
+        if (n == 0)
+            return;
+        if (n > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+            errno == EBADF)
+            break;
+        throw Error(errortext::writeFailed(out.path(), errno));
+    }
+    const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+    for (;;) {
+        const qint64 n = in.read(buffer.get(), BufferSize);
+        if (n <= 0)
+            return;
+        out.write(buffer.get(), n);
+    }
+}
 
 void copyTree(const QString& source, const QString& destination) {
     createFolder(destination);
@@ -45,13 +74,7 @@ void copyFile(const QString& source, const QString& destination) {
     struct stat info {};
     ::fstat(in.handle(), &info);
     File out(destination, File::Mode::CreateTruncate);
-    std::vector<char> buffer(BufferSize);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), BufferSize);
-        if (n <= 0)
-            break;
-        out.write(buffer.data(), n);
-    }
+    copyBytes(in, out);
     ::fchmod(out.handle(), info.st_mode & 07777);
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     ::futimens(out.handle(), times);
