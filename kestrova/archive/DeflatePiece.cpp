@@ -23,20 +23,19 @@ constexpr int DeflateMemLevel = 8;
 // A sync flush adds an empty stored block (5 bytes) that deflateBound does not count.
 constexpr std::size_t FlushRoom = 16;
 
-// Reads from offset to the end of the file into buffer from at on, growing it as needed; returns
-// the bytes read.
-std::size_t readToEnd(File& file, qint64 offset, Buffer& buffer, std::size_t at,
-                      std::size_t expected) {
-    std::size_t size = at;
-    buffer.reserve(at + expected + 1, at);
+// Reads from offset to the end of the file into buffer, growing it as needed; returns the bytes
+// read. expected is the size the file is thought to have from offset on.
+std::size_t readToEnd(File& file, qint64 offset, Buffer& buffer, std::size_t expected) {
+    std::size_t size = 0;
+    buffer.reserve(expected + 1);
     for (;;) {
         if (size == buffer.capacity())
             buffer.reserve(size * 2, size);
-        const qint64 n = file.readAt(offset + qint64(size - at), buffer.data() + size,
-                                     qint64(buffer.capacity() - size));
-        if (n == 0)
-            return size - at;
+        const qint64 wanted = qint64(buffer.capacity() - size);
+        const qint64 n = file.readAt(offset + qint64(size), buffer.data() + size, wanted);
         size += std::size_t(n);
+        if (n < wanted) // readAt stops short only at the end of the file
+            return size;
     }
 }
 
@@ -116,7 +115,7 @@ void DeflatePiece::compressWholeFile(DeflateWorkspace& workspace) {
     File file(diskPath, File::Mode::Read);
     const File::Status status = file.status();
     const std::size_t size =
-        readToEnd(file, 0, workspace.input, 0, std::size_t(std::max<qint64>(status.size, 0)));
+        readToEnd(file, 0, workspace.input, std::size_t(std::max<qint64>(status.size, 0)));
     file.close();
 
     entry.name = entryName;
@@ -148,7 +147,7 @@ void DeflatePiece::compressBlock(DeflateWorkspace& workspace) {
     std::size_t size = 0;
     if (last) {
         // The last block takes whatever the file holds from here on.
-        size = readToEnd(*source, offset, workspace.input, 0, std::size_t(length));
+        size = readToEnd(*source, offset, workspace.input, std::size_t(length));
     } else {
         workspace.input.reserve(std::size_t(length));
         size = std::size_t(source->readAt(offset, workspace.input.data(), length));

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kestrova/archive/ArchiveOutput.h"
 #include "kestrova/archive/ZipFormat.h"
-#include "kestrova/platform/File.h"
 
 #include <QString>
 
@@ -47,11 +47,10 @@ public:
     static int defaultWorkers();
 
 private:
-    ZipWriter(platform::File file, std::vector<zip::Entry> entries, quint64 next, int workers);
+    ZipWriter(ArchiveOutput out, std::vector<zip::Entry> entries, int workers);
 
-    platform::File m_file;
+    ArchiveOutput m_out; // the next local header goes at its end
     std::vector<zip::Entry> m_entries;
-    quint64 m_next; // where the next local header goes
     int m_workers;
 };
 
