@@ -38,6 +38,7 @@ int coreBackup(const QString& base, const QString& archive) {
     timer.start();
     double copied = 0;
     double compressed = 0;
+    double collected = 0;
     double added = 0;
     double digested = 0;
     try {
@@ -45,7 +46,7 @@ int coreBackup(const QString& base, const QString& archive) {
             base, archive,
             [&](BackupMilestone step) {
                 if (step == BackupMilestone::ExtraFilesCollected)
-                    compressed = seconds(timer);
+                    collected = seconds(timer);
                 else if (step == BackupMilestone::ExtraFilesAdded)
                     added = seconds(timer);
                 else if (step == BackupMilestone::DigestComputed)
@@ -54,14 +55,16 @@ int coreBackup(const QString& base, const QString& archive) {
             [&](qint64 done, qint64) {
                 if (done == 0 && copied == 0)
                     copied = seconds(timer);
+                compressed = seconds(timer);
             });
     } catch (const kestrova::platform::Error& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 2;
     }
-    std::printf("  phases: staging copy %.2f s, compression of the tree %.2f s, settings files "
-                "%.2f s, digest %.2f s\n",
-                copied, compressed - copied, added - compressed, digested - added);
+    std::printf("  phases: staging copy %.2f s, compression of the tree %.2f s, staging deleted "
+                "%.2f s, settings files %.2f s, digest %.2f s\n",
+                copied, compressed - copied, collected - compressed, added - collected,
+                digested - added);
     return 0;
 }
 

@@ -31,7 +31,7 @@ void listTree(const QString& folder, const QString& prefix, std::vector<SourceFi
         if (entry.isDir())
             listTree(entry.filePath(), name + u'/', files);
         else
-            files.push_back({entry.filePath(), name, entry.size()});
+            files.push_back({name, entry.size(), {}});
     }
 }
 
@@ -41,7 +41,7 @@ void archiveFolder(const QString& archivePath, const QString& folder,
     listTree(folder, QString(), files);
     QFile::remove(archivePath);
     ZipWriter writer = ZipWriter::create(archivePath);
-    writer.addFiles(files, progress);
+    writer.addFiles(folder, files, progress);
     writer.close();
 }
 

@@ -42,7 +42,8 @@ QByteArray entryNameOf(const QString& entryName) {
 // The pieces of the files in their order: a small file whole, a large one block after block.
 class PieceSource {
 public:
-    explicit PieceSource(const std::vector<SourceFile>& files) : m_files(files) {}
+    PieceSource(const QString& folder, const std::vector<SourceFile>& files)
+        : m_folder(folder), m_files(files) {}
 
     // The next piece, or nothing when every file has been given.
     std::unique_ptr<DeflatePiece> next() {
@@ -51,8 +52,8 @@ public:
                 return nullptr;
             const SourceFile& file = m_files[m_next++];
             if (file.size <= DeflateBlockSize)
-                return wholePiece(file);
-            openLarge(file);
+                return wholePiece(file, pathOf(file));
+            openLarge(file, pathOf(file));
         }
         return nextBlock();
     }
@@ -67,19 +68,23 @@ private:
         bool zip64 = false;
     };
 
-    static std::unique_ptr<DeflatePiece> wholePiece(const SourceFile& file) {
+    QString pathOf(const SourceFile& file) const {
+        return file.diskPath.isEmpty() ? m_folder + u'/' + file.entryName : file.diskPath;
+    }
+
+    static std::unique_ptr<DeflatePiece> wholePiece(const SourceFile& file, const QString& path) {
         auto piece = std::make_unique<DeflatePiece>();
         piece->whole = true;
-        piece->diskPath = file.diskPath;
+        piece->diskPath = path;
         piece->entryName = entryNameOf(file.entryName);
         piece->length = file.size;
         return piece;
     }
 
-    void openLarge(const SourceFile& file) {
+    void openLarge(const SourceFile& file, const QString& path) {
         LargeFile large;
-        large.source = std::make_shared<File>(file.diskPath, File::Mode::Read);
-        large.path = file.diskPath;
+        large.source = std::make_shared<File>(path, File::Mode::Read);
+        large.path = path;
         const File::Status status = large.source->status();
         large.size = status.size;
         large.entry.name = entryNameOf(file.entryName);
@@ -114,6 +119,7 @@ private:
         return piece;
     }
 
+    const QString& m_folder;
     const std::vector<SourceFile>& m_files;
     std::size_t m_next = 0;
     std::optional<LargeFile> m_large;
@@ -206,18 +212,19 @@ int ZipWriter::defaultWorkers() {
 }
 
 void ZipWriter::addFile(const QString& diskPath, const QString& entryName) {
-    addFiles({SourceFile{diskPath, entryName, QFileInfo(diskPath).size()}});
+    addFiles(QString(), {SourceFile{entryName, QFileInfo(diskPath).size(), diskPath}});
 }
 
-void ZipWriter::addFiles(const std::vector<SourceFile>& files,
+void ZipWriter::addFiles(const QString& folder, const std::vector<SourceFile>& files,
                          const CompressionProgress& progress) {
     const qint64 total =
         std::accumulate(files.begin(), files.end(), qint64(0),
                         [](qint64 sum, const SourceFile& file) { return sum + file.size; });
     if (progress)
         progress(0, total);
+    m_entries.reserve(m_entries.size() + files.size());
     CompressionQueue queue(m_workers);
-    PieceSource source(files);
+    PieceSource source(folder, files);
     // Without workers a piece is compressed as it is queued: one at a time is enough.
     const std::size_t maxPieces = m_workers <= 1 ? 1 : MaxQueuedPieces;
     qint64 queuedBytes = 0;
@@ -244,6 +251,10 @@ void ZipWriter::addFiles(const std::vector<SourceFile>& files,
 
 void ZipWriter::close() {
     QByteArray directory;
+    qsizetype size = zip::EndRecordSize + zip::Zip64EndRecordSize + zip::Zip64LocatorSize;
+    for (const zip::Entry& entry : m_entries)
+        size += zip::CentralHeaderSize + entry.name.size() + 28; // at most 28 bytes of ZIP64 extra
+    directory.reserve(size);
     for (const zip::Entry& entry : m_entries)
         directory += zip::centralRecord(entry);
     directory += zip::endRecords(m_entries.size(), m_out.end(), quint64(directory.size()));

@@ -10,12 +10,13 @@
 
 namespace kestrova::archive {
 
-// A file to archive: where it is, its entry name ("/" between folders), and its size as listed,
-// which only guides the work (the bytes read are what counts).
+// A file to archive: its entry name ("/" between folders), its size as listed, which only guides
+// the work (the bytes read are what counts), and where it is when that is not the entry name in
+// the folder given to addFiles.
 struct SourceFile {
-    QString diskPath;
     QString entryName;
     qint64 size = 0;
+    QString diskPath;
 };
 
 // Told the bytes of the files compressed so far and the listed total.
@@ -38,8 +39,10 @@ public:
 
     // Adds the file at diskPath under entryName.
     void addFile(const QString& diskPath, const QString& entryName);
-    // Adds the files in this order.
-    void addFiles(const std::vector<SourceFile>& files, const CompressionProgress& progress = {});
+    // Adds the files in this order; a file without its own disk path is folder + "/" + its entry
+    // name.
+    void addFiles(const QString& folder, const std::vector<SourceFile>& files,
+                  const CompressionProgress& progress = {});
     // Writes the central directory and the end record, then closes the file.
     void close();
 

@@ -57,14 +57,14 @@ protected:
 
     void add(const QString& name, const QByteArray& content) {
         writeFile(m_source.filePath(name), content);
-        m_files.push_back({m_source.filePath(name), name, content.size()});
+        m_files.push_back({name, content.size(), {}});
         m_contents.push_back(content);
     }
 
     QString archive(int workers) {
         const QString path = m_out.filePath(u"w%1.zip"_s.arg(workers));
         ZipWriter writer = ZipWriter::create(path, workers);
-        writer.addFiles(m_files);
+        writer.addFiles(m_source.path(), m_files);
         writer.close();
         return path;
     }
@@ -117,7 +117,7 @@ TEST_P(ParallelCompressionTest, BlocksCompressAsWellAsOneStream) {
 
     const QString path = m_out.filePath(u"one.zip"_s);
     ZipWriter writer = ZipWriter::create(path, GetParam());
-    writer.addFiles({m_files.front()});
+    writer.addFiles(m_source.path(), {m_files.front()});
     writer.close();
     const qint64 entrySize =
         readFile(path).size() - 30 - 46 - 22 - 2 * m_files.front().entryName.toUtf8().size();
@@ -129,7 +129,7 @@ TEST_P(ParallelCompressionTest, ProgressCountsEveryByteInOrder) {
     ZipWriter writer = ZipWriter::create(path, GetParam());
     std::vector<qint64> seen;
     qint64 total = -1;
-    writer.addFiles(m_files, [&](qint64 done, qint64 all) {
+    writer.addFiles(m_source.path(), m_files, [&](qint64 done, qint64 all) {
         seen.push_back(done);
         total = all;
     });
@@ -150,10 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Workers, ParallelCompressionTest, ::testing::Values(1, 
 TEST(ParallelCompression, FileThatCannotBeReadEndsTheArchiveWithItsError) {
     QTemporaryDir dir;
     writeFile(dir.filePath(u"a.txt"_s), "first");
-    const std::vector<SourceFile> files{
-        {dir.filePath(u"a.txt"_s), u"Logs/a.txt"_s, 5},
-        {dir.filePath(u"missing.txt"_s), u"Logs/missing.txt"_s, 10},
-    };
+    const std::vector<SourceFile> files{{u"a.txt"_s, 5, {}}, {u"missing.txt"_s, 10, {}}};
     ZipWriter writer = ZipWriter::create(dir.filePath(u"a.zip"_s), 2);
-    EXPECT_THROW(writer.addFiles(files), kestrova::platform::Error);
+    EXPECT_THROW(writer.addFiles(dir.path(), files), kestrova::platform::Error);
 }
