@@ -41,7 +41,8 @@ void archiveFolder(const QString& archivePath, const QString& folder,
     listTree(folder, QString(), files);
     QFile::remove(archivePath);
     ZipWriter writer = ZipWriter::create(archivePath);
-    writer.addFiles(folder, files, progress);
+    // The staging copy is emptied as it is archived; its folders go afterwards.
+    writer.addFiles(folder, files, progress, SourceFiles::RemovedOnceRead);
     writer.close();
 }
 

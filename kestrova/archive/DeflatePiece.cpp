@@ -4,6 +4,8 @@
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/File.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -117,6 +119,8 @@ void DeflatePiece::compressWholeFile(DeflateWorkspace& workspace) {
     const std::size_t size =
         readToEnd(file, 0, workspace.input, std::size_t(std::max<qint64>(status.size, 0)));
     file.close();
+    if (removeOnceRead)
+        QFile::remove(diskPath); // what cannot be removed now goes with its folder later
 
     entry.name = entryName;
     zip::toDosTime(status.lastWrite, entry.dosTime, entry.dosDate);

@@ -69,6 +69,7 @@ struct DeflatePiece {
     qint64 offset = 0;
     qint64 length = 0;
     bool whole = false;
+    bool removeOnceRead = false; // a whole file that nobody needs once it is read
     bool first = false;
     bool last = false;
     zip::Entry entry;   // a whole file's entry, or a large file's, given with its first block

@@ -6,6 +6,7 @@
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -42,8 +43,8 @@ QByteArray entryNameOf(const QString& entryName) {
 // The pieces of the files in their order: a small file whole, a large one block after block.
 class PieceSource {
 public:
-    PieceSource(const QString& folder, const std::vector<SourceFile>& files)
-        : m_folder(folder), m_files(files) {}
+    PieceSource(const QString& folder, const std::vector<SourceFile>& files, SourceFiles afterwards)
+        : m_folder(folder), m_files(files), m_afterwards(afterwards) {}
 
     // The next piece, or nothing when every file has been given.
     std::unique_ptr<DeflatePiece> next() {
@@ -51,8 +52,11 @@ public:
             if (m_next == m_files.size())
                 return nullptr;
             const SourceFile& file = m_files[m_next++];
-            if (file.size <= DeflateBlockSize)
-                return wholePiece(file, pathOf(file));
+            if (file.size <= DeflateBlockSize) {
+                std::unique_ptr<DeflatePiece> piece = wholePiece(file, pathOf(file));
+                piece->removeOnceRead = m_afterwards == SourceFiles::RemovedOnceRead;
+                return piece;
+            }
             openLarge(file, pathOf(file));
         }
         return nextBlock();
@@ -121,6 +125,7 @@ private:
 
     const QString& m_folder;
     const std::vector<SourceFile>& m_files;
+    SourceFiles m_afterwards;
     std::size_t m_next = 0;
     std::optional<LargeFile> m_large;
 };
@@ -216,7 +221,7 @@ void ZipWriter::addFile(const QString& diskPath, const QString& entryName) {
 }
 
 void ZipWriter::addFiles(const QString& folder, const std::vector<SourceFile>& files,
-                         const CompressionProgress& progress) {
+                         const CompressionProgress& progress, SourceFiles afterwards) {
     const qint64 total =
         std::accumulate(files.begin(), files.end(), qint64(0),
                         [](qint64 sum, const SourceFile& file) { return sum + file.size; });
@@ -224,7 +229,7 @@ void ZipWriter::addFiles(const QString& folder, const std::vector<SourceFile>& f
         progress(0, total);
     m_entries.reserve(m_entries.size() + files.size());
     CompressionQueue queue(m_workers);
-    PieceSource source(folder, files);
+    PieceSource source(folder, files, afterwards);
     // Without workers a piece is compressed as it is queued: one at a time is enough.
     const std::size_t maxPieces = m_workers <= 1 ? 1 : MaxQueuedPieces;
     qint64 queuedBytes = 0;
@@ -243,6 +248,10 @@ void ZipWriter::addFiles(const QString& folder, const std::vector<SourceFile>& f
         const std::unique_ptr<DeflatePiece> piece = queue.takeOldest();
         queuedBytes -= piece->length;
         writePiece(m_out, m_entries, current, *piece);
+        if (piece->last && afterwards == SourceFiles::RemovedOnceRead) {
+            piece->source.reset();
+            QFile::remove(piece->diskPath);
+        }
         done += qint64(piece->inputSize);
         if (progress)
             progress(std::min(done, total), total);

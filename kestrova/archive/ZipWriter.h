@@ -19,6 +19,10 @@ struct SourceFile {
     QString diskPath;
 };
 
+// What becomes of the files once archived: kept, or removed as soon as they are read (a staging
+// copy, which is emptied while it is archived instead of afterwards).
+enum class SourceFiles : bool { Kept, RemovedOnceRead };
+
 // Told the bytes of the files compressed so far and the listed total.
 using CompressionProgress = std::function<void(qint64 done, qint64 total)>;
 
@@ -42,7 +46,8 @@ public:
     // Adds the files in this order; a file without its own disk path is folder + "/" + its entry
     // name.
     void addFiles(const QString& folder, const std::vector<SourceFile>& files,
-                  const CompressionProgress& progress = {});
+                  const CompressionProgress& progress = {},
+                  SourceFiles afterwards = SourceFiles::Kept);
     // Writes the central directory and the end record, then closes the file.
     void close();
 

@@ -6,6 +6,7 @@
 #include "ZipCheckers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,23 @@ TEST_P(ParallelCompressionTest, ProgressCountsEveryByteInOrder) {
     EXPECT_EQ(seen.front(), 0);
     EXPECT_EQ(seen.back(), expected);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+// A staging copy is emptied as it is archived: every file gone, large ones too, the archive whole.
+TEST_P(ParallelCompressionTest, FilesRemovedOnceReadAreStillArchivedWhole) {
+    const QString path = m_out.filePath(u"removed.zip"_s);
+    ZipWriter writer = ZipWriter::create(path, GetParam());
+    writer.addFiles(m_source.path(), m_files, {}, kestrova::archive::SourceFiles::RemovedOnceRead);
+    writer.close();
+
+    for (const SourceFile& file : m_files)
+        EXPECT_FALSE(QFileInfo::exists(m_source.filePath(file.entryName)))
+            << file.entryName.toStdString();
+    QTemporaryDir restored;
+    ZipReader(path).extractAll(restored.path(), [](const QString&, const auto&, qint64) {});
+    for (std::size_t i = 0; i < m_files.size(); ++i)
+        EXPECT_EQ(readFile(restored.filePath(m_files[i].entryName)), m_contents[i])
+            << m_files[i].entryName.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, ParallelCompressionTest, ::testing::Values(1, 2, 4),
