@@ -15,7 +15,7 @@ ArchiveOutput::ArchiveOutput(platform::File file, quint64 end)
       m_pending(std::make_unique_for_overwrite<char[]>(PendingCapacity)) {}
 
 void ArchiveOutput::append(const char* data, std::size_t size) {
-    if (m_pendingSize + size > PendingCapacity)
+    if (m_pendingSize + size > PendingCapacity || size >= PendingCapacity / 2)
         flush();
     if (size >= PendingCapacity / 2) {
         m_file.writeAt(qint64(m_end), data, qint64(size)); // large: straight to the file

@@ -53,6 +53,8 @@ protected:
                 QByteArray("Consultation du patient ").repeated(1 + i % 200) +
                     QByteArray::number(i));
         add(u"Transfert/one-block.bin"_s, randomBytes(MiB));
+        add(u"Transfert/small-before.txt"_s, "a few bytes waiting to be written");
+        add(u"Transfert/most-of-a-block.bin"_s, randomBytes(700 * 1024));
         add(u"Transfert/after.txt"_s, "the last one");
     }
 
