@@ -41,6 +41,12 @@ int coreBackup(const QString& base, const QString& archive) {
     double collected = 0;
     double added = 0;
     double digested = 0;
+    kestrova::archive::BackupOptions options;
+    options.compressed = [&](qint64 done, qint64) {
+        if (done == 0 && copied == 0)
+            copied = seconds(timer);
+        compressed = seconds(timer);
+    };
     try {
         kestrova::archive::buildBackup(
             base, archive,
@@ -52,11 +58,7 @@ int coreBackup(const QString& base, const QString& archive) {
                 else if (step == BackupMilestone::DigestComputed)
                     digested = seconds(timer);
             },
-            [&](qint64 done, qint64) {
-                if (done == 0 && copied == 0)
-                    copied = seconds(timer);
-                compressed = seconds(timer);
-            });
+            options);
     } catch (const kestrova::platform::Error& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 2;

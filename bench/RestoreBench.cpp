@@ -1,15 +1,18 @@
 // Restore benchmark: our restore (sidecar check, extraction, fix-ups) against Info-ZIP "unzip -o"
-// on the same backup archive of a generated data tree, each into a fresh folder.
+// on the same backup archive of a generated data tree, each into a fresh folder. Beside it, the
+// safety copy that a restore makes of the current data first, timed apart on a tree of the same
+// size, so the extraction's figure stays comparable with unzip's.
 // Usage: kestrova-restore-bench [work folder] [size in MB] [--small-files]; prints figures,
 // asserts nothing.
-// The restore itself runs in a child process ("--restore BASE ARCHIVE") so that its peak memory is
-// its own and is measured exactly as unzip's is.
+// The restore itself runs in a child process ("--restore BASE ARCHIVE", "--safety-copy BASE") so
+// that its peak memory is its own and is measured exactly as unzip's is.
 #include "BenchTools.h"
 #include "DataTreeGenerator.h"
 
 #include "kestrova/archive/ArchiveRestore.h"
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/SafetyCopy.h"
 #include "kestrova/platform/Error.h"
 
 #include <QCoreApplication>
@@ -29,6 +32,8 @@ namespace {
 class WheelObserver : public kestrova::archive::RestoreObserver {
 public:
     void sidecarFound() override {}
+    void safetyCopyStarted() override {}
+    void safetyCopyDone() override {}
     void progress(const QString& fileName, const kestrova::archive::TZipHeader& header,
                   qint64 position) override {
         m_wheel = m_progress.onEvent(fileName, header, position);
@@ -39,13 +44,25 @@ private:
     int m_wheel = 0;
 };
 
+// The decision and the extraction, without the safety copy.
 int restoreOnly(const QString& base, const QString& archive) {
     WheelObserver observer;
+    const QString sidecar = kestrova::archive::sidecarPath(archive);
     try {
-        return kestrova::archive::restoreArchive(base, archive,
-                                                 kestrova::archive::sidecarPath(archive), observer)
-                   ? 0
-                   : 1;
+        if (!kestrova::archive::acceptPair(archive, sidecar, observer))
+            return 1;
+        kestrova::archive::extractDataTree(base, archive, sidecar, observer);
+        return 0;
+    } catch (const kestrova::platform::Error& error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        return 2;
+    }
+}
+
+int safetyCopyOnly(const QString& base) {
+    try {
+        kestrova::archive::saveCurrentData(base, kestrova::archive::systemClock);
+        return 0;
     } catch (const kestrova::platform::Error& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 2;
@@ -74,6 +91,8 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == u"--restore"_s)
         return restoreOnly(args[2], args[3]);
+    if (args.size() == 3 && args[1] == u"--safety-copy"_s)
+        return safetyCopyOnly(args[2]);
 
     const kestrova::bench::BenchArguments options(args);
     const QString work = options.work();
@@ -121,6 +140,13 @@ int main(int argc, char** argv) {
         QDir(unzipTarget).removeRecursively();
     }
     const Measured md5 = runTool(u"md5sum"_s, {archive}, work);
+    // The data tree the archive was made from stands for the current data a restore saves first.
+    const Measured safety =
+        runTool(QCoreApplication::applicationFilePath(), {u"--safety-copy"_s, source}, work);
+    if (safety.exitCode != 0) {
+        std::printf("the safety copy failed: %d\n", safety.exitCode);
+        return 1;
+    }
 
     std::printf("ours (sidecar check + extraction + fix-ups): %.2f s, peak memory %ld KiB, "
                 "%lld files, %.1f MB\n",
@@ -131,5 +157,8 @@ int main(int argc, char** argv) {
                 md5.seconds);
     std::printf("ratio ours / unzip: %.2f (ours / (unzip + md5sum): %.2f)\n",
                 ours.seconds / unzip.seconds, ours.seconds / (unzip.seconds + md5.seconds));
+    std::printf("safety copy of the current data, made before the extraction (not in the figures "
+                "above): %.2f s, peak memory %ld KiB; a whole restore takes about %.2f s\n",
+                safety.seconds, safety.peakKiB, safety.seconds + ours.seconds);
     return 0;
 }

@@ -3,25 +3,27 @@
 # Mirovel folder holding the program, French regional settings, real mouse clicks and keys.
 #  1. Without a cloud account file: clicks "Mode Sauvegarde" then "Sauvegarder", waits for
 #     completion code 1, checks the archive with Python's zipfile and its sidecar; changes a data
-#     file, clicks "Mode Restauration" and "Parcourir", types the archive's path into the open
-#     dialog, clicks "Restaurer", waits for code 2 and checks the file is back; closes the window
-#     with Alt+F4 and checks that the program ended with the status file holding "120".
+#     file, clicks "Mode Restauration" and "Parcourir", saves the open dialog (captioned "Ouvrir",
+#     Qt's texts in French) to docs/kestrova-open.png (or $3), types the archive's path into it,
+#     clicks "Restaurer", waits for code 2 and checks the file is back; closes the window with
+#     Alt+F4 and checks that the program ended with the status file holding "120".
 #  2. With a cloud account file: saves the panel shown, clicks the cloud picture, saves the other
 #     one: the local panel to docs/kestrova-local.png (or $1), the online panel to
 #     docs/kestrova-online.png (or $2).
 #  3. Without it again, with a data file of about 160 MB: clicks "Sauvegarder" and pictures the
 #     window every 0.3 s until completion code 1; the window must have painted several different
 #     pictures meanwhile (the wheel moving), and the one halfway through is saved to
-#     docs/kestrova-backup.png (or $3).
+#     docs/kestrova-backup.png (or $4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure-packages.sh
 source scripts/virtual-display.sh
-kestrova_ensure_packages xvfb xdotool imagemagick openbox
+kestrova_ensure_packages xvfb xdotool imagemagick openbox x11-utils
 kestrova_ensure_locales
 local_shot=$(realpath -m "${1:-docs/kestrova-local.png}")
 online_shot=$(realpath -m "${2:-docs/kestrova-online.png}")
-backup_shot=$(realpath -m "${3:-docs/kestrova-backup.png}")
+open_shot=$(realpath -m "${3:-docs/kestrova-open.png}")
+backup_shot=$(realpath -m "${4:-docs/kestrova-backup.png}")
 
 virtual_display_build kestrova
 virtual_display_start
@@ -50,7 +52,7 @@ pixel() {
 }
 save() {
     mkdir -p "$(dirname "$1")"
-    import -frame -window "$window" "$1"
+    import -frame -window "${2:-$window}" "$1"
     echo "window saved to $1"
 }
 
@@ -59,6 +61,14 @@ cp "$build/kestrova/app/kestrova" "$work/Mirovel/"
 
 # Without a cloud account file: a backup, the close.
 start
+# The window manager's frame, title bar included, is centred on the 800 x 600 screen.
+frame=$(xwininfo -id "$window" -children | awk '/Parent window id/ {print $4}')
+read -r fx fy fw fh < <(xwininfo -id "$frame" |
+    awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+         /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}')
+[ $(((800 - fw) / 2)) -eq "$fx" ] && [ $(((600 - fh) / 2)) -eq "$fy" ] ||
+    { echo "the frame ($fw x $fh at $fx,$fy) is not centred"; exit 1; }
+echo "the frame ($fw x $fh) is centred at $fx,$fy"
 xdotool mousemove --window "$window" 75 60 click 1   # btn2 "Mode Sauvegarde"
 sleep 0.5
 xdotool mousemove --window "$window" 421 60 click 1  # btn4 "Sauvegarder"
@@ -89,8 +99,10 @@ echo "changed after the backup" >"$journal"
 xdotool mousemove --window "$window" 226 60 click 1  # btn3 "Mode Restauration"
 sleep 0.5
 xdotool mousemove --window "$window" 454 112 click 1 # btn1 "Parcourir"
-dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ouvrir' | head -1)
+# The caption is exactly "Ouvrir": Qt appends nothing to it.
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ouvrir$' | head -1)
 sleep 0.5
+save "$open_shot" "$dialog"
 xdotool windowfocus --sync "$dialog" type --delay 20 "$archive"
 xdotool key --window "$dialog" Return
 sleep 0.5

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs Tavrel as a new user would, on a virtual X display: a fresh folder holding only the program and
 # its record file (12, 0.5, 5 and a second record), a French locale, real mouse clicks. Saves the window
-# to docs/tavrel.png (or $1), picks the unit "0.7", presses "Reconstruire Fichier", saves the
-# confirmation to /tmp/tavrel-confirmation.png, answers it and checks that the program ended and that
-# the file holds exactly the new record.
+# to docs/tavrel.png (or $1), picks the unit "0.7" by dragging the selection down from "0.2", presses
+# "Reconstruire Fichier", saves the confirmation to /tmp/tavrel-confirmation.png, answers it and
+# checks that the program ended and that the file holds exactly the new record.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure-packages.sh
@@ -34,7 +34,13 @@ import -window "$window" "$screenshot"
 echo "window saved to $screenshot"
 
 # ListBox1 is at 16,48 with items 15 pixels high: "0.7" is the eighth. Button1 is at 104,88, 136 x 25.
-xdotool mousemove --window "$window" 44 $((48 + 2 + 7 * 15 + 7)) click 1
+item() { echo $((48 + 2 + $1 * 15 + 7)); }
+xdotool mousemove --window "$window" 44 "$(item 2)" mousedown 1
+for row in 3 4 5 6 7; do
+    sleep 0.1
+    xdotool mousemove --window "$window" 44 "$(item "$row")"
+done
+xdotool mouseup 1
 sleep 0.5
 xdotool mousemove --window "$window" 172 100 click 1
 confirmation=$(timeout 20 xdotool search --sync --onlyvisible --name '^tavrel$' | head -1)

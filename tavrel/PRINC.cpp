@@ -20,12 +20,19 @@ namespace {
 constexpr int unitCount = 10;
 constexpr int itemHeight = 15;
 
+// A value longer than its box shows its beginning, as the platform's edit box shows a text set by
+// the program: Qt leaves the cursor at the end and scrolls the start out of sight.
+void showFromItsStart(QLineEdit* box, const QString& text) {
+    box->setText(text);
+    box->setCursorPosition(0);
+}
+
 } // namespace
 
 TForm1::TForm1(const QString& baseFolder, NumberFormat format, QWidget* parent)
     : QWidget(parent), Button1(new QPushButton(u"Reconstruire Fichier"_s, this)),
       Edit1(new QLineEdit(this)), Edit2(new QLineEdit(this)), Edit3(new QLineEdit(this)),
-      ListBox1(new QListWidget(this)), m_format(format) {
+      ListBox1(new UnitList(this)), m_format(format) {
     setWindowTitle(u"Form1"_s);
     setGeometry(342, 210, 266, 207);
 
@@ -52,14 +59,7 @@ TForm1::TForm1(const QString& baseFolder, NumberFormat format, QWidget* parent)
     ListBox1->setUniformItemSizes(true);
     ListBox1->setCurrentRow(0);
 
-    // The list's click: once for a mouse click on an item, selected or not, and once for a change
-    // of selection by the keyboard. A mouse press also changes the current row; that change is left
-    // to the click that follows.
-    connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
-    connect(ListBox1, &QListWidget::currentRowChanged, this, [this] {
-        if (QApplication::mouseButtons() == Qt::NoButton)
-            ListBox1Click();
-    });
+    connect(ListBox1, &UnitList::click, this, [this] { ListBox1Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     FormCreate(baseFolder);
@@ -72,9 +72,9 @@ void TForm1::FormCreate(const QString& baseFolder) {
             LOCALCHAINE += u'/';
         FICHFONT = RecordFile(LOCALCHAINE + QStringView(RecordFile::name));
         INFFONT = FICHFONT.readFirst();
-        Edit1->setText(intToStr(INFFONT.PARTIEENT));
-        Edit2->setText(floatToStr(INFFONT.PARTIEDEC, m_format));
-        Edit3->setText(intToStr(INFFONT.UNITEDEC));
+        showFromItsStart(Edit1, intToStr(INFFONT.PARTIEENT));
+        showFromItsStart(Edit2, floatToStr(INFFONT.PARTIEDEC, m_format));
+        showFromItsStart(Edit3, intToStr(INFFONT.UNITEDEC));
     });
 }
 

@@ -3,13 +3,13 @@
 #include "tavrel/GENINFFONT.h"
 #include "tavrel/NumberText.h"
 #include "tavrel/RecordFile.h"
+#include "tavrel/UnitList.h"
 
 #include <QWidget>
 
 #include <functional>
 
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
 namespace tavrel {
@@ -37,7 +37,7 @@ private:
     QLineEdit* Edit1;
     QLineEdit* Edit2;
     QLineEdit* Edit3;
-    QListWidget* ListBox1;
+    UnitList* ListBox1;
 
     NumberFormat m_format;
     bool m_ending = false;

@@ -2,6 +2,7 @@
 
 #include "tavrel/Failure.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -43,17 +44,38 @@ GENINFFONT RecordFile::readFirst() const {
 }
 
 void RecordFile::rewrite(const GENINFFONT& record) const {
+    const QByteArray bytes = record.toBytes();
+    if (!rewriteAtomically(bytes))
+        rewriteInPlace(bytes);
+}
+
+bool RecordFile::rewriteAtomically(const QByteArray& bytes) const {
     QSaveFile file(m_path);
-    // Opening refuses a file that may not be written and a folder where no file may be created.
     // Unbuffered, so that a short write shows in what write() returns: a buffered one failing in
     // the flush inside commit() went unnoticed (Qt 6.4) and the short file replaced the old one.
+    // Opening fails where no file may be made beside the record (a program folder that belongs
+    // to the administrator), and for a record that may not be written or is a folder.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw accessDenied();
-    const QByteArray bytes = record.toBytes();
+        return false;
     if (file.write(bytes) != bytes.size())
         throw writeError();
-    if (!file.commit())
-        throw file.error() == QFileDevice::RenameError ? accessDenied() : writeError();
+    if (file.commit())
+        return true;
+    // A folder may let anybody make files but only their owners replace them.
+    if (file.error() == QFileDevice::RenameError)
+        return false;
+    throw writeError();
+}
+
+void RecordFile::rewriteInPlace(const QByteArray& bytes) const {
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw accessDenied();
+    if (file.write(bytes) != bytes.size())
+        throw writeError();
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw writeError();
 }
 
 } // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include "tavrel/GENINFFONT.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace tavrel {
@@ -23,11 +24,17 @@ public:
     // records are never read.
     GENINFFONT readFirst() const;
 
-    // Makes the file hold exactly this one record. The record goes into a temporary file beside the
-    // old one, which is then renamed over it: a failure leaves the old file whole.
+    // Makes the file hold exactly this one record, or throws "Accès refusé" when the file may not
+    // be written. The record goes into a temporary file beside the old one, which is then renamed
+    // over it, so that a failure leaves the old file whole. Where no such file may be made or
+    // renamed, the file is rewritten in place, as any program would write it.
     void rewrite(const GENINFFONT& record) const;
 
 private:
+    // False, with nothing changed, when the temporary file cannot be made or renamed.
+    bool rewriteAtomically(const QByteArray& bytes) const;
+    void rewriteInPlace(const QByteArray& bytes) const;
+
     QString m_path;
 };
 

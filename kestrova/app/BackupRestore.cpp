@@ -5,6 +5,7 @@
 #include "kestrova/app/FileDialog.h"
 #include "kestrova/app/Fonts.h"
 #include "kestrova/app/Picture.h"
+#include "kestrova/app/WindowPlacement.h"
 #include "kestrova/archive/StatusFile.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,11 +38,7 @@ TBackupRestore::TBackupRestore(WindowEnvironment environment, QWidget* parent)
     fonts::loadTahoma();
     setFont(fonts::regular());
     setFixedSize(ClientSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect centred(QPoint(), ClientSize);
-        centred.moveCenter(screen->availableGeometry().center());
-        move(centred.topLeft());
-    }
+    centreOnPrimaryScreen();
 
     m_local = layoutLocalPanel(this);
     m_online = layoutOnlinePanel(this);
@@ -69,6 +67,36 @@ TBackupRestore::~TBackupRestore() = default;
 
 void TBackupRestore::writestatus(int code) {
     archive::writestatus(m_basedir, code);
+}
+
+void TBackupRestore::centreOnPrimaryScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    m_centredWithFrame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    move(centredFramePosition(size(), m_centredWithFrame, screen->availableGeometry()));
+}
+
+// The frame is known once the window exists on Windows, but only after the window manager has
+// framed the shown window on X11: the window is centred again when its frame first shows, once,
+// so that it never follows a move made by the user.
+void TBackupRestore::centreWithTheFrameShown() {
+    if (m_centredWithShownFrame || windowHandle() == nullptr ||
+        windowHandle()->frameMargins() == m_centredWithFrame)
+        return;
+    m_centredWithShownFrame = true;
+    centreOnPrimaryScreen();
+}
+
+void TBackupRestore::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    centreWithTheFrameShown();
+}
+
+void TBackupRestore::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (isVisible())
+        centreWithTheFrameShown();
 }
 
 void TBackupRestore::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/cloud/CloudRequests.h"
 
+#include <QMargins>
 #include <QWidget>
 
 #include <QStringList>
@@ -38,6 +39,8 @@ public:
     void writestatus(int code);
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -46,6 +49,10 @@ private:
         Pending, // closing was asked while an archive operation ran; code 0 is written
         Closing, // the operation has ended: the window closes without writing again
     };
+
+    // Centres the window with its frame, as far as the frame is known yet.
+    void centreOnPrimaryScreen();
+    void centreWithTheFrameShown();
 
     void FormCreate();
     void loadcloudaccount();
@@ -107,12 +114,15 @@ private:
     bool m_omodesave = false;
     bool m_omoderestore = false;
     QString m_ozipname;                 // the archive of the last online backup
+    qsizetype m_ozipLeftOut = 0;        // the files of the data folders it left out
     QString m_olimit;                   // the limit of online backups, as the account file holds it
     cloud::CloudRequests m_requests;    // rstclnt1, rstclnt2 and their three requests
     archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime
     bool m_busy = false;
     CloseState m_closeState = CloseState::Open;
-    BackgroundWork m_work{this}; // the long work, off the window's thread
+    QMargins m_centredWithFrame;          // the frame the window was last centred with
+    bool m_centredWithShownFrame = false; // centred again once the platform drew the frame
+    BackgroundWork m_work{this};          // the long work, off the window's thread
 
     LocalPanel m_local;
     OnlinePanel m_online;

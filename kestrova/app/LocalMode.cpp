@@ -102,15 +102,19 @@ void TBackupRestore::savezip() {
     const QString archivePath = dlgSave1->fileName();
     controls::TProgressWheel* wheel = m_local.prgw1;
     LatestValue compressed(m_work, [wheel](int position) { wheel->setPosition(position); });
-    m_work.run([&] {
-        archive::buildBackup(
+    archive::BackupOptions options;
+    options.compressed = [&](qint64 done, qint64 total) {
+        compressed.set(shareBetween(16, 90, done, total));
+    };
+    const archive::BackupResult result = m_work.call([&] {
+        return archive::buildBackup(
             basedir, archivePath,
             [&](archive::BackupMilestone step) {
                 m_work.post([this, step] { showBackupStep(step); });
             },
-            [&](qint64 done, qint64 total) { compressed.set(shareBetween(16, 90, done, total)); });
+            options);
     });
-    m_local.lbl2->setText(paneltexts::backupDone());
+    m_local.lbl2->setText(paneltexts::backupDone(qsizetype(result.leftOut.size())));
     m_local.prgw1->setPosition(100);
     writestatus(archive::completion::BackupDone);
     for (QPushButton* button : {m_local.btn1, m_local.btn3, m_local.btn4})
@@ -144,13 +148,15 @@ void TBackupRestore::loadzip() {
     const QString basedir = m_basedir;
     const QString archive = dlgOpen1->fileName();
     WheelRestoreObserver observer(m_work, *m_local.prgw1, m_zipProgress,
-                                  WheelRestoreObserver::SidecarPosition::shown);
-    const bool restored = m_work.call([&] {
-        return archive::restoreArchive(basedir, archive, archive::sidecarPath(archive), observer);
+                                  WheelRestoreObserver::SidecarPosition::shown, *m_local.lbl2);
+    const archive::Clock clock = m_environment.clock;
+    const std::optional<QString> safetyCopy = m_work.call([&] {
+        return archive::restoreArchive(basedir, archive, archive::sidecarPath(archive), clock,
+                                       observer);
     });
-    if (restored) {
+    if (safetyCopy) {
         m_local.prgw1->setPosition(100);
-        m_local.lbl2->setText(paneltexts::restoreDone());
+        m_local.lbl2->setText(paneltexts::restoreDone(QFileInfo(*safetyCopy).fileName()));
         writestatus(archive::completion::RestoreDone);
     } else {
         m_local.lbl2->setText(paneltexts::invalidArchive());

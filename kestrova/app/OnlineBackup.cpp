@@ -47,12 +47,13 @@ void TBackupRestore::saveOzip() {
     m_ozipname = archive::makezipname(m_basedir, m_environment.clock);
     const QString basedir = m_basedir;
     const QString archivePath = m_ozipname;
-    m_work.run([&] {
-        archive::buildBackup(basedir, archivePath, [this](archive::BackupMilestone step) {
+    const archive::BackupResult result = m_work.call([&] {
+        return archive::buildBackup(basedir, archivePath, [this](archive::BackupMilestone step) {
             if (step == archive::BackupMilestone::ExtraFilesCollected)
                 m_work.post([this] { m_local.prgw1->setPosition(16); });
         });
     });
+    m_ozipLeftOut = qsizetype(result.leftOut.size());
 }
 
 std::optional<QStringList> TBackupRestore::verifylimit() {
@@ -97,7 +98,7 @@ bool TBackupRestore::uploadOfile() {
         m_online.lbl3->setText(u"Erreur, la sauvegarde en ligne a échoué"_s);
         return false;
     }
-    m_online.lbl3->setText(paneltexts::backupDone());
+    m_online.lbl3->setText(paneltexts::backupDone(m_ozipLeftOut));
     writestatus(archive::completion::BackupDone);
     disable({m_online.Connect});
     return true;

@@ -11,6 +11,7 @@
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/FolderCreate.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -69,12 +70,13 @@ void TBackupRestore::downloadozip(const QString& x) {
 void TBackupRestore::loadozip(const QString& x) {
     const QString basedir = m_basedir;
     WheelRestoreObserver observer(m_work, *m_local.prgw1, m_zipProgress,
-                                  WheelRestoreObserver::SidecarPosition::hidden);
-    const bool restored = m_work.call([&] {
-        return archive::restoreArchive(basedir, x + u".zip"_s, x + u".zip.ini"_s, observer);
+                                  WheelRestoreObserver::SidecarPosition::hidden, *m_online.lbl3);
+    const archive::Clock clock = m_environment.clock;
+    const std::optional<QString> safetyCopy = m_work.call([&] {
+        return archive::restoreArchive(basedir, x + u".zip"_s, x + u".zip.ini"_s, clock, observer);
     });
-    if (restored) {
-        m_online.lbl3->setText(paneltexts::restoreDone());
+    if (safetyCopy) {
+        m_online.lbl3->setText(paneltexts::restoreDone(QFileInfo(*safetyCopy).fileName()));
         writestatus(archive::completion::RestoreDone);
         disable({m_online.btn11});
     } else {

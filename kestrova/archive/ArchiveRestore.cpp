@@ -2,6 +2,9 @@
 
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/DataTree.h"
+#include "kestrova/archive/EntryPath.h"
+#include "kestrova/archive/SafetyCopy.h"
 #include "kestrova/archive/ZipReader.h"
 #include "kestrova/platform/FileAttributes.h"
 #include "kestrova/platform/FolderCreate.h"
@@ -10,6 +13,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,12 +45,36 @@ void applyFixUps(const QString& basedir) {
             platform::resolveIgnoringCase(basedir, u"patients/Cat%1/Cmt"_s.arg(n)));
 }
 
+bool isThereButNoRegularFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile();
+}
+
+bool sameName(const QString& name, const QStringList& names) {
+    return std::any_of(names.begin(), names.end(), [&](const QString& candidate) {
+        return name.compare(candidate, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// What a restore may write: inside the four data folders (or one of them, for a folder entry) and
+// the four settings files, names compared ignoring letter case. Nothing else of the base folder:
+// not the program, the account file, the status file, the backups or the local settings.
+bool inDataTree(const QString& relative, bool isFolder) {
+    const qsizetype slash = relative.indexOf(u'/');
+    if (slash < 0)
+        return isFolder ? sameName(relative, datatree::folders())
+                        : sameName(relative, datatree::settingsFiles());
+    return sameName(relative.left(slash), datatree::folders());
+}
+
 } // namespace
 
-bool restoreArchive(const QString& basedir, const QString& archivePath, const QString& sidecarPath,
-                    RestoreObserver& observer) {
-    bool flagmd5 = false;
+bool acceptPair(const QString& archivePath, const QString& sidecarPath, RestoreObserver& observer) {
     const QString sidecar = findSidecar(sidecarPath);
+    // Reading a FIFO waits for a writer that never comes; a device has no end.
+    if (isThereButNoRegularFile(sidecar) || isThereButNoRegularFile(archivePath))
+        return false;
+    bool flagmd5 = false;
     if (QFileInfo(sidecar).isFile()) {
         observer.sidecarFound();
         const QString md5 = maskchars(platform::readFirstLine(sidecar, SidecarLineLimit));
@@ -53,16 +82,34 @@ bool restoreArchive(const QString& basedir, const QString& archivePath, const QS
     }
     // Tested whatever the sidecar said; both must hold.
     const bool isZip = ZipReader::isZipArchive(archivePath);
-    if (!isZip || !flagmd5)
-        return false;
+    return isZip && flagmd5;
+}
 
+void extractDataTree(const QString& basedir, const QString& archivePath, const QString& sidecarPath,
+                     RestoreObserver& observer) {
+    const SameFile sidecar(findSidecar(sidecarPath));
     ZipReader reader(archivePath);
-    reader.extractAll(basedir,
-                      [&](const QString& fileName, const TZipHeader& header, qint64 position) {
-                          observer.progress(fileName, header, position);
-                      });
+    reader.extractAll(
+        basedir,
+        [&](const QString& fileName, const TZipHeader& header, qint64 position) {
+            observer.progress(fileName, header, position);
+        },
+        [&](const QString& relative, const QString& path, bool isFolder) {
+            return inDataTree(relative, isFolder) && !sidecar.isAt(path);
+        });
     applyFixUps(basedir);
-    return true;
+}
+
+std::optional<QString> restoreArchive(const QString& basedir, const QString& archivePath,
+                                      const QString& sidecarPath, const Clock& clock,
+                                      RestoreObserver& observer) {
+    if (!acceptPair(archivePath, sidecarPath, observer))
+        return std::nullopt;
+    observer.safetyCopyStarted();
+    const QString safetyCopy = saveCurrentData(basedir, clock);
+    observer.safetyCopyDone();
+    extractDataTree(basedir, archivePath, sidecarPath, observer);
+    return safetyCopy;
 }
 
 int ZipProgress::onEvent(const QString& fileName, const TZipHeader& header, qint64 position) {

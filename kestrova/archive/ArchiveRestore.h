@@ -1,8 +1,11 @@
 #pragma once
 
+#include "kestrova/archive/ArchiveName.h"
 #include "kestrova/archive/ZipHeader.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace kestrova::archive {
 
@@ -12,17 +15,34 @@ public:
     virtual ~RestoreObserver() = default;
     // The sidecar exists; its digest is read and compared next.
     virtual void sidecarFound() = 0;
+    // The pair is accepted: the current data tree is saved now, before anything is extracted.
+    virtual void safetyCopyStarted() = 0;
+    // It is saved; the extraction comes next.
+    virtual void safetyCopyDone() = 0;
     // An entry's progress: its full output path, its local header and the bytes written so far.
     virtual void progress(const QString& fileName, const TZipHeader& header, qint64 position) = 0;
 };
 
-// Restores the archive at archivePath into basedir when its sidecar at sidecarPath matches it and
-// it is a ZIP archive: extracts every entry, then makes the two fix-ups (the Mvmtn folder's
-// attributes, the ten "patients/CatN/Cmt" folders). Returns false when refused (nothing
-// extracted), true when restored. Throws platform::Error for every other failure, leaving the
-// entries extracted before it.
-bool restoreArchive(const QString& basedir, const QString& archivePath, const QString& sidecarPath,
-                    RestoreObserver& observer);
+// The restore decision: true when the sidecar at sidecarPath matches the archive at archivePath
+// and the archive is a ZIP archive. An archive or sidecar that is there but is no regular file (a
+// FIFO, a device, a folder) is refused at once, before anything is read from it.
+bool acceptPair(const QString& archivePath, const QString& sidecarPath, RestoreObserver& observer);
+
+// Extracts the archive's entries that belong to the data tree into basedir, then makes the two
+// fix-ups (the Mvmtn folder's attributes, the ten "patients/CatN/Cmt" folders). Entries outside
+// the four data folders and the four settings files are skipped, and so are the archive itself
+// and its sidecar wherever they lie. Throws platform::Error when it fails, leaving the entries
+// extracted before it.
+void extractDataTree(const QString& basedir, const QString& archivePath, const QString& sidecarPath,
+                     RestoreObserver& observer);
+
+// A whole restore: the decision, then a safety copy of the current data tree (saveCurrentData),
+// then the extraction. Returns the safety copy's archive path when restored, nothing when refused
+// (nothing saved, nothing extracted). Throws platform::Error for every other failure; when the
+// safety copy fails nothing is extracted.
+std::optional<QString> restoreArchive(const QString& basedir, const QString& archivePath,
+                                      const QString& sidecarPath, const Clock& clock,
+                                      RestoreObserver& observer);
 
 // The wheel position for each progress event. Keeps the output path of the last event for the
 // window's lifetime, so it carries from one restore to the next.

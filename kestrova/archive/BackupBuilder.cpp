@@ -4,6 +4,7 @@
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/DataTree.h"
 #include "kestrova/archive/ZipWriter.h"
+#include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/FolderCopy.h"
 #include "kestrova/platform/FolderDelete.h"
@@ -46,7 +47,67 @@ void archiveFolder(const QString& archivePath, const QString& folder,
     writer.close();
 }
 
+QString reasonFor(const platform::UncopiedFile& file) {
+    using Cause = platform::UncopiedFile::Cause;
+    switch (file.cause) {
+    case Cause::SymbolicLink:
+        return u"lien symbolique, non suivi"_s;
+    case Cause::UnreadableName:
+        return u"nom de fichier illisible"_s;
+    case Cause::NotARegularFile:
+        return u"ce n'est pas un fichier ordinaire"_s;
+    case Cause::UnreadableFolder:
+        return u"dossier illisible, son contenu n'est pas sauvegardé"_s;
+    case Cause::Vanished:
+        return u"fichier supprimé pendant la sauvegarde"_s;
+    case Cause::CopyFailed:
+        return file.message;
+    }
+    return file.message;
+}
+
+// Copies the four data folders into the staging folder; returns what was left out.
+std::vector<LeftOutFile> stageDataFolders(const QString& basedir, const QString& staging,
+                                          const BackupOptions& options) {
+    std::vector<LeftOutFile> leftOut;
+    const QDir base(basedir);
+    for (const QString& folder : datatree::folders()) {
+        const QString source = platform::resolveIgnoringCase(basedir, folder);
+        if (options.kind == BackupKind::SafetyCopy && !QFileInfo(source).isDir())
+            continue;
+        const std::vector<platform::UncopiedFile> uncopied =
+            platform::copyFolder(source, staging + u'/' + folder, options.beforeFileCopy);
+        for (const platform::UncopiedFile& file : uncopied) {
+            if (options.kind == BackupKind::SafetyCopy &&
+                file.cause == platform::UncopiedFile::Cause::CopyFailed)
+                throw platform::Error(file.message);
+            leftOut.push_back(
+                {QDir::toNativeSeparators(base.relativeFilePath(file.path)), reasonFor(file)});
+        }
+    }
+    return leftOut;
+}
+
+void writeLeftOutLog(const QString& archivePath, const std::vector<LeftOutFile>& leftOut) {
+    const QString path = leftOutLogPath(archivePath);
+    if (leftOut.empty()) {
+        QFile::remove(path); // an earlier run's list would no longer be true
+        return;
+    }
+    QString text;
+    for (const LeftOutFile& file : leftOut)
+        text += file.path + u" : "_s + file.reason + u"\r\n"_s;
+    const QByteArray bytes = text.toUtf8();
+    platform::File log(path, platform::File::Mode::CreateTruncate);
+    log.write(bytes.constData(), bytes.size());
+    log.close();
+}
+
 } // namespace
+
+QString leftOutLogPath(const QString& archivePath) {
+    return archivePath + u".log"_s;
+}
 
 void collectfiles(const QString& folder, const QString& fileName, QStringList& extrafiles) {
     const QString stored = platform::findNameIgnoringCase(folder, fileName);
@@ -57,8 +118,8 @@ void collectfiles(const QString& folder, const QString& fileName, QStringList& e
         extrafiles.append(u'\\' + stored);
 }
 
-QString buildBackup(const QString& basedir, const QString& archivePath,
-                    const BackupObserver& observer, const CompressionProgress& progress) {
+BackupResult buildBackup(const QString& basedir, const QString& archivePath,
+                         const BackupObserver& observer, const BackupOptions& options) {
     QStringList extrafiles;
     platform::File(archivePath, platform::File::Mode::CreateTruncate).close();
     observer(BackupMilestone::ArchiveCreated);
@@ -67,11 +128,10 @@ QString buildBackup(const QString& basedir, const QString& archivePath,
     const QString staging = platform::resolveIgnoringCase(basedir, datatree::stagingFolder());
     platform::deleteFolder(staging);
     QDir().mkdir(staging);
-    for (const QString& folder : datatree::folders())
-        platform::copyFolder(platform::resolveIgnoringCase(basedir, folder),
-                             staging + u'/' + folder);
+    BackupResult result;
+    result.leftOut = stageDataFolders(basedir, staging, options);
 
-    archiveFolder(archivePath, staging, progress);
+    archiveFolder(archivePath, staging, options.compressed);
     platform::deleteFolder(staging);
 
     for (const QString& name : datatree::settingsFiles())
@@ -92,7 +152,9 @@ QString buildBackup(const QString& basedir, const QString& archivePath,
     const QByteArray text = md5.toUtf8();
     sidecar.write(text.constData(), text.size());
     sidecar.close();
-    return md5;
+    writeLeftOutLog(archivePath, result.leftOut);
+    result.md5 = md5;
+    return result;
 }
 
 } // namespace kestrova::archive

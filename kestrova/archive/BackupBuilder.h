@@ -1,11 +1,13 @@
 #pragma once
 
 #include "kestrova/archive/ZipWriter.h"
+#include "kestrova/platform/FolderCopy.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace kestrova::archive {
 
@@ -19,15 +21,46 @@ enum class BackupMilestone {
 
 using BackupObserver = std::function<void(BackupMilestone)>;
 
+enum class BackupKind {
+    // Every data folder must exist; a file that cannot be copied is left out and listed.
+    Ordinary,
+    // Saves what exists before a restore: a missing data folder is simply absent, and a file that
+    // cannot be copied (a full disk) ends the build, since the restore would then overwrite it.
+    SafetyCopy,
+};
+
+struct BackupOptions {
+    BackupKind kind = BackupKind::Ordinary;
+    // A test seam, handed to the staging copy.
+    platform::BeforeFileCopy beforeFileCopy;
+    // Follows the compression of the staged folders: first told (0, total) once the staging copy
+    // is complete, then after every file or block.
+    CompressionProgress compressed;
+};
+
+// A file of the data folders that is not in the archive, and why.
+struct LeftOutFile {
+    QString path;   // relative to the base folder, with the system's separators
+    QString reason; // in French
+};
+
+struct BackupResult {
+    QString md5; // the masked digest text written to the sidecar
+    std::vector<LeftOutFile> leftOut;
+};
+
+// The list of what a backup left out: the archive's path with ".log" added.
+QString leftOutLogPath(const QString& archivePath);
+
 // Appends "\" and the file's stored name to extrafiles when a file (not a folder) whose name equals
 // fileName ignoring letter case exists in folder; "Confg.inf" is never appended.
 void collectfiles(const QString& folder, const QString& fileName, QStringList& extrafiles);
 
 // Saves the data tree of basedir into the archive at archivePath and writes its checksum sidecar.
-// Returns the masked digest text written to the sidecar. Errors end the build where they occur
-// and leave what was made so far. progress follows the compression of the staged folders: it is
-// first told (0, total) once the staging copy is complete, then after every file or block.
-QString buildBackup(const QString& basedir, const QString& archivePath,
-                    const BackupObserver& observer, const CompressionProgress& progress = {});
+// When files of the data folders are left out, lists them one a line, with their reasons, in a
+// UTF-8 file at leftOutLogPath; a complete backup removes a list of that name left by an earlier
+// run. Errors end the build where they occur and leave what was made so far.
+BackupResult buildBackup(const QString& basedir, const QString& archivePath,
+                         const BackupObserver& observer, const BackupOptions& options = {});
 
 } // namespace kestrova::archive

@@ -1,6 +1,7 @@
 #include "kestrova/archive/ZipReader.h"
 
 #include "kestrova/archive/CodePage437.h"
+#include "kestrova/archive/EntryPath.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/FileAttributes.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QSet>
-#include <QStringList>
 
 #include <algorithm>
 #include <memory>
@@ -63,39 +63,6 @@ private:
     File& m_file;
     bool m_kept = false;
 };
-
-// A component Windows would trim to nothing or to ".." (it drops trailing dots and spaces).
-bool onlyDotsAndSpaces(const QString& part) {
-    return std::all_of(part.begin(), part.end(), [](QChar c) { return c == u'.' || c == u' '; });
-}
-
-// The entry name as a path relative to the target folder, "/" between its parts, or nothing when
-// it would name something outside the folder or the folder itself. "\" separates as "/" does,
-// since Windows reads both.
-std::optional<QString> containedPath(const QString& name) {
-    if (name.startsWith(u'/') || name.startsWith(u'\\'))
-        return std::nullopt; // absolute, or a network share
-    if (name.size() >= 2 && name[1] == u':' && name[0].isLetter())
-        return std::nullopt; // a drive
-    QStringList kept;
-    const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        if (part == u"."_s)
-            continue;
-        if (part == u".."_s) {
-            if (kept.isEmpty())
-                return std::nullopt;
-            kept.removeLast();
-            continue;
-        }
-        if (onlyDotsAndSpaces(part) || part.contains(QChar(u'\0')))
-            return std::nullopt;
-        kept.append(part);
-    }
-    if (kept.isEmpty())
-        return std::nullopt;
-    return kept.join(u'/');
-}
 
 QString decodeName(const QByteArray& name, bool utf8) {
     return utf8 ? QString::fromUtf8(name) : fromCodePage437(name);
@@ -253,11 +220,12 @@ bool ZipReader::isZipArchive(const QString& path) {
 
 ZipReader::ZipReader(const QString& archivePath)
     : m_file(archivePath, File::Mode::Read), m_directory(zip::readCentralDirectory(m_file)),
-      m_size(quint64(m_file.size())) {}
+      m_size(quint64(m_file.size())), m_self(archivePath) {}
 
 ZipReader::~ZipReader() = default;
 
-int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress) {
+int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress,
+                          const EntryFilter& accept) {
     const bool utf8 =
         std::all_of(m_directory.entries.begin(), m_directory.entries.end(),
                     [](const zip::Entry& entry) { return (entry.flags & zip::FlagUtf8Name) != 0; });
@@ -273,7 +241,13 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
             continue;
         }
         const QString path = names.resolve(*relative);
-        if (name.endsWith(u'/') || name.endsWith(u'\\')) {
+        const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
+        // Never the archive being read: emptied by its own entry, it could not be read on.
+        if ((accept && !accept(*relative, path, isFolder)) || m_self.isAt(path)) {
+            ++skipped;
+            continue;
+        }
+        if (isFolder) {
             platform::createFolder(path);
             names.created(path);
             folders.insert(path);

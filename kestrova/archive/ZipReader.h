@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrova/archive/EntryPath.h"
 #include "kestrova/archive/ZipFormat.h"
 #include "kestrova/archive/ZipHeader.h"
 #include "kestrova/platform/File.h"
@@ -18,6 +19,10 @@ public:
     // Called with the entry's full output path, its local header and the bytes written so far.
     using ProgressHandler =
         std::function<void(const QString& fileName, const TZipHeader& header, qint64 position)>;
+    // Whether an entry that stays inside the target folder is written: its path relative to the
+    // folder ("/" between parts), its full output path and whether it is a folder entry.
+    using EntryFilter =
+        std::function<bool(const QString& relative, const QString& path, bool isFolder)>;
 
     // The restore's test whether a file is a ZIP archive: it can be opened and the end-record
     // signature lies within its last 65,535 bytes. Never throws; a file that cannot be opened or
@@ -32,11 +37,14 @@ public:
     ZipReader& operator=(const ZipReader&) = delete;
 
     // Extracts every entry, in central-directory order, into folder, replacing files of the same
-    // names; each path component resolves against what exists ignoring letter case. An entry
-    // whose path would leave folder (absolute, a drive, ".." climbing out) is skipped. Each
-    // entry's CRC-32 is checked; a damaged entry leaves no output file and ends the extraction
-    // with the reader's error, as does a damaged structure. Returns the number of entries skipped.
-    int extractAll(const QString& folder, const ProgressHandler& progress);
+    // names; each path component resolves against what exists ignoring letter case. Skipped: an
+    // entry whose path would leave folder (absolute, a drive, ".." climbing out) or holds a name
+    // Windows reads as something else, one that would write the archive itself, and one that
+    // accept refuses. Each entry's CRC-32 is checked; a damaged entry leaves no output file and
+    // ends the extraction with the reader's error, as does a damaged structure. Returns the
+    // number of entries skipped.
+    int extractAll(const QString& folder, const ProgressHandler& progress,
+                   const EntryFilter& accept = {});
 
     struct Workspace;
 
@@ -47,6 +55,7 @@ private:
     platform::File m_file;
     zip::CentralDirectory m_directory;
     quint64 m_size; // of the archive, read once
+    SameFile m_self;
 };
 
 } // namespace kestrova::archive

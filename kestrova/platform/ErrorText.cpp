@@ -27,6 +27,8 @@ QString reason(int errorNumber) {
     case ENOSPC:
     case EDQUOT:
         return u"Espace insuffisant sur le disque."_s;
+    case EFBIG:
+        return u"La taille du fichier dépasse la limite autorisée et ne peut pas être enregistrée."_s;
     case EBUSY:
     case ETXTBSY:
         return u"Le processus ne peut pas accéder au fichier car ce fichier est utilisé par un "

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 using kestrova::app::FileDialog;
 using kestrova::app::MessageBox;
@@ -158,4 +161,49 @@ TEST_F(LocalBackupTest, AnUnwritableStatusFileKeepsTheWindowOpenOnClose) {
     QDir(at(u"transit"_s)).removeRecursively();
     EXPECT_TRUE(closeWindow());
     EXPECT_EQ(status(), "0");
+}
+
+// The completion code is still written (Mirovel relies on it), but the label counts what was left
+// out and the list beside the archive names it; a later complete run of the same name removes it.
+TEST_F(LocalBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheArchive) {
+    const QString list = at(Proposed + u".log"_s);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QString label;
+        QByteArray list;
+    };
+    const Step steps[] = {
+        {"one symbolic link", [&] { QFile::link(at(u"index.inf"_s), at(u"Logs/lien"_s)); },
+         u"Sauvegarde terminée : 1 fichier non sauvegardé"_s,
+         "Logs/lien : lien symbolique, non suivi\r\n"},
+        {"and a FIFO",
+         [&] { ::mkfifo(QFile::encodeName(at(u"Patients/tube"_s)).constData(), 0644); },
+         u"Sauvegarde terminée : 2 fichiers non sauvegardés"_s,
+         "Logs/lien : lien symbolique, non suivi\r\n"
+         "Patients/tube : ce n'est pas un fichier ordinaire\r\n"},
+        {"nothing left out",
+         [&] {
+             QFile::remove(at(u"Logs/lien"_s));
+             QFile::remove(at(u"Patients/tube"_s));
+         },
+         u"Sauvegarde terminée"_s,
+         {}},
+    };
+    click(u"btn2"_s);
+    QByteArray codes;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        click(u"btn4"_s);
+        codes += '1';
+        LocalState done = BackupFinished;
+        done.lbl2Text = step.label;
+        EXPECT_EQ(localState(), done);
+        EXPECT_EQ(status(), codes);
+        EXPECT_EQ(QFileInfo::exists(list), !step.list.isEmpty());
+        if (!step.list.isEmpty()) {
+            EXPECT_EQ(readFile(list), step.list);
+        }
+    }
 }

@@ -4,10 +4,13 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/controls/ProgressWheel.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -24,11 +27,16 @@ using kestrova::testing::writeFile;
 
 namespace {
 
-LocalState restored(const QString& archive) {
+// The final text names the safety copy by its file name.
+LocalState restored(const QString& archive, const QString& safetyCopy) {
     return {
-        true, false, true, true, u"Restaurer"_s, true, true, archive, u"Restauration terminée"_s,
+        true, false,          true,
+        true, u"Restaurer"_s, true,
+        true, archive,        u"Restauration terminée (copie de sécurité : %1)"_s.arg(safetyCopy),
         100};
 }
+
+const QString SafetyCopyText = u"Copie de sécurité des données actuelles ..."_s;
 
 LocalState refused(const QString& archive) {
     return {true,
@@ -75,13 +83,16 @@ TEST_F(LocalRestoreTest, BackupThenRestoreThenCloseLeavesOneTwoZero) {
     changeTheDataTree();
 
     chooseArchive(archive);
+    const QByteArray archiveBytes = readFile(archive);
     click(u"btn4"_s);
-    EXPECT_EQ(localState(), restored(archive));
+    // Made in the same second as the archive being restored: the safety copy takes another name.
+    EXPECT_EQ(localState(), restored(archive, u"MvBcK 12-11-2018 20-59-00 (2).zip"_s));
     expectTheDataTreeBack();
     EXPECT_EQ(status(), "12");
+    EXPECT_EQ(readFile(archive), archiveBytes);
 
     click(u"btn4"_s); // still in restore mode, on the same archive
-    EXPECT_EQ(localState(), restored(archive));
+    EXPECT_EQ(localState(), restored(archive, u"MvBcK 12-11-2018 20-59-00 (3).zip"_s));
     EXPECT_TRUE(closeWindow());
     EXPECT_EQ(status(), "1220");
 }
@@ -160,7 +171,7 @@ TEST_F(LocalRestoreTest, ADamagedArchiveWithAMatchingSidecarIsShownAndStopsThePa
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
     EXPECT_EQ(boxes[0].text, u"Signature de l'en-tête local Zip non valide."_s);
-    LocalState chosen = restored(archive);
+    LocalState chosen = restored(archive, {});
     EXPECT_EQ(localState(), errorRaised(chosen, u"Vérification de la validité du fichier"_s, 99));
     EXPECT_FALSE(statusExists());
 }
@@ -183,10 +194,82 @@ TEST_F(LocalRestoreTest, ClosingDuringARestoreWritesZeroAtOnceAndClosesWhenItEnd
 
     // Meanwhile the four buttons were disabled and the wheel was at the first entry's start.
     EXPECT_EQ(during,
-              errorRaised(restored(archive), u"Vérification de la validité du fichier"_s, 0));
+              errorRaised(restored(archive, {}), u"Vérification de la validité du fichier"_s, 0));
     EXPECT_FALSE(closedAtOnce);
     EXPECT_EQ(statusAfterClose, "0");
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(status(), "02");
     expectTheDataTreeBack();
+}
+
+namespace {
+
+// What the label showed each time it was painted, with the wheel's position at that moment.
+class PaintedTexts final : public QObject {
+public:
+    PaintedTexts(QLabel* label, const kestrova::controls::TProgressWheel* wheel)
+        : m_label(label), m_wheel(wheel) {
+        label->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted.append(u"%1 @ %2"_s.arg(m_label->text()).arg(m_wheel->position()));
+        return false;
+    }
+    QStringList painted;
+
+private:
+    QLabel* m_label;
+    const kestrova::controls::TProgressWheel* m_wheel;
+};
+
+} // namespace
+
+// Before the first entry is extracted the data as they stand are saved; that safety copy is an
+// ordinary backup, so restoring it brings those data back.
+TEST_F(LocalRestoreTest, ARestoreSavesTheCurrentDataFirstAndThatCopyUndoesIt) {
+    const QString archive = backup(u"hier.zip"_s);
+    changeTheDataTree();
+    chooseArchive(archive);
+    PaintedTexts texts(control<QLabel>(u"lbl2"_s),
+                       control<kestrova::controls::TProgressWheel>(u"prgw1"_s));
+    click(u"btn4"_s);
+
+    const QString safetyCopy = u"MvBcK 12-11-2018 20-59-00.zip"_s;
+    EXPECT_EQ(localState(), restored(archive, safetyCopy));
+    // Shown while it is made, the wheel left where the sidecar check put it.
+    EXPECT_TRUE(texts.painted.contains(SafetyCopyText + u" @ 99"_s))
+        << texts.painted.join(u" | "_s).toStdString();
+    expectTheDataTreeBack();
+    EXPECT_TRUE(QFileInfo(at(u"backup/"_s + safetyCopy + u".ini"_s)).isFile());
+    EXPECT_FALSE(QFileInfo::exists(at(u"backup/"_s + safetyCopy + u".log"_s)));
+
+    m_now += 60;
+    chooseArchive(at(u"backup/"_s + safetyCopy));
+    click(u"btn4"_s);
+    EXPECT_EQ(localState(),
+              restored(at(u"backup/"_s + safetyCopy), u"MvBcK 12-11-2018 21-00-00.zip"_s));
+    EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "changed since the backup");
+    EXPECT_EQ(status(), "22");
+}
+
+TEST_F(LocalRestoreTest, ASafetyCopyThatFailsExtractsNothing) {
+    const QString archive = at(u"ailleurs/hier.zip"_s);
+    QDir().mkpath(at(u"ailleurs"_s));
+    kestrova::archive::buildBackup(base(), archive, [](kestrova::archive::BackupMilestone) {});
+    changeTheDataTree();
+    QDir(at(u"backup"_s)).removeRecursively();
+    writeFile(at(u"backup"_s), "a file where the backup folder should be");
+    chooseArchive(archive);
+    click(u"btn4"_s);
+
+    const auto boxes = takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible de créer le dossier"_s))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(localState(), errorRaised(restored(archive, {}), SafetyCopyText, 99));
+    EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "changed since the backup");
+    EXPECT_FALSE(QFileInfo::exists(at(u"index.inf"_s)));
+    EXPECT_FALSE(statusExists());
 }

@@ -114,6 +114,21 @@ TEST_F(OnlineBackupTest, StoresTheLocalArchiveAndSidecarByteForByteInANewFolder)
     EXPECT_EQ(onlineRoot().size(), 2);
 }
 
+TEST_F(OnlineBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheLocalArchive) {
+    QFile::link(at(u"index.inf"_s), at(u"Mvmtn/lien"_s));
+    openOnline(u"5"_s);
+    backupOnline();
+
+    const QString name = newOnlineName();
+    EXPECT_EQ(lbl3(), u"Sauvegarde terminée : 1 fichier non sauvegardé"_s);
+    EXPECT_EQ(status(), "1");
+    EXPECT_EQ(readFile(at(u"backup/"_s + name + u".zip.log"_s)),
+              "Mvmtn/lien : lien symbolique, non suivi\r\n");
+    // Only the archive and its sidecar go up.
+    EXPECT_EQ(QDir(online(name)).entryList(QDir::Files, QDir::Name),
+              (QStringList{name + u".zip"_s, name + u".zip.ini"_s}));
+}
+
 // The limit counts as the service lists: N entries, files included; N > L deletes the first
 // N - L + 1 listed folders, after both uploads.
 TEST_F(OnlineBackupTest, KeepsTheNumberOfOnlineBackupsNearTheLimit) {

@@ -17,8 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,12 +43,15 @@ namespace {
 class RecordingObserver : public kestrova::archive::RestoreObserver {
 public:
     void sidecarFound() override { ++sidecars; }
+    void safetyCopyStarted() override { steps.push_back(u"safety copy started"_s); }
+    void safetyCopyDone() override { steps.push_back(u"safety copy done"_s); }
     void progress(const QString& fileName, const TZipHeader& header, qint64 position) override {
         wheel.push_back(m_progress.onEvent(fileName, header, position));
         names.push_back(fileName);
     }
 
     int sidecars = 0;
+    std::vector<QString> steps;
     std::vector<int> wheel;
     std::vector<QString> names;
 
@@ -100,12 +110,19 @@ protected:
     }
 
     bool restore(const QString& archivePath, const QString& sidecarPath) {
-        return restoreArchive(target(), archivePath, sidecarPath, m_observer);
+        m_safetyCopy = restoreArchive(target(), archivePath, sidecarPath, clock(), m_observer);
+        return m_safetyCopy.has_value();
+    }
+    kestrova::archive::Clock clock() const {
+        return [] {
+            return kestrova::testing::localMoment(2018, 11, 12, 20, 59, 0);
+        };
     }
     bool restore() { return restore(archive(), archive() + u".ini"_s); }
 
     QTemporaryDir m_dir;
     RecordingObserver m_observer;
+    std::optional<QString> m_safetyCopy;
 };
 
 TEST_F(ArchiveRestoreTest, BackupComesBackIdenticalIntoAnEmptyBaseFolder) {
@@ -121,7 +138,12 @@ TEST_F(ArchiveRestoreTest, BackupComesBackIdenticalIntoAnEmptyBaseFolder) {
         state.lastWrite = dosResolution(state.lastWrite);
         expected[name] = state;
     }
-    EXPECT_EQ(filesOf(target()), expected);
+    std::map<QString, FileState> restored = filesOf(target());
+    // The safety copy of the empty base folder: an archive without entries and its sidecar.
+    const QString safetyCopy = QDir(target()).relativeFilePath(m_safetyCopy.value_or(QString()));
+    EXPECT_EQ(restored.erase(safetyCopy), 1u);
+    EXPECT_EQ(restored.erase(safetyCopy + u".ini"_s), 1u);
+    EXPECT_EQ(restored, expected);
     EXPECT_EQ(m_observer.sidecars, 1);
     EXPECT_EQ(QFileInfo(target() + u"/Mvmtn"_s).isDir(), true);
     // The fix-up finds "Patients" for "patients" and adds the comment folders the archive lacks.
@@ -280,9 +302,9 @@ TEST_P(DecisionTest, RestoresOnlyAMatchingZipArchive) {
     EXPECT_EQ(m_observer.sidecars, GetParam().sidecarsFound);
     EXPECT_EQ(readFile(target() + u"/kept.txt"_s), "kept");
     // A refusal extracts nothing and makes no fix-up.
-    const QStringList expected = GetParam().restored
-                                     ? QStringList{u"Logs"_s, u"kept.txt"_s, u"patients"_s}
-                                     : QStringList{u"kept.txt"_s};
+    const QStringList expected =
+        GetParam().restored ? QStringList{u"Logs"_s, u"backup"_s, u"kept.txt"_s, u"patients"_s}
+                            : QStringList{u"kept.txt"_s};
     EXPECT_EQ(QDir(target()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
               expected);
 }
@@ -308,8 +330,8 @@ TEST_F(ArchiveRestoreTest, SidecarWithoutItsArchiveIsTheOpenError) {
 
 TEST_F(ArchiveRestoreTest, DamagedEntryAfterTheDecisionIsTheReadError) {
     const QString a = at(u"bad.zip"_s);
-    writeFile(a, rawZip({{.name = "a.txt", .data = "a"},
-                         {.name = "b.txt", .data = "b", .crc = 0xDEADBEEF}}));
+    writeFile(a, rawZip({{.name = "Logs/a.txt", .data = "a"},
+                         {.name = "Logs/b.txt", .data = "b", .crc = 0xDEADBEEF}}));
     writeFile(a + u".ini"_s, maskedDigest(a));
     try {
         restore(a, a + u".ini"_s);
@@ -317,8 +339,8 @@ TEST_F(ArchiveRestoreTest, DamagedEntryAfterTheDecisionIsTheReadError) {
     } catch (const kestrova::platform::Error& error) {
         EXPECT_EQ(error.message(), u"Erreur de lecture du fichier zip"_s);
     }
-    EXPECT_EQ(readFile(target() + u"/a.txt"_s), "a");
-    EXPECT_FALSE(QFileInfo::exists(target() + u"/b.txt"_s));
+    EXPECT_EQ(readFile(target() + u"/Logs/a.txt"_s), "a");
+    EXPECT_FALSE(QFileInfo::exists(target() + u"/Logs/b.txt"_s));
     EXPECT_FALSE(QFileInfo::exists(target() + u"/patients"_s)); // no fix-up after a failure
 }
 
@@ -359,18 +381,18 @@ TEST(ZipProgress, WheelArithmetic) {
 
 TEST_F(ArchiveRestoreTest, WheelFollowsEachEntryAndCarriesTheLastNameToTheNextRestore) {
     const QString a = at(u"one.zip"_s);
-    writeFile(a, rawZip({{.name = "empty.txt", .data = {}}}));
+    writeFile(a, rawZip({{.name = "Logs/empty.txt", .data = {}}}));
     writeFile(a + u".ini"_s, maskedDigest(a));
     ASSERT_TRUE(restore(a, a + u".ini"_s));
     EXPECT_EQ(m_observer.wheel, std::vector<int>{0});
-    EXPECT_EQ(QFileInfo(target() + u"/empty.txt"_s).size(), 0);
+    EXPECT_EQ(QFileInfo(target() + u"/Logs/empty.txt"_s).size(), 0);
     // The same single empty entry again: its only event repeats the last name, with size 0.
     ASSERT_TRUE(restore(a, a + u".ini"_s));
     EXPECT_EQ(m_observer.wheel, (std::vector<int>{0, 0}));
 
     const QString b = at(u"two.zip"_s);
-    writeFile(b, rawZip({{.name = "big.bin", .data = kestrova::testing::noise(200000)},
-                         {.name = "small.txt", .data = "s", .method = 0}}));
+    writeFile(b, rawZip({{.name = "Transfert/big.bin", .data = kestrova::testing::noise(200000)},
+                         {.name = "Transfert/small.txt", .data = "s", .method = 0}}));
     writeFile(b + u".ini"_s, maskedDigest(b));
     m_observer.wheel.clear();
     ASSERT_TRUE(restore(b, b + u".ini"_s));
@@ -391,8 +413,8 @@ class Unseekable:
     def write(self, b): return self.f.write(b)
     def flush(self): self.f.flush()
 with open(sys.argv[1], 'wb') as raw, zipfile.ZipFile(Unseekable(raw), 'w', zipfile.ZIP_DEFLATED) as z:
-    z.writestr('big.bin', bytes(range(256)) * 2000)
-    z.writestr('empty.txt', b'')
+    z.writestr('Mvmtn/big.bin', bytes(range(256)) * 2000)
+    z.writestr('Mvmtn/empty.txt', b'')
 )"_s,
                                  {a});
     writeFile(a + u".ini"_s, maskedDigest(a));
@@ -401,7 +423,207 @@ with open(sys.argv[1], 'wb') as raw, zipfile.ZipFile(Unseekable(raw), 'w', zipfi
     EXPECT_EQ(m_observer.wheel.front(), 0);
     EXPECT_EQ(m_observer.wheel[m_observer.wheel.size() - 2], 100);
     EXPECT_EQ(m_observer.wheel.back(), 0);
-    EXPECT_EQ(readFile(target() + u"/big.bin"_s).size(), 512000);
+    EXPECT_EQ(readFile(target() + u"/Mvmtn/big.bin"_s).size(), 512000);
 }
 
 } // namespace
+
+// ---- What a restore may write ----
+
+namespace {
+
+// The files of the base folder that are no part of the data tree, as a Mirovel folder holds them.
+const std::map<QString, QByteArray> NotDataTree = {
+    {u"kestrova"_s, "the program"},
+    {u"mvcloud.lic"_s, "the account"},
+    {u"transit"_s, "1"},
+    {u"Confg.inf"_s, "local settings"},
+    {u"Mirovel.exe"_s, "the host program"},
+    {u"backup/older.zip"_s, "an older backup"},
+};
+
+struct CraftedCase {
+    const char* label;
+    QByteArray name; // the crafted entry, among genuine ones
+};
+
+std::vector<CraftedCase> craftedCases() {
+    return {
+        {"TheProgramItself", "kestrova"},
+        {"TheAccountFile", "mvcloud.lic"},
+        {"TheStatusFile", "transit"},
+        {"TheLocalSettings", "Confg.inf"},
+        {"TheLocalSettingsInAnotherCase", "CONFG.INF"},
+        {"AnotherRootFile", "Mirovel.exe"},
+        {"ANewRootFile", "nouveau.txt"},
+        {"ThroughADataFolder", "Logs/../mvcloud.lic"},
+        {"AnOlderBackup", "backup/older.zip"},
+        {"TheArchiveBeingRead", "backup/x.zip"},
+        {"TheArchiveBeingReadInAnotherCase", "BACKUP/X.ZIP"},
+        {"TheSidecarBeingRead", "backup/x.zip.ini"},
+        {"ATemporaryFolder", "tempbck/x.zip"},
+        {"AFileNamedLikeADataFolder", "Mvmtn"},
+        {"DeviceCon", "Logs/CON"},
+        {"DevicePrnWithAnExtension", "Logs/prn.txt"},
+        {"DeviceAux", "Patients/Aux.tar.gz"},
+        {"DeviceNul", "Patients/nul"},
+        {"DeviceCom1", "Logs/COM1"},
+        {"DeviceCom9WithAnExtension", "Logs/com9.log"},
+        {"DeviceLpt1", "Logs/LPT1"},
+        {"DeviceLpt9", "Logs/lPt9.dat"},
+        {"DeviceAsAFolder", "Logs/con/x.txt"},
+        {"DeviceWithSpacesBeforeItsExtension", "Logs/NUL  .txt"},
+        {"AStream", "Logs/journal.log:secret"},
+        {"AControlCharacter", "Logs/a\x01.txt"},
+        {"ATab", "Logs/a\tb.txt"},
+        {"ATrailingDot", "Logs/journal."},
+        {"ATrailingSpace", "Logs/journal "},
+        {"AFolderWithATrailingDot", "Patients/Cat0./x.txt"},
+    };
+}
+
+class CraftedEntryTest : public ArchiveRestoreTest,
+                         public ::testing::WithParamInterface<CraftedCase> {};
+
+} // namespace
+
+// A signed archive is no proof against someone who has the program: a crafted entry is skipped
+// like one that leaves the base folder, and the data entries around it are restored.
+TEST_P(CraftedEntryTest, IsSkippedAndTheDataEntriesAreRestored) {
+    for (const auto& [name, bytes] : NotDataTree)
+        writeFile(target() + u'/' + name, bytes);
+    const QString a = target() + u"/backup/x.zip"_s;
+    writeFile(a, rawZip({{.name = "Logs/journal.log", .data = "journal"},
+                         {.name = GetParam().name, .data = "crafted"},
+                         {.name = "index.inf", .data = "index"}}));
+    const QByteArray archiveBytes = readFile(a);
+    writeFile(a + u".ini"_s, maskedDigest(a));
+    const QByteArray sidecarBytes = readFile(a + u".ini"_s);
+
+    ASSERT_TRUE(restore(a, a + u".ini"_s));
+
+    EXPECT_EQ(readFile(target() + u"/Logs/journal.log"_s), "journal");
+    EXPECT_EQ(readFile(target() + u"/index.inf"_s), "index");
+    EXPECT_EQ(readFile(a), archiveBytes);
+    EXPECT_EQ(readFile(a + u".ini"_s), sidecarBytes);
+    std::map<QString, FileState> after = filesOf(target());
+    for (const auto& [name, bytes] : NotDataTree) {
+        EXPECT_EQ(after[name].bytes, bytes) << name.toStdString();
+        after.erase(name);
+    }
+    const QString safetyCopy = QDir(target()).relativeFilePath(m_safetyCopy.value_or(QString()));
+    for (const QString& name :
+         QStringList{u"backup/x.zip"_s, u"backup/x.zip.ini"_s, safetyCopy, safetyCopy + u".ini"_s})
+        EXPECT_EQ(after.erase(name), 1u) << name.toStdString();
+    QStringList written;
+    for (const auto& item : after)
+        written.append(item.first);
+    EXPECT_EQ(written, (QStringList{u"Logs/journal.log"_s, u"index.inf"_s}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, CraftedEntryTest, ::testing::ValuesIn(craftedCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The user may pick an archive inside a data folder: its own entries must not empty it.
+TEST_F(ArchiveRestoreTest, AnArchiveInsideADataFolderIsNeitherWrittenNorItsSidecar) {
+    const QString a = target() + u"/Transfert/reçu.zip"_s;
+    writeFile(a, rawZip({{.name = "Transfert/reçu.zip", .data = "would empty the archive"},
+                         {.name = "TRANSFERT/REÇU.ZIP.INI", .data = "would spoil the pair"},
+                         {.name = "Transfert/../Transfert/./reçu.zip", .data = "again"},
+                         {.name = "Transfert/autre.txt", .data = "restored"}}));
+    const QByteArray archiveBytes = readFile(a);
+    writeFile(a + u".ini"_s, maskedDigest(a));
+
+    ASSERT_TRUE(restore(a, a + u".ini"_s));
+    EXPECT_EQ(readFile(a), archiveBytes);
+    EXPECT_EQ(readFile(a + u".ini"_s), maskedDigest(a));
+    EXPECT_EQ(readFile(target() + u"/Transfert/autre.txt"_s), "restored");
+}
+
+// ---- Only regular files are read ----
+
+namespace {
+
+struct NotAFileCase {
+    const char* label;
+    bool archive; // the archive, or else the sidecar, is replaced
+    std::function<void(const QString& path)> make;
+};
+
+void makeFifo(const QString& path) {
+    QFile::remove(path);
+    ::mkfifo(QFile::encodeName(path).constData(), 0644);
+}
+
+std::vector<NotAFileCase> notAFileCases() {
+    const auto folder = [](const QString& path) {
+        QFile::remove(path);
+        QDir().mkpath(path);
+    };
+    const auto device = [](const QString& path) {
+        QFile::remove(path);
+        QFile::link(u"/dev/zero"_s, path);
+    };
+    return {
+        {"ArchiveIsAFifo", true, makeFifo}, {"SidecarIsAFifo", false, makeFifo},
+        {"ArchiveIsAFolder", true, folder}, {"SidecarIsAFolder", false, folder},
+        {"ArchiveIsADevice", true, device}, {"SidecarIsADevice", false, device},
+    };
+}
+
+// Opens the FIFOs at path for writing until done is set: a reader that waits on one is let go (it
+// reads an end of file) instead of holding the test for ever.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(QStringList paths)
+        : m_thread([this, paths = std::move(paths)] {
+              const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+              while (!m_done) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                  if (std::chrono::steady_clock::now() < patience)
+                      continue;
+                  for (const QString& path : paths) {
+                      const int fd =
+                          ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                      if (fd >= 0)
+                          ::close(fd);
+                  }
+              }
+          }) {}
+    ~FifoWatchdog() {
+        m_done = true;
+        m_thread.join();
+    }
+    FifoWatchdog(const FifoWatchdog&) = delete;
+    FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+
+private:
+    std::atomic<bool> m_done = false;
+    std::thread m_thread;
+};
+
+class NotAFileTest : public ArchiveRestoreTest,
+                     public ::testing::WithParamInterface<NotAFileCase> {};
+
+} // namespace
+
+TEST_P(NotAFileTest, IsRefusedAtOnce) {
+    const QString a = at(u"pair/x.zip"_s);
+    writeFile(a, rawZip({{.name = "Logs/restored.txt", .data = "restored"}}));
+    writeFile(a + u".ini"_s, maskedDigest(a));
+    GetParam().make(GetParam().archive ? a : a + u".ini"_s);
+
+    const FifoWatchdog watchdog({a, a + u".ini"_s});
+    const auto start = std::chrono::steady_clock::now();
+    const bool restored = restore(a, a + u".ini"_s);
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_FALSE(restored);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(m_observer.sidecars, 0);
+    EXPECT_TRUE(m_observer.steps.empty());
+    EXPECT_FALSE(QFileInfo::exists(target()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, NotAFileTest, ::testing::ValuesIn(notAFileCases()),
+                         [](const auto& info) { return std::string(info.param.label); });

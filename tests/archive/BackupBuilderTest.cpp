@@ -3,6 +3,7 @@
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/platform/Error.h"
 
+#include "ChildProcess.h"
 #include "TestFiles.h"
 #include "ZipCheckers.h"
 
@@ -12,11 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::archive::BackupMilestone;
+using kestrova::archive::BackupOptions;
 using kestrova::archive::buildBackup;
+using kestrova::archive::leftOutLogPath;
 using kestrova::archive::maskchars;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
@@ -102,7 +109,7 @@ TEST_F(BackupBuilderTest, ArchivesTheDataTreeInOrderForOtherTools) {
 TEST_F(BackupBuilderTest, SidecarUnmasksToTheArchivesMd5) {
     makeDataTree();
     QDir().mkpath(at(u"backup"_s));
-    const QString masked = buildBackup(base(), archivePath(), [](BackupMilestone) {});
+    const QString masked = buildBackup(base(), archivePath(), [](BackupMilestone) {}).md5;
 
     const QByteArray sidecar = readFile(archivePath() + u".ini"_s);
     EXPECT_FALSE(sidecar.startsWith("\xEF\xBB\xBF"));
@@ -196,4 +203,165 @@ TEST(CollectFiles, FindsStoredCaseAndNeverTheConfigurationFile) {
          {u"index.inf"_s, u"confg.inf"_s, u"Confg.inf"_s, u"patient.inf"_s, u"absent.inf"_s})
         kestrova::archive::collectfiles(folder, name, extrafiles);
     EXPECT_EQ(extrafiles, QStringList{u"\\Index.inf"_s});
+}
+
+// ---- What a backup leaves out ----
+
+namespace {
+
+// The entries of the archive of makeDataTree, sorted.
+QStringList completeEntries() {
+    QStringList names{u"Logs/2024/janvier.log"_s,
+                      u"Logs/.hidden-state"_s,
+                      u"Transfert/envoi.dat"_s,
+                      u"Patients/Cat0/Cmt/note.txt"_s,
+                      u"Patients/Cat1/Éléonore Müller.txt"_s,
+                      u"Mvmtn/m.bin"_s,
+                      u"destinataire.inf"_s,
+                      u"Index.inf"_s,
+                      u"patient.inf"_s,
+                      u"utilisateur.inf"_s};
+    names.sort();
+    return names;
+}
+
+constexpr qint64 NoLimit = qint64(1) << 40;
+
+struct LeftOutCase {
+    const char* label;
+    // Adds the file that will be left out to the data tree in base; returns its path relative to
+    // base as the list names it.
+    std::function<QString(const QString& base)> make;
+    // The reason the list gives, from the base folder's path.
+    std::function<QString(const QString& base)> reason;
+    qint64 fileSizeLimit = NoLimit;
+    kestrova::platform::BeforeFileCopy meanwhile = {};
+};
+
+std::vector<LeftOutCase> leftOutCases() {
+    return {
+        {"DiskFullPartWay",
+         [](const QString& base) {
+             writeFile(base + u"/Transfert/gros.bin"_s, kestrova::testing::randomBytes(400 * 1024));
+             return u"Transfert/gros.bin"_s;
+         },
+         [](const QString& base) {
+             return u"Impossible d'écrire dans le fichier \"%1/tempdata/Transfert/gros.bin\". La "
+                    u"taille du fichier dépasse la limite autorisée et ne peut pas être "
+                    u"enregistrée."_s.arg(base);
+         },
+         256 * 1024},
+        {"ReadError",
+         [](const QString& base) {
+             writeFile(base + u"/Patients/illisible.dat"_s, QByteArray(5000, 'r'));
+             return u"Patients/illisible.dat"_s;
+         },
+         [](const QString& base) {
+             return u"Impossible de lire le fichier \"%1/Patients/illisible.dat\". Accès refusé."_s
+                 .arg(base);
+         },
+         NoLimit,
+         // Opening works and reading fails: a folder has taken the file's place.
+         [](const QString& source) {
+             if (source.endsWith(u"illisible.dat"_s)) {
+                 QFile::remove(source);
+                 QDir().mkpath(source);
+             }
+         }},
+        {"FileThatVanishes",
+         [](const QString& base) {
+             writeFile(base + u"/Logs/2024/février.log"_s, "deleted by another program");
+             return u"Logs/2024/février.log"_s;
+         },
+         [](const QString&) { return u"fichier supprimé pendant la sauvegarde"_s; }, NoLimit,
+         [](const QString& source) {
+             if (source.endsWith(u"février.log"_s))
+                 QFile::remove(source);
+         }},
+        {"SymbolicLink",
+         [](const QString& base) {
+             QFile::link(base + u"/Confg.inf"_s, base + u"/Logs/lien.inf"_s);
+             return u"Logs/lien.inf"_s;
+         },
+         [](const QString&) {
+             return u"lien symbolique, non suivi"_s;
+         }},
+        {"NameThatIsNotUtf8",
+         [](const QString& base) {
+             const QByteArray path = QFile::encodeName(base) + "/Mvmtn/caf\xE9.txt";
+             const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+             ::close(fd);
+             return u"Mvmtn/caf\uFFFD.txt"_s;
+         },
+         [](const QString&) {
+             return u"nom de fichier illisible"_s;
+         }},
+        {"Fifo",
+         [](const QString& base) {
+             ::mkfifo(QFile::encodeName(base + u"/Mvmtn/tube"_s).constData(), 0644);
+             return u"Mvmtn/tube"_s;
+         },
+         [](const QString&) {
+             return u"ce n'est pas un fichier ordinaire"_s;
+         }},
+    };
+}
+
+class LeftOutTest : public BackupBuilderTest, public ::testing::WithParamInterface<LeftOutCase> {
+protected:
+    void TearDown() override {
+        // Qt cannot name a Latin-1 file, so QTemporaryDir could not remove it.
+        kestrova::testing::run(u"rm"_s, {u"-rf"_s, base() + u"/Mvmtn"_s});
+    }
+};
+
+} // namespace
+
+TEST_P(LeftOutTest, TheArchiveLacksTheFileAndTheListSaysWhy) {
+    makeDataTree();
+    QDir().mkpath(at(u"backup"_s));
+    const QString item = GetParam().make(base());
+    BackupOptions options;
+    options.beforeFileCopy = GetParam().meanwhile;
+
+    const auto child = kestrova::testing::runInChild(GetParam().fileSizeLimit, [&] {
+        return QByteArray::number(buildBackup(
+                                      base(), archivePath(), [](BackupMilestone) {}, options)
+                                      .leftOut.size());
+    });
+
+    ASSERT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_EQ(child.output, "1");
+    auto report = kestrova::testing::pythonZipCheck(archivePath());
+    ASSERT_TRUE(report.ok) << report.output.toStdString();
+    report.names.sort();
+    EXPECT_EQ(report.names, completeEntries());
+    EXPECT_EQ(QString::fromUtf8(readFile(leftOutLogPath(archivePath()))),
+              item + u" : "_s + GetParam().reason(base()) + u"\r\n"_s);
+    EXPECT_FALSE(QFileInfo::exists(at(u"tempdata"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(BackupBuilder, LeftOutTest, ::testing::ValuesIn(leftOutCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(BackupBuilderTest, ACompleteBackupWritesNoListAndRemovesAStaleOne) {
+    makeDataTree();
+    QDir().mkpath(at(u"backup"_s));
+    writeFile(leftOutLogPath(archivePath()), "Logs/x : from an earlier run of the same name");
+    const auto result = buildBackup(base(), archivePath(), [](BackupMilestone) {});
+    EXPECT_TRUE(result.leftOut.empty());
+    EXPECT_FALSE(QFileInfo::exists(leftOutLogPath(archivePath())));
+    EXPECT_EQ(leftOutLogPath(archivePath()), archivePath() + u".log"_s);
+}
+
+TEST_F(BackupBuilderTest, EveryLeftOutFileIsListedOneALine) {
+    makeDataTree();
+    QDir().mkpath(at(u"backup"_s));
+    QFile::link(at(u"index.inf"_s), at(u"Logs/a"_s));
+    QFile::link(at(u"index.inf"_s), at(u"Patients/Cat0/b"_s));
+    const auto result = buildBackup(base(), archivePath(), [](BackupMilestone) {});
+    ASSERT_EQ(result.leftOut.size(), 2u);
+    const QString list = QString::fromUtf8(readFile(leftOutLogPath(archivePath())));
+    EXPECT_EQ(list, u"Logs/a : lien symbolique, non suivi\r\n"
+                    u"Patients/Cat0/b : lien symbolique, non suivi\r\n"_s);
 }

@@ -70,3 +70,19 @@ TEST_F(DownloadedBackup, WhatIsNoArchiveEndsItAndStaysInTempbck) {
     EXPECT_THROW(takeDownloadedBackup(base(), u"N"_s), Error);
     EXPECT_TRUE(QFileInfo(downloadedArchivePath(base(), u"N"_s)).isFile());
 }
+
+// The folder archive is unpacked beside itself: an entry of its own name would empty it before it
+// is read to its end. Names Windows reads as devices or streams are skipped here too.
+TEST_F(DownloadedBackup, NeverWritesTheFolderArchiveItReads) {
+    writeFile(downloadedArchivePath(base(), u"N"_s),
+              rawZip({{"N.zip", "would replace the folder archive"},
+                      {"n.ZIP", "the same in another case"},
+                      {"N/CON", "a device on Windows"},
+                      {"N/N.zip:flux", "a stream on Windows"},
+                      {"N/N.zip", "the archive"},
+                      {"N/N.zip.ini", "the sidecar"}}));
+    EXPECT_EQ(takeDownloadedBackup(base(), u"N"_s), at(u"backup/N"_s));
+    EXPECT_EQ(readFile(at(u"backup/N.zip"_s)), "the archive");
+    EXPECT_EQ(readFile(at(u"backup/N.zip.ini"_s)), "the sidecar");
+    EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
+}

@@ -2,6 +2,7 @@
 
 #include "kestrova/platform/Error.h"
 
+#include "ChildProcess.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -10,9 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
+using kestrova::platform::copyFile;
 using kestrova::platform::copyFolder;
 using kestrova::platform::Error;
+using kestrova::platform::UncopiedFile;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
 
@@ -49,8 +58,12 @@ TEST(FolderCopy, OverwritesKeepsOthersAndSkipsWhatCannotBeCopied) {
     writeFile(dst + u"/only-here.txt"_s, "kept");
     QDir().mkpath(dst + u"/blocked"_s); // a folder where the file should go
 
-    copyFolder(src, dst);
+    const std::vector<UncopiedFile> uncopied = copyFolder(src, dst);
 
+    ASSERT_EQ(uncopied.size(), 1u);
+    EXPECT_EQ(uncopied[0].path, src + u"/blocked"_s);
+    EXPECT_EQ(uncopied[0].cause, UncopiedFile::Cause::CopyFailed);
+    EXPECT_TRUE(uncopied[0].message.startsWith(u"Impossible de créer le fichier"_s));
     EXPECT_EQ(readFile(dst + u"/same.txt"_s), "new");
     EXPECT_EQ(readFile(dst + u"/only-here.txt"_s), "kept");
     EXPECT_EQ(readFile(dst + u"/after.txt"_s), "still copied");
@@ -66,4 +79,157 @@ TEST(FolderCopy, MissingSourceFailsWithFolderNotFound) {
         EXPECT_EQ(error.message(), u"Impossible de trouver le chemin spécifié"_s);
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"dst"_s)));
+}
+
+namespace {
+
+using Cause = UncopiedFile::Cause;
+
+// A file whose name is not valid UTF-8, as another system may have left it; returns the name as
+// the listing shows it.
+QString makeLatin1Named(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder) + "/caf\xE9.txt";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, "latin-1", 7) != 7)
+        throw std::runtime_error("cannot make the Latin-1 name");
+    ::close(fd);
+    return QFile::decodeName(path);
+}
+
+struct LeftOutCase {
+    const char* label;
+    // Makes the item in src and returns the path the copy reports for it.
+    std::function<QString(const QString& src)> make;
+    Cause cause;
+    // Changes the item just before it is copied, as another program would.
+    std::function<void(const QString& source)> meanwhile = {};
+};
+
+std::vector<LeftOutCase> leftOutCases() {
+    return {
+        {"SymbolicLinkToAFile",
+         [](const QString& src) {
+             QFile::link(src + u"/keep.txt"_s, src + u"/link.txt"_s);
+             return src + u"/link.txt"_s;
+         },
+         Cause::SymbolicLink},
+        {"SymbolicLinkToAFolder",
+         [](const QString& src) {
+             QDir().mkpath(src + u"/../elsewhere"_s);
+             writeFile(src + u"/../elsewhere/x.txt"_s, "x");
+             QFile::link(src + u"/../elsewhere"_s, src + u"/sub/linked"_s);
+             return src + u"/sub/linked"_s;
+         },
+         Cause::SymbolicLink},
+        {"NameThatIsNotUtf8", [](const QString& src) { return makeLatin1Named(src + u"/sub"_s); },
+         Cause::UnreadableName},
+        {"FolderNameThatIsNotUtf8",
+         [](const QString& src) {
+             const QByteArray path = QFile::encodeName(src + u"/sub"_s) + "/dossi\xE9";
+             ::mkdir(path.constData(), 0755);
+             ::close(
+                 ::open(QByteArray(path + "/inside.txt").constData(), O_WRONLY | O_CREAT, 0644));
+             return QFile::decodeName(path);
+         },
+         Cause::UnreadableFolder},
+        {"Fifo",
+         [](const QString& src) {
+             ::mkfifo(QFile::encodeName(src + u"/sub/fifo"_s).constData(), 0644);
+             return src + u"/sub/fifo"_s;
+         },
+         Cause::NotARegularFile},
+        {"FileThatVanishes",
+         [](const QString& src) {
+             writeFile(src + u"/sub/vanishes.txt"_s, "here at the listing");
+             return src + u"/sub/vanishes.txt"_s;
+         },
+         Cause::Vanished,
+         [](const QString& source) {
+             if (source.endsWith(u"vanishes.txt"_s))
+                 QFile::remove(source);
+         }},
+        {"ReadError",
+         [](const QString& src) {
+             writeFile(src + u"/sub/unreadable.dat"_s, QByteArray(1000, 'u'));
+             return src + u"/sub/unreadable.dat"_s;
+         },
+         Cause::CopyFailed,
+         // Opening works, reading fails: what a file locked by another program gives on Windows.
+         [](const QString& source) {
+             if (source.endsWith(u"unreadable.dat"_s)) {
+                 QFile::remove(source);
+                 QDir().mkpath(source);
+             }
+         }},
+    };
+}
+
+class LeftOutTest : public ::testing::TestWithParam<LeftOutCase> {};
+
+} // namespace
+
+TEST_P(LeftOutTest, IsReportedWithItsCauseAndLeavesNothingInTheCopy) {
+    QTemporaryDir dir;
+    const QString src = dir.filePath(u"src"_s);
+    const QString dst = dir.filePath(u"dst"_s);
+    writeFile(src + u"/keep.txt"_s, "kept");
+    writeFile(src + u"/sub/also kept.txt"_s, "kept too");
+    const QString item = GetParam().make(src);
+
+    const std::vector<UncopiedFile> uncopied = copyFolder(src, dst, GetParam().meanwhile);
+
+    ASSERT_EQ(uncopied.size(), 1u);
+    EXPECT_EQ(uncopied[0].path, item);
+    EXPECT_EQ(uncopied[0].cause, GetParam().cause);
+    EXPECT_EQ(uncopied[0].message.isEmpty(), GetParam().cause != Cause::CopyFailed);
+    EXPECT_EQ(readFile(dst + u"/keep.txt"_s), "kept");
+    EXPECT_EQ(readFile(dst + u"/sub/also kept.txt"_s), "kept too");
+    const QString copied = dst + item.mid(src.size());
+    EXPECT_FALSE(QFileInfo::exists(copied) || QFileInfo(copied).isSymLink());
+    EXPECT_EQ(
+        QDir(dst + u"/sub"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{u"also kept.txt"_s});
+    // Qt cannot name a Latin-1 file, so QTemporaryDir could not remove it.
+    kestrova::testing::run(u"rm"_s, {u"-rf"_s, src});
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderCopy, LeftOutTest, ::testing::ValuesIn(leftOutCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FolderCopy, AFolderThatCannotBeListedIsReportedWhole) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root lists every folder";
+    QTemporaryDir dir;
+    const QString src = dir.filePath(u"src"_s);
+    writeFile(src + u"/closed/inside.txt"_s, "cannot be reached");
+    QFile(src + u"/closed"_s).setPermissions(QFile::WriteOwner);
+    const std::vector<UncopiedFile> uncopied = copyFolder(src, dir.filePath(u"dst"_s));
+    QFile(src + u"/closed"_s)
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(uncopied.size(), 1u);
+    EXPECT_EQ(uncopied[0].path, src + u"/closed"_s);
+    EXPECT_EQ(uncopied[0].cause, Cause::UnreadableFolder);
+}
+
+// A disk that fills up part-way through a file: the copy fails and no cut-off file is left, not
+// even the older copy it was replacing.
+TEST(FolderCopy, ACopyCutOffByAFullDiskLeavesNoPartialFile) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(u"big.bin"_s);
+    const QString destination = dir.filePath(u"copy/big.bin"_s);
+    writeFile(source, kestrova::testing::randomBytes(300 * 1024));
+    writeFile(destination, "an older copy");
+    const auto result = kestrova::testing::runInChild(100 * 1024, [&] {
+        try {
+            copyFile(source, destination);
+        } catch (const Error& error) {
+            return error.message().toUtf8();
+        }
+        return QByteArray("copied whole");
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(QString::fromUtf8(result.output)
+                    .startsWith(u"Impossible d'écrire dans le fichier \"%1\"."_s.arg(destination)))
+        << result.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(destination));
 }

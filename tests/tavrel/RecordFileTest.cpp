@@ -1,5 +1,6 @@
 #include "tavrel/RecordFile.h"
 
+#include "OrdinaryUser.h"
 #include "RecordBytes.h"
 #include "TestFiles.h"
 #include "tavrel/Failure.h"
@@ -11,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
+using kestrova::testing::OrdinaryUser;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
 using tavrel::GENINFFONT;
@@ -111,6 +114,100 @@ TEST_F(RecordFileTest, RewriteOverAFolderIsDenied) {
         EXPECT_EQ(failure.message(), u"Accès refusé"_s);
     }
 }
+
+// Who may write where, as an ordinary user meets it: a program folder that belongs to the
+// administrator with a record file that belongs to the user, or a record file made read-only.
+struct Rights {
+    const char* name;
+    mode_t folderMode;
+    mode_t fileMode;
+    bool ownedByAnother;     // folder and file belong to root: only a test run as root can say
+    const char16_t* failure; // empty when the rebuild succeeds
+    bool sameFile;           // the file was rewritten in place rather than replaced
+};
+
+void PrintTo(const Rights& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RewriteAsOrdinaryUser : public ::testing::TestWithParam<Rights> {
+protected:
+    void TearDown() override {
+        // Writable again, so that the temporary folder can go.
+        ::chmod(QFile::encodeName(m_records).constData(), 0755);
+        ::chmod(QFile::encodeName(recordPath()).constData(), 0644);
+    }
+
+    QString recordPath() const { return m_records + u"/ValFt.inf"_s; }
+
+    QTemporaryDir m_folder;
+    QString m_records = m_folder.filePath(u"Mirovel"_s);
+};
+
+ino_t inodeOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The atomic rewrite where a temporary file can be made beside the record and renamed over it; the
+// plain rewrite in place otherwise; a file that may not be written is refused and left unchanged.
+TEST_P(RewriteAsOrdinaryUser, RebuildsWhatThePlainRewriteWould) {
+    const Rights& rights = GetParam();
+    const OrdinaryUser user;
+    if (rights.ownedByAnother && !user.dropsPrivileges())
+        GTEST_SKIP() << "only a test run as root can give the folder to another user";
+    std::cout << (user.dropsPrivileges()
+                      ? "run as root: the rebuild runs in a child process as uid "
+                      : "run as an ordinary user: the rebuild runs in this process as uid ")
+              << user.uid() << std::endl;
+
+    const QByteArray old = recordBytes(12, half, 5, '\x33') + recordBytes(1, half, 1, '\0');
+    writeFile(recordPath(), old);
+    if (!rights.ownedByAnother) {
+        user.own(m_records);
+        user.own(recordPath());
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(recordPath()).constData(), rights.fileMode), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_records).constData(), rights.folderMode), 0);
+    const ino_t before = inodeOf(recordPath());
+
+    GENINFFONT record;
+    record.PARTIEENT = 99;
+    record.PARTIEDEC = 0.5L;
+    record.UNITEDEC = 7;
+    const RecordFile file(recordPath());
+    const OrdinaryUser::Outcome outcome = user.run(m_folder.path(), [&] {
+        try {
+            file.rewrite(record);
+            return QString();
+        } catch (const tavrel::Failure& failure) {
+            return failure.message();
+        }
+    });
+    if (outcome.kind == OrdinaryUser::Outcome::Kind::CannotBecomeIt)
+        GTEST_SKIP() << "the rebuild cannot run as an ordinary user here: "
+                     << outcome.reason.toStdString();
+    ASSERT_EQ(outcome.kind, OrdinaryUser::Outcome::Kind::Ran) << outcome.reason.toStdString();
+
+    EXPECT_EQ(outcome.output.toStdString(), QString::fromUtf16(rights.failure).toStdString());
+    const bool rebuilt = QString::fromUtf16(rights.failure).isEmpty();
+    EXPECT_EQ(readFile(recordPath()), rebuilt ? recordBytes(99, half, 7, '\0') : old);
+    EXPECT_EQ(inodeOf(recordPath()) == before, rights.sameFile);
+    EXPECT_EQ(QDir(m_records).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{u"ValFt.inf"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RewriteAsOrdinaryUser,
+    ::testing::Values(Rights{"FolderAndFileWritable", 0755, 0644, false, u"", false},
+                      Rights{"OnlyTheFileWritable", 0555, 0644, false, u"", true},
+                      Rights{"ReadOnlyFile", 0755, 0444, false, u"Accès refusé", true},
+                      Rights{"ReadOnlyFileAndFolder", 0555, 0444, false, u"Accès refusé", true},
+                      // Files may be made in the shared folder, but only their owner may replace
+                      // the administrator's record file there; writing into it is allowed.
+                      Rights{"SharedFolderOfAnother", 01777, 0666, true, u"", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Files may grow to 16 bytes in this process while it lives: the 32-byte record cannot be written.
 class FileSizeLimit {

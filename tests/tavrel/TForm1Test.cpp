@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,47 @@ TEST_F(Tavrel, ClickingAUnitPutsItsIndexIntoEdit3) {
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_Down);
     EXPECT_EQ(edit(u"Edit3")->text(), u"8"_s);
+}
+
+// A selection dragged across the list sets the unit once the button is released, as a click does.
+// The mouse goes through the window, as the system's mouse does.
+TEST_F(Tavrel, DraggingTheSelectionPutsItsIndexIntoEdit3) {
+    writeFile(recordPath(), recordBytes(12, half, 5, '\0'));
+    start();
+    QWindow* window = m_window->windowHandle();
+    const auto at = [&](int row) {
+        return list()->viewport()->mapTo(m_window.get(),
+                                         list()->visualItemRect(list()->item(row)).center());
+    };
+    QTest::mousePress(window, Qt::LeftButton, {}, at(2));
+    for (int row = 3; row <= 6; ++row)
+        QTest::mouseMove(window, at(row));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(6));
+    EXPECT_EQ(list()->currentRow(), 6);
+    EXPECT_EQ(edit(u"Edit3")->text(), u"6"_s);
+
+    // A click through the window sets the unit as before.
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(1));
+    EXPECT_EQ(edit(u"Edit3")->text(), u"1"_s);
+}
+
+// Long values show from their beginning: the cursor of each box is at the start once the record
+// is loaded, so the box is not scrolled to the value's end.
+TEST_F(Tavrel, BoxesShowTheBeginningOfLongValues) {
+    writeFile(recordPath(),
+              recordBytes(-2147483647 - 1, "DE D9 5A C0 F0 2D 74 81 F2 3F", -2147483647 - 1, '\0'));
+    start();
+    EXPECT_EQ(boxes(),
+              (QStringList{u"-2147483648"_s, u"0,000123456789012345"_s, u"-2147483648"_s}));
+    for (const char16_t* name : {u"Edit1", u"Edit2", u"Edit3"}) {
+        QLineEdit* box = edit(name);
+        EXPECT_EQ(box->cursorPosition(), 0) << QString::fromUtf16(name).toStdString();
+        // The start of the text is at the left edge of the box, not scrolled out of sight.
+        const int cursor = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        EXPECT_GE(cursor, 0) << QString::fromUtf16(name).toStdString();
+        EXPECT_LT(cursor, box->fontMetrics().horizontalAdvance(u'0'))
+            << QString::fromUtf16(name).toStdString();
+    }
 }
 
 TEST_F(Tavrel, ClickingTheOnlySelectedItemWithControlLeavesNoneSelected) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "kestrova/archive/ArchiveName.h"
+
+#include <QString>
+
+namespace kestrova::archive {
+
+// Where the safety copy made now goes: the path of makezipname, or, when a file of that name
+// exists (archive, sidecar or list of left-out files, in any letter case), the same name with
+// " (2)", " (3)" ... before ".zip". So a safety copy never replaces a file: not the archive being
+// restored, made in the same second, nor an earlier safety copy.
+QString safetyCopyPath(const QString& basedir, const Clock& clock);
+
+// Saves the current data tree of basedir before a restore overwrites it: an ordinary backup
+// (archive and sidecar, through the backup builder) at safetyCopyPath, in the backup folder, which
+// is made when missing; a missing data folder or settings file is simply absent from it. Returns
+// the archive's path. When it fails (a file cannot be copied, a full disk) it removes what it made
+// and throws: a restore must not go on without its way back.
+QString saveCurrentData(const QString& basedir, const Clock& clock);
+
+} // namespace kestrova::archive

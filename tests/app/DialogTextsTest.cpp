@@ -1,0 +1,176 @@
+#include "WindowFixture.h"
+
+#include "kestrova/app/ApplicationSetup.h"
+#include "kestrova/app/FileDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::app::FileDialog;
+using kestrova::app::MessageBox;
+using kestrova::testing::WindowTest;
+
+namespace {
+
+// What a dialog shows: its caption, the texts of its visible labels and buttons.
+struct Seen {
+    QString caption;
+    QStringList labels;
+    QStringList buttons;
+};
+
+Seen see(const QWidget* dialog) {
+    Seen seen{dialog->windowTitle(), {}, {}};
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisibleTo(dialog) && !label->text().isEmpty())
+            seen.labels << label->text();
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisibleTo(dialog))
+            seen.buttons << button->text();
+    return seen;
+}
+
+// Runs answer on the next modal dialog other than the one given, once it shows, from inside the
+// dialog's own event loop. The watch ends with the window at the latest.
+void whenShown(QWidget* window, const std::function<void(QWidget*)>& answer,
+               QWidget* other = nullptr) {
+    auto* poll = new QTimer(window);
+    const QPointer<QWidget> previous(other);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, previous, answer] {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (shown == nullptr || !shown->isVisible() || shown == previous.data())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answer(shown);
+    });
+    poll->start(10);
+}
+
+struct Language {
+    const char* name;
+    QLocale locale;
+    // Qt's own texts: the open dialog's three labels, the buttons of both dialogs, Yes and No.
+    QStringList openLabels;
+    QStringList openButtons;
+    QStringList saveButtons;
+    QStringList yesNo;
+};
+
+void PrintTo(const Language& language, std::ostream* out) {
+    *out << language.name;
+}
+
+// The window's dialogs shown for real, after the program has set up the application in a language.
+class DialogTexts : public WindowTest, public ::testing::WithParamInterface<Language> {
+protected:
+    void SetUp() override {
+        kestrova::app::setUpApplication(GetParam().locale);
+        MessageBox::setScripted(false);
+        FileDialog::setScripted(false);
+        openWindow();
+    }
+    void TearDown() override {
+        MessageBox::setScripted(true);
+        FileDialog::setScripted(true);
+        qDeleteAll(qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly));
+        WindowTest::TearDown();
+    }
+};
+
+} // namespace
+
+// Qt's texts follow the user's language when it is French; the captions are the program's own,
+// French in every language.
+TEST_P(DialogTexts, ShowQtsTextsInFrenchAndTheCaptionsAsSet) {
+    const Language& language = GetParam();
+
+    Seen open;
+    whenShown(&window(), [&](QWidget* dialog) {
+        open = see(dialog);
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    click(u"btn3"_s);
+    click(u"btn1"_s);
+    EXPECT_EQ(open.caption, u"Ouvrir"_s);
+    for (const QString& text : language.openLabels)
+        EXPECT_TRUE(open.labels.contains(text))
+            << text.toStdString() << " not in " << open.labels.join(u", "_s).toStdString();
+    EXPECT_EQ(open.buttons, language.openButtons);
+
+    // A new name in the save dialog is confirmed with Yes or No; No brings the dialog back.
+    Seen save, question, again;
+    whenShown(&window(), [&](QWidget* dialog) {
+        save = see(dialog);
+        whenShown(
+            &window(),
+            [&](QWidget* box) {
+                question = see(box);
+                whenShown(
+                    &window(),
+                    [&](QWidget* reopened) {
+                        again = see(reopened);
+                        static_cast<QDialog*>(reopened)->reject();
+                    },
+                    box);
+                static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+            },
+            dialog);
+        dialog->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(at(u"backup/nouvelle.zip"_s));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    click(u"btn2"_s);
+    click(u"btn1"_s);
+    EXPECT_EQ(save.caption, u"Enregistrer sous"_s);
+    EXPECT_EQ(save.buttons, language.saveButtons);
+    EXPECT_EQ(question.caption, u"Enregistrer sous"_s);
+    EXPECT_EQ(question.labels.value(0),
+              at(u"backup/nouvelle.zip"_s) +
+                  u"\nCe fichier n'existe pas.\nVoulez-vous le créer ?"_s);
+    EXPECT_EQ(question.buttons, language.yesNo);
+    EXPECT_EQ(again.caption, u"Enregistrer sous"_s);
+    EXPECT_FALSE(QFile::exists(at(u"backup/nouvelle.zip"_s)));
+}
+
+// Qt appends the application's display name to every caption once one is set; none is.
+TEST_P(DialogTexts, NoApplicationNameFollowsTheCaptions) {
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(u"sonde"_s);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), u"sonde"_s);
+    QCoreApplication::setApplicationName(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, DialogTexts,
+    ::testing::Values(Language{"French",
+                               QLocale(QLocale::French, QLocale::France),
+                               {u"Voir dans :"_s, u"&Nom de fichier :"_s, u"Fichiers de type :"_s},
+                               {u"&Ouvrir"_s, u"Annuler"_s},
+                               {u"&Enregistrer"_s, u"Annuler"_s},
+                               {u"&Oui"_s, u"&Non"_s}},
+                      Language{"CanadianFrench",
+                               QLocale(QLocale::French, QLocale::Canada),
+                               {u"Voir dans :"_s, u"&Nom de fichier :"_s, u"Fichiers de type :"_s},
+                               {u"&Ouvrir"_s, u"Annuler"_s},
+                               {u"&Enregistrer"_s, u"Annuler"_s},
+                               {u"&Oui"_s, u"&Non"_s}},
+                      Language{"German",
+                               QLocale(QLocale::German, QLocale::Germany),
+                               {u"Look in:"_s, u"File &name:"_s, u"Files of type:"_s},
+                               {u"&Open"_s, u"Cancel"_s},
+                               {u"&Save"_s, u"Cancel"_s},
+                               {u"&Yes"_s, u"&No"_s}}),
+    [](const auto& info) { return std::string(info.param.name); });

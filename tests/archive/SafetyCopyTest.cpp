@@ -1,0 +1,165 @@
+#include "kestrova/archive/SafetyCopy.h"
+
+#include "kestrova/archive/ArchiveRestore.h"
+#include "kestrova/archive/BackupBuilder.h"
+#include "kestrova/archive/Checksum.h"
+#include "kestrova/platform/Error.h"
+
+#include "ChildProcess.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::archive::restoreArchive;
+using kestrova::archive::safetyCopyPath;
+using kestrova::testing::readFile;
+using kestrova::testing::writeFile;
+
+namespace {
+
+class QuietObserver : public kestrova::archive::RestoreObserver {
+public:
+    void sidecarFound() override {}
+    void safetyCopyStarted() override { ++started; }
+    void safetyCopyDone() override { ++done; }
+    void progress(const QString&, const kestrova::archive::TZipHeader&, qint64) override {}
+    int started = 0;
+    int done = 0;
+};
+
+// Every file below root with its bytes, by relative path; the backup folder left out.
+std::map<QString, QByteArray> dataOf(const QString& root) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (!relative.startsWith(u"backup/"_s))
+            files[relative] = readFile(path);
+    }
+    return files;
+}
+
+class SafetyCopyTest : public ::testing::Test {
+protected:
+    QString base() const { return m_dir.filePath(u"mirovel"_s); }
+    QString at(const QString& relative) const { return base() + u'/' + relative; }
+    kestrova::archive::Clock clock() const {
+        return [this] {
+            return m_now;
+        };
+    }
+
+    // Yesterday's backup, made elsewhere, to be restored over today's data.
+    QString yesterdaysBackup() {
+        const QString other = m_dir.filePath(u"yesterday"_s);
+        writeFile(other + u"/Logs/journal.log"_s, "yesterday's journal");
+        writeFile(other + u"/Patients/Cat0/dossier.txt"_s, "yesterday's file");
+        writeFile(other + u"/index.inf"_s, "yesterday's index");
+        for (const QString& folder : {u"Transfert"_s, u"Mvmtn"_s})
+            QDir().mkpath(other + u'/' + folder);
+        const QString archive = m_dir.filePath(u"hier.zip"_s);
+        kestrova::archive::buildBackup(other, archive, [](auto) {});
+        return archive;
+    }
+
+    // Today's data, with a data folder and two settings files missing.
+    void todaysData() {
+        writeFile(at(u"Logs/journal.log"_s), "today's journal, longer than yesterday's");
+        writeFile(at(u"Logs/nouveau.log"_s), "made today");
+        writeFile(at(u"Patients/Cat0/dossier.txt"_s), kestrova::testing::randomBytes(100000));
+        writeFile(at(u"Transfert/envoi.dat"_s), "to send");
+        writeFile(at(u"index.inf"_s), "today's index");
+        writeFile(at(u"utilisateur.inf"_s), "user");
+        writeFile(at(u"Confg.inf"_s), "never saved");
+        QDir().mkpath(at(u"backup"_s));
+    }
+
+    QTemporaryDir m_dir;
+    std::time_t m_now = kestrova::testing::localMoment(2018, 11, 12, 20, 59, 0);
+    QuietObserver m_observer;
+};
+
+} // namespace
+
+TEST_F(SafetyCopyTest, ItRestoresTodaysDataByteForByte) {
+    todaysData();
+    const std::map<QString, QByteArray> today = dataOf(base());
+    const QString archive = yesterdaysBackup();
+
+    const auto safetyCopy =
+        restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer);
+    ASSERT_TRUE(safetyCopy);
+    EXPECT_EQ(*safetyCopy, kestrova::archive::makezipname(base(), clock()));
+    EXPECT_EQ(m_observer.started, 1);
+    EXPECT_EQ(m_observer.done, 1);
+    EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "yesterday's journal");
+    EXPECT_FALSE(QFileInfo::exists(at(u"Mvmtn"_s))); // the missing folder stays missing
+    EXPECT_FALSE(QFileInfo::exists(at(u"tempdata"_s)));
+
+    m_now += 1;
+    ASSERT_TRUE(restoreArchive(base(), *safetyCopy, *safetyCopy + u".ini"_s, clock(), m_observer));
+    std::map<QString, QByteArray> now = dataOf(base());
+    for (const auto& [name, bytes] : today)
+        EXPECT_EQ(now[name], bytes) << name.toStdString();
+}
+
+TEST_F(SafetyCopyTest, ItNeverTakesTheNameOfAFileThatExists) {
+    QDir().mkpath(at(u"backup"_s));
+    const QString plain = kestrova::archive::makezipname(base(), clock());
+    const QString stem = plain.chopped(4);
+    const struct {
+        const char* what;
+        QStringList existing;
+        QString expected;
+    } cases[] = {
+        {"nothing of that name", {}, plain},
+        {"the archive being restored, made in the same second", {plain}, stem + u" (2).zip"_s},
+        {"a sidecar alone", {plain + u".ini"_s}, stem + u" (2).zip"_s},
+        {"a list of left-out files, in another case", {stem + u".ZIP.LOG"_s}, stem + u" (2).zip"_s},
+        {"two earlier safety copies of that second",
+         {plain, stem + u" (2).zip"_s, stem + u" (2).zip.ini"_s},
+         stem + u" (3).zip"_s},
+    };
+    for (const auto& c : cases) {
+        QDir(at(u"backup"_s)).removeRecursively();
+        QDir().mkpath(at(u"backup"_s));
+        for (const QString& path : c.existing)
+            writeFile(path, "taken");
+        EXPECT_EQ(safetyCopyPath(base(), clock()), c.expected) << c.what;
+    }
+}
+
+// A full disk (the child's files cannot grow past 64 KiB): the copy cannot hold today's data, so
+// nothing is extracted and nothing of the copy stays.
+TEST_F(SafetyCopyTest, ACopyThatFailsExtractsNothingAndLeavesNothing) {
+    todaysData();
+    const std::map<QString, QByteArray> today = dataOf(base());
+    const QString archive = yesterdaysBackup();
+
+    const auto child = kestrova::testing::runInChild(64 * 1024, [&] {
+        try {
+            restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer);
+        } catch (const kestrova::platform::Error& error) {
+            return error.message().toUtf8();
+        }
+        return QByteArray("restored");
+    });
+
+    ASSERT_EQ(child.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(child.output),
+              u"Impossible d'écrire dans le fichier \"%1\". La taille du fichier dépasse la limite "
+              u"autorisée et ne peut pas être enregistrée."_s.arg(
+                  at(u"tempdata/Patients/Cat0/dossier.txt"_s)));
+    EXPECT_EQ(dataOf(base()), today);
+    EXPECT_TRUE(QDir(at(u"backup"_s)).isEmpty());
+}
