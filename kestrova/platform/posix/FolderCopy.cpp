@@ -25,21 +25,17 @@ namespace {
 constexpr qint64 BufferSize = 1024 * 1024;
 
 // Lets the kernel move the bytes (no trip through this process, a reflink where the file system
-// has them); through a buffer where it cannot, as across file systems on older kernels.
+// has them). Where it cannot (across file systems on older kernels, a failure), the bytes go on
+// through a buffer from where they stopped, and a real failure is met there and reported against
+// the file that caused it.
 void copyBytes(File& in, File& out) {
     for (;;) {
         const ssize_t n =
             ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(BufferSize), 0);
         if (n == 0)
             return;
-        if (n > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-            errno == EBADF)
+        if (n < 0 && errno != EINTR)
             break;
-        throw Error(errortext::writeFailed(out.path(), errno));
     }
     const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
     for (;;) {
