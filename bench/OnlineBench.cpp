@@ -2,7 +2,8 @@
 // loopback and the folder back down, then unpacked into the backup folder, as the online panel
 // does it; against curl (upload in one request, download) and Info-ZIP "unzip" on the same files.
 // The archive is random bytes, as incompressible as a real archive's Deflate data.
-// Usage: kestrova-online-bench [work folder] [size in MB]; prints figures, asserts nothing.
+// Usage: kestrova-online-bench [work folder] [size in MB]; prints figures, asserts nothing. The
+// emulator serves the RPC and content routes on two ports, as the service does on two hosts.
 // The round trip runs in a child process ("--round-trip ...") so that its peak memory is its own
 // and is measured exactly as curl's is; it runs once at a tenth of the size as well, so the
 // figures show whether memory follows the archive's size. The window's own online backup and
@@ -72,13 +73,15 @@ double seconds(const QElapsedTimer& timer) {
 // The child: the calls of an online backup's uploads and of an online restore's download and
 // unpacking, into base. Prints its phases; exit code 0 when every call was accepted.
 int roundTrip(const QStringList& args) {
-    const QString url = args[2];
-    const QString caFile = args[3];
-    const QString token = args[4];
-    const QString archive = args[5];
-    const QString base = args[6];
+    const QString rpcUrl = args[2];
+    const QString contentUrl = args[3];
+    const QString caFile = args[4];
+    const QString token = args[5];
+    const QString archive = args[6];
+    const QString base = args[7];
     kestrova::cloud::ServiceSettings settings;
-    settings.rpcUrl = settings.contentUrl = url;
+    settings.rpcUrl = rpcUrl;
+    settings.contentUrl = contentUrl;
     settings.transport.caFile = caFile;
     kestrova::cloud::CloudRequests requests(settings);
     requests.authorize(token);
@@ -134,10 +137,10 @@ bool sameFiles(const QString& a, const QString& b) {
 Measured ourRoundTrip(kestrova::testing::ServiceEmulator& service, const QString& archive,
                       const QString& base, const QString& work) {
     resetBetweenRuns(service.storage(), base);
-    Measured measured = runTool(
-        QCoreApplication::applicationFilePath(),
-        {u"--round-trip"_s, service.baseUrl(), service.caFile(), service.token(), archive, base},
-        work);
+    Measured measured = runTool(QCoreApplication::applicationFilePath(),
+                                {u"--round-trip"_s, service.rpcUrl(), service.contentUrl(),
+                                 service.caFile(), service.token(), archive, base},
+                                work);
     if (measured.exitCode == 0 &&
         !sameFiles(base + u"/backup/"_s + QFileInfo(archive).fileName(), archive))
         measured.exitCode = 3;
@@ -174,12 +177,12 @@ PeerRun peerRoundTrip(kestrova::testing::ServiceEmulator& service, const QString
                      common + QStringList{u"-T"_s, archive, u"-H"_s,
                                           u"Dropbox-API-Arg: {\"path\":\"/%1/%1.zip\"}"_s.arg(name),
                                           u"-o"_s, u"/dev/null"_s,
-                                          service.baseUrl() + u"/2/files/upload"_s},
+                                          service.contentUrl() + u"/2/files/upload"_s},
                      work);
     run.down = runTool(
         u"curl"_s,
         common + QStringList{u"-H"_s, u"Dropbox-API-Arg: {\"path\":\"/%1\"}"_s.arg(name), u"-o"_s,
-                             downloaded, service.baseUrl() + u"/2/files/download_zip"_s},
+                             downloaded, service.contentUrl() + u"/2/files/download_zip"_s},
         work);
     run.unzip =
         runTool(u"unzip"_s, {u"-o"_s, u"-q"_s, downloaded, u"-d"_s, base + u"/unzipped"_s}, work);
@@ -196,9 +199,10 @@ int windowRoundTrip(int argc, char** argv, const QStringList& args) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     kestrova::app::WindowEnvironment environment;
-    environment.basedir = args[4];
-    environment.service.rpcUrl = environment.service.contentUrl = args[2];
-    environment.service.transport.caFile = args[3];
+    environment.basedir = args[5];
+    environment.service.rpcUrl = args[2];
+    environment.service.contentUrl = args[3];
+    environment.service.transport.caFile = args[4];
     kestrova::app::TBackupRestore window(environment);
     window.show();
     const auto button = [&](const QString& name) {
@@ -238,9 +242,10 @@ Measured windowRoundTrip(kestrova::testing::ServiceEmulator& service, const QStr
     account.write(kestrova::cloud::formatCloudAccount({service.token(), u"5"_s}));
     account.close();
     runTool(u"sync"_s, {}, work);
-    const Measured measured =
-        runTool(QCoreApplication::applicationFilePath(),
-                {u"--window-round-trip"_s, service.baseUrl(), service.caFile(), base}, work);
+    const Measured measured = runTool(
+        QCoreApplication::applicationFilePath(),
+        {u"--window-round-trip"_s, service.rpcUrl(), service.contentUrl(), service.caFile(), base},
+        work);
     QDir(base).removeRecursively();
     return measured;
 }
@@ -251,10 +256,10 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
-    if (args.size() == 5 && args[1] == u"--window-round-trip"_s)
+    if (args.size() == 6 && args[1] == u"--window-round-trip"_s)
         return windowRoundTrip(argc, argv, args);
     QCoreApplication app(argc, argv);
-    if (args.size() == 7 && args[1] == u"--round-trip"_s)
+    if (args.size() == 8 && args[1] == u"--round-trip"_s)
         return roundTrip(args);
 
     const kestrova::bench::BenchArguments options(args);

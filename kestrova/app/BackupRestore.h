@@ -79,14 +79,17 @@ private:
     // The online backup.
     void osave();
     void saveOzip();
-    // Lists the online backups and chooses the folders beyond the limit, as paths; absent when the
-    // listing cannot be read. Nothing is deleted here: only a stored backup may replace others.
+    // Lists the online backups and chooses the oldest beyond the limit, as paths; absent, with
+    // lbl3 saying so, when the listing or the age of a backup cannot be read. Nothing is deleted
+    // here: only a stored backup may replace others.
     std::optional<QStringList> verifylimit();
     void createOfolder();
     // Uploads the archive and its sidecar and reports completion; false, with the failure
-    // reported, unless both were stored.
+    // reported and the new online folder deleted, unless both were stored.
     bool uploadOfile();
     void deleteofile(const QString& x);
+    // Deletes the online folder of a failed backup; a failure to do so is passed over.
+    void deleteOfolder(const QString& x);
 
     // The online restore.
     void list_files();

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <exception>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::app {
@@ -37,7 +39,7 @@ void TBackupRestore::osave() {
     createOfolder();
     if (!uploadOfile())
         return;
-    // Only a stored backup may take the place of older ones.
+    // Only a stored backup may take the place of older ones, the oldest first.
     for (const QString& path : *surplus)
         deleteofile(path);
 }
@@ -60,7 +62,11 @@ std::optional<QStringList> TBackupRestore::verifylimit() {
     const std::optional<cloud::FolderListing> listing = listfolder();
     if (!listing)
         return std::nullopt;
-    return cloud::surplusFolders(*listing, platform::toWholeNumber(m_olimit));
+    const std::optional<QStringList> surplus =
+        cloud::surplusBackups(m_requests, *listing, platform::toWholeNumber(m_olimit));
+    if (!surplus)
+        m_online.lbl3->setText(u"Erreur, la liste des sauvegardes en ligne est illisible"_s);
+    return surplus;
 }
 
 void TBackupRestore::createOfolder() {
@@ -72,9 +78,13 @@ void TBackupRestore::createOfolder() {
 // accepts it and answers with the local file's content hash, which proves that what it keeps is
 // what was sent; a service that changed a byte is caught here. A raised error is shown and the
 // other upload still runs; a refusal (300 to 499) shows nothing. A file that cannot be read, or a
-// connection to the account that has expired, ends the backup at once.
+// connection to the account that has expired, ends the backup at once. Whatever the failure, the
+// folder made for the backup goes before the failure is shown: a half backup online would count as
+// a backup and could never be restored. Only an expired connection sends nothing more: no request
+// could pass without a token, and the folder counts as the oldest backup at the next retention.
 bool TBackupRestore::uploadOfile() {
     const QString name = cloud::onlineName(m_ozipname);
+    QStringList errors;
     const auto stored = [&](const QString& localFile, const QString& target) {
         platform::File(localFile, platform::File::Mode::Read).close();
         try {
@@ -87,13 +97,30 @@ bool TBackupRestore::uploadOfile() {
         } catch (const cloud::AccountExpired&) {
             throw;
         } catch (const platform::Error& error) {
-            MessageBox::message(this, u"erreur "_s + error.message());
+            errors.append(u"erreur "_s + error.message());
             return false;
         }
     };
-    const bool archiveStored = stored(m_ozipname, name + u".zip"_s);
-    const bool sidecarStored = stored(archive::sidecarPath(m_ozipname), name + u".zip.ini"_s);
-    if (!archiveStored || !sidecarStored) {
+    bool bothStored = false;
+    bool expired = false;
+    std::exception_ptr ended;
+    try {
+        const bool archiveStored = stored(m_ozipname, name + u".zip"_s);
+        const bool sidecarStored = stored(archive::sidecarPath(m_ozipname), name + u".zip.ini"_s);
+        bothStored = archiveStored && sidecarStored;
+    } catch (const cloud::AccountExpired&) {
+        expired = true;
+        ended = std::current_exception();
+    } catch (const platform::Error&) {
+        ended = std::current_exception();
+    }
+    if (!bothStored) {
+        if (!expired)
+            deleteOfolder(u'/' + name);
+        for (const QString& error : std::as_const(errors))
+            MessageBox::message(this, error);
+        if (ended)
+            std::rethrow_exception(ended);
         // Connect stays enabled, so the user can try again.
         m_online.lbl3->setText(u"Erreur, la sauvegarde en ligne a échoué"_s);
         return false;
@@ -106,6 +133,14 @@ bool TBackupRestore::uploadOfile() {
 
 void TBackupRestore::deleteofile(const QString& x) {
     m_work.run([&] { m_requests.deletePath(x); }); // a folder already gone is no failure
+}
+
+// A folder left behind counts as the oldest backup, so the next retention takes it.
+void TBackupRestore::deleteOfolder(const QString& x) {
+    try {
+        m_requests.deletePath(x);
+    } catch (const platform::Error&) {
+    }
 }
 
 } // namespace kestrova::app

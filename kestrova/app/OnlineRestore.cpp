@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,19 +43,23 @@ void TBackupRestore::btn11Click() {
     runOnlineOperation([this, x] { downloadozip(x); });
 }
 
-// Every path is inside the base folder, whatever the process's current folder.
+// Every path is inside the base folder, whatever the process's current folder. No local file is
+// touched before the download holds both the archive and its sidecar, and tempbck goes on every
+// path.
 void TBackupRestore::downloadozip(const QString& x) {
     const QString name = QString(x).remove(u'/');
+    const cloud::TempFolderRemoval removal(m_basedir);
     m_requests.rstclnt2().setFallbackCharsetEncoding(u"UTF-16"_s);
     // The answer goes straight to disk; a failure is shown and the unpacking that follows fails.
     // A connection to the account that has expired ends the restore before any unpacking.
     std::exception_ptr expired;
+    int status = 0;
     try {
         platform::createFolder(cloud::onlineTempFolder(m_basedir));
         const QString zipFile = cloud::downloadedArchivePath(m_basedir, name);
         const TransferShare share(m_work, m_requests, *m_online.lbl3,
                                   u"Téléchargement de la sauvegarde ..."_s);
-        m_work.run([&] { m_requests.downloadZip(x, zipFile); });
+        status = m_work.call([&] { return m_requests.downloadZip(x, zipFile).statusCode(); });
     } catch (const cloud::AccountExpired&) {
         expired = std::current_exception();
     } catch (const platform::Error& error) {
@@ -63,8 +68,19 @@ void TBackupRestore::downloadozip(const QString& x) {
     m_requests.rstclnt2().setFallbackCharsetEncoding(u"UTF-8"_s);
     if (expired)
         std::rethrow_exception(expired);
+    // The service refuses the folder (too large, too many files, gone): its answer is no archive.
+    if (status == 409) {
+        m_online.lbl3->setText(u"Erreur, la sauvegarde en ligne ne peut pas être téléchargée"_s);
+        return;
+    }
     const QString basedir = m_basedir;
-    loadozip(m_work.call([&] { return cloud::takeDownloadedBackup(basedir, name); }));
+    const std::optional<QString> taken =
+        m_work.call([&] { return cloud::takeDownloadedBackup(basedir, name); });
+    if (!taken) {
+        m_online.lbl3->setText(paneltexts::invalidArchive());
+        return;
+    }
+    loadozip(*taken);
 }
 
 void TBackupRestore::loadozip(const QString& x) {

@@ -51,6 +51,22 @@ bool tokenExpired(const RestResponse& response, const QString* bodyFile) {
            answer.value("error_summary"_L1).toString().startsWith("expired_access_token/"_L1);
 }
 
+// The offset an upload session holds, from the answer lookup_failed/incorrect_offset.
+std::optional<qint64> heldOffset(const RestResponse& answer) {
+    if (answer.statusCode() != 409)
+        return std::nullopt;
+    const QJsonObject lookup = QJsonDocument::fromJson(answer.rawBytes())
+                                   .object()
+                                   .value("error"_L1)
+                                   .toObject()
+                                   .value("lookup_failed"_L1)
+                                   .toObject();
+    if (lookup.value(".tag"_L1).toString() != "incorrect_offset"_L1 ||
+        !lookup.value("correct_offset"_L1).isDouble())
+        return std::nullopt;
+    return qint64(lookup.value("correct_offset"_L1).toDouble());
+}
+
 } // namespace
 
 CloudRequests::CloudRequests(ServiceSettings settings)
@@ -135,6 +151,14 @@ std::optional<FolderListing> CloudRequests::listFolder() {
     }
 }
 
+const RestResponse& CloudRequests::getMetadata(const QString& path) {
+    setjsonbody(jsonArgument({{u"path"_s, path}}), m_rstrqst1);
+    m_rstrqst1.setResource(u"2/files/get_metadata"_s);
+    m_rstclnt1.setBaseURL(m_settings.rpcUrl);
+    send(m_rstrqst1);
+    return m_rstrspns1;
+}
+
 const RestResponse& CloudRequests::createFolder(const QString& onlineName) {
     setjsonbody(jsonArgument({{u"path"_s, QString(u'/' + onlineName)}}), m_rstrqst1);
     m_rstrqst1.setResource(u"/2/files/create_folder_v2"_s);
@@ -183,7 +207,8 @@ const RestResponse& CloudRequests::uploadSession(const QString& localFile, qint6
         const RestResponse& appended = sendUploadPart(
             u"2/files/upload_session/append_v2"_s,
             QJsonObject{{u"cursor"_s, cursor}, {u"close"_s, false}}, localFile, offset, length);
-        if (refused(appended))
+        // A chunk sent again after its answer was lost finds the service already past it.
+        if (refused(appended) && heldOffset(appended) != offset + length)
             return appended;
         offset += length;
     }

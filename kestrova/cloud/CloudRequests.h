@@ -42,6 +42,9 @@ public:
     // answer cannot be read as a listing: a status from 300 to 499, a body that is not JSON, a
     // field missing.
     std::optional<FolderListing> listFolder();
+    // get_metadata of path ("/folder/file"): the entry's metadata, or the service's refusal (409
+    // path/not_found when nothing is there).
+    const RestResponse& getMetadata(const QString& path);
     // create_folder_v2 of "/" + the online name.
     const RestResponse& createFolder(const QString& onlineName);
     // delete_v2 of path ("/" + an exact folder name); the folder goes with all it holds.

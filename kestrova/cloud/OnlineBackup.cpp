@@ -1,8 +1,14 @@
 #include "kestrova/cloud/OnlineBackup.h"
 
+#include "kestrova/cloud/CloudRequests.h"
 #include "kestrova/cloud/FileSize.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::cloud {
 
@@ -10,15 +16,75 @@ bool fitsOnline(const QString& archivePath) {
     return getfilesize(archivePath) < OnlineArchiveLimit;
 }
 
-QStringList surplusFolders(const FolderListing& listing, int limit) {
+bool isOnlineBackup(const QString& folderName) {
+    return folderName.startsWith("MvBcK "_L1);
+}
+
+qint64 surplusCount(qsizetype backups, int limit) {
+    if (backups <= limit)
+        return 0;
+    return std::min<qint64>(qint64(backups) - limit + 1, backups);
+}
+
+QStringList oldestBackups(QList<StoredBackup> backups, qint64 count) {
+    std::stable_sort(backups.begin(), backups.end(),
+                     [](const StoredBackup& a, const StoredBackup& b) {
+                         if (a.archiveStored.has_value() != b.archiveStored.has_value())
+                             return !a.archiveStored.has_value();
+                         if (a.archiveStored && *a.archiveStored != *b.archiveStored)
+                             return *a.archiveStored < *b.archiveStored;
+                         return a.name < b.name;
+                     });
     QStringList paths;
-    const qint64 entries = listing.entryCount;
-    if (entries <= limit)
-        return paths;
-    const qint64 positions = std::min<qint64>(entries - limit + 1, listing.folders.size());
-    for (qsizetype i = 0; i < positions; ++i)
-        paths.append(u'/' + listing.folders.at(i).name);
+    for (qsizetype i = 0; i < std::min<qint64>(count, backups.size()); ++i)
+        paths.append(u'/' + backups.at(i).name);
     return paths;
+}
+
+std::optional<std::optional<QDateTime>> archiveStoredTime(int status, const QByteArray& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject answer = document.object();
+    if (status == 409) {
+        // A lookup error of the path: not found, or not a file.
+        if (answer.value("error"_L1).toObject().value(".tag"_L1).toString() == "path"_L1)
+            return std::optional<QDateTime>();
+        return std::nullopt;
+    }
+    if (status < 200 || status >= 300)
+        return std::nullopt;
+    const QString tag = answer.value(".tag"_L1).toString();
+    if (tag == "folder"_L1)
+        return std::optional<QDateTime>();
+    if (tag != "file"_L1)
+        return std::nullopt;
+    const QDateTime stored =
+        QDateTime::fromString(answer.value("server_modified"_L1).toString(), Qt::ISODate);
+    if (!stored.isValid())
+        return std::nullopt;
+    return std::optional<QDateTime>(stored);
+}
+
+std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
+                                          int limit) {
+    QList<StoredBackup> backups;
+    for (const ListedFolder& folder : listing.folders) {
+        if (isOnlineBackup(folder.name))
+            backups.append({folder.name, std::nullopt});
+    }
+    const qint64 count = surplusCount(backups.size(), limit);
+    if (count == 0)
+        return QStringList();
+    for (StoredBackup& backup : backups) {
+        const RestResponse& answer =
+            requests.getMetadata(u'/' + backup.name + u'/' + backup.name + u".zip"_s);
+        const auto stored = archiveStoredTime(answer.statusCode(), answer.rawBytes());
+        if (!stored)
+            return std::nullopt;
+        backup.archiveStored = *stored;
+    }
+    return oldestBackups(std::move(backups), count);
 }
 
 } // namespace kestrova::cloud

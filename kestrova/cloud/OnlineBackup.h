@@ -2,25 +2,56 @@
 
 #include "kestrova/cloud/FolderListing.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <QtGlobal>
 
+#include <optional>
+
 namespace kestrova::cloud {
 
-// The service gives a folder back only as a ZIP archive whose files must each stay below 4 GiB,
-// so an online backup's archive must be smaller than this.
-inline constexpr qint64 OnlineArchiveLimit = qint64(4) * 1024 * 1024 * 1024;
+class CloudRequests;
+
+// The service gives a folder back only as a ZIP archive whose files must each stay below its
+// "4 GB", read as 4,000,000,000 bytes, so an online backup's archive must be smaller than this.
+inline constexpr qint64 OnlineArchiveLimit = 4'000'000'000;
 
 // Whether the archive at path is small enough to be stored online and brought back.
 bool fitsOnline(const QString& archivePath);
 
-// The retention of online backups: for a listing of N entries (files included) and a limit L,
-// when N > L the folders at positions 0 to N - L of the listing, one more than the surplus, in
-// listing order; nothing when N <= L. Positions past the listed folders (a limit of 0 or below,
-// files in the root) name nothing and are passed over. Each folder as the path "/" + its exact
-// name.
-QStringList surplusFolders(const FolderListing& listing, int limit);
+// Whether a folder of the account's root is one of the program's online backups: its name was made
+// by the naming rule, which starts every name with "MvBcK ". Nothing else in the root is counted
+// or deleted.
+bool isOnlineBackup(const QString& folderName);
+
+// How many backups the retention deletes: for N backups and a limit L, one more than the surplus
+// (N - L + 1) when N > L, else none; never more than N.
+qint64 surplusCount(qsizetype backups, int limit);
+
+// An online backup and the time the service stored its archive; absent when the folder holds no
+// archive.
+struct StoredBackup {
+    QString name;
+    std::optional<QDateTime> archiveStored;
+};
+
+// The count oldest backups: the folders without archive first, then by the time their archive was
+// stored, equal times by name. Each as "/" + its exact name.
+QStringList oldestBackups(QList<StoredBackup> backups, qint64 count);
+
+// Reads the answer of get_metadata about a backup's archive: the time the service stored it; no
+// time (an empty optional inside) when the folder holds no archive (409 path/..., or a folder of
+// that name); absent when the answer cannot be read.
+std::optional<std::optional<QDateTime>> archiveStoredTime(int status, const QByteArray& body);
+
+// The retention of online backups over a listing of the root: the backup folders beyond the limit,
+// oldest first, as paths ("/" + the exact name). The service is asked when each backup's archive
+// ("/<name>/<name>.zip") was stored only when some must go, since folders carry no time and the
+// listing no order. Absent when such an answer cannot be read. Throws as the requests do.
+std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
+                                          int limit);
 
 } // namespace kestrova::cloud

@@ -21,16 +21,22 @@ QString downloadedArchivePath(const QString& basedir, const QString& name) {
     return platform::resolveIgnoringCase(onlineTempFolder(basedir), name + u".zip"_s);
 }
 
-QString takeDownloadedBackup(const QString& basedir, const QString& name) {
+std::optional<QString> takeDownloadedBackup(const QString& basedir, const QString& name) {
     const QString temp = onlineTempFolder(basedir);
     const QString downloaded = downloadedArchivePath(basedir, name);
     archive::ZipReader(downloaded)
         .extractAll(temp, [](const QString&, const archive::TZipHeader&, qint64) {});
     QFile::remove(downloaded);
 
-    const QString backup = platform::resolveIgnoringCase(basedir, u"backup"_s);
     const QString zipName = name + u".zip"_s;
     const QString iniName = zipName + u".ini"_s;
+    // The local pair gives way only to a whole one.
+    for (const QString& file : {zipName, iniName}) {
+        if (!QFileInfo(platform::resolveIgnoringCase(temp, name + u'/' + file)).isFile())
+            return std::nullopt;
+    }
+
+    const QString backup = platform::resolveIgnoringCase(basedir, u"backup"_s);
     for (const QString& file : {iniName, zipName}) {
         const QString older = platform::resolveIgnoringCase(backup, file);
         if (QFileInfo(older).isFile())
@@ -42,6 +48,10 @@ QString takeDownloadedBackup(const QString& basedir, const QString& name) {
                            backup + u'/' + file);
     platform::deleteFolder(temp);
     return backup + u'/' + name;
+}
+
+TempFolderRemoval::~TempFolderRemoval() {
+    platform::deleteFolder(onlineTempFolder(m_basedir));
 }
 
 } // namespace kestrova::cloud

@@ -4,6 +4,8 @@
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/File.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -120,6 +123,42 @@ void setOption(CURL* curl, CURLoption option, auto value) {
             errortext::restRequestFailed(errortext::transportReason(code, QString())));
 }
 
+// The service is busy: too many requests, or unavailable for a while.
+bool busyStatus(int status) {
+    return status == 429 || status == 503;
+}
+
+// The connection went before a byte of the answer came: nothing was answered, so the request is
+// worth sending again. A time-out or a refused connection is not a drop.
+bool droppedBeforeAnswer(CURLcode code, long status) {
+    return status == 0 &&
+           (code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR);
+}
+
+constexpr qint64 ErrorDocumentBytes = 64 * 1024;
+// Far beyond any wait a request may make; keeps the conversion to milliseconds in range.
+constexpr qint64 LongestNamedWaitSeconds = 24 * 3600;
+
+// The wait a busy answer names: the "Retry-After" header in seconds, else the "retry_after" of the
+// service's JSON error body.
+std::optional<std::chrono::milliseconds> namedWait(const RestResponse& response,
+                                                   const QByteArray& body) {
+    const auto inRange = [](qint64 seconds) -> std::optional<std::chrono::milliseconds> {
+        if (seconds < 0)
+            return std::nullopt;
+        return std::chrono::seconds(std::min(seconds, LongestNamedWaitSeconds));
+    };
+    bool isNumber = false;
+    const qint64 seconds = response.header("Retry-After").trimmed().toLongLong(&isNumber);
+    if (isNumber)
+        return inRange(seconds);
+    const QJsonValue retryAfter =
+        QJsonDocument::fromJson(body).object().value("error"_L1).toObject().value("retry_after"_L1);
+    if (retryAfter.isDouble())
+        return inRange(qint64(retryAfter.toDouble()));
+    return std::nullopt;
+}
+
 } // namespace
 
 RestRequest::RestRequest(RestClient& client, RestResponse& response, QByteArray contentType)
@@ -157,6 +196,47 @@ void RestRequest::executeToFile(const QString& path) {
 }
 
 void RestRequest::send(const QString* bodyFile) {
+    const RetryPolicy& policy = m_client.transport().retry;
+    std::chrono::milliseconds waited{0};
+    for (int tries = 1;; ++tries) {
+        const std::optional<QString> noAnswer = sendOnce(bodyFile);
+        const bool busy = noAnswer ? m_dropped : busyStatus(m_response.statusCode());
+        if (busy && tries < policy.maxTries) {
+            std::optional<std::chrono::milliseconds> wait;
+            if (!noAnswer)
+                wait = namedWait(m_response, answerBody(bodyFile));
+            if (!wait)
+                wait = policy.firstWait * (qint64(1) << std::min(tries - 1, 30));
+            if (waited + *wait <= policy.maxWaiting) {
+                waited += *wait;
+                if (policy.wait)
+                    policy.wait(*wait);
+                else
+                    std::this_thread::sleep_for(*wait);
+                continue;
+            }
+        }
+        if (noAnswer)
+            throw platform::Error(*noAnswer);
+        if (m_response.statusCode() >= 500)
+            throw platform::Error(m_response.statusLine());
+        return;
+    }
+}
+
+QByteArray RestRequest::answerBody(const QString* bodyFile) const {
+    if (!bodyFile)
+        return m_response.rawBytes();
+    // An error document is small; a download streams it into its file like an archive.
+    platform::File file(*bodyFile, platform::File::Mode::Read);
+    QByteArray bytes(ErrorDocumentBytes, Qt::Uninitialized);
+    bytes.truncate(qsizetype(file.read(bytes.data(), ErrorDocumentBytes)));
+    file.close();
+    return bytes;
+}
+
+std::optional<QString> RestRequest::sendOnce(const QString* bodyFile) {
+    m_dropped = false;
     CURL* curl = m_client.handle();
     // Forgets the last request's options but keeps the session's connections and cookies.
     curl_easy_reset(curl);
@@ -262,15 +342,15 @@ void RestRequest::send(const QString* bodyFile) {
     if (state.timedOut)
         throw platform::Error(errortext::restRequestFailed(
             errortext::transportReason(CURLE_OPERATION_TIMEDOUT, QString())));
-    if (code != CURLE_OK)
-        throw platform::Error(
-            errortext::restRequestFailed(errortext::transportReason(code, detail)));
+    if (code != CURLE_OK) {
+        m_dropped = droppedBeforeAnswer(code, status);
+        return errortext::restRequestFailed(errortext::transportReason(code, detail));
+    }
     if (sink)
         sink->close();
 
     m_response.finish(int(status), version);
-    if (status >= 500)
-        throw platform::Error(m_response.statusLine());
+    return std::nullopt;
 }
 
 void setjsonbody(const QString& text, RestRequest& request) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <variant>
 
 namespace kestrova::cloud {
@@ -55,10 +56,12 @@ public:
     using TransferObserver = std::function<void(qint64 sent, qint64 received, qint64 expected)>;
     void setTransferObserver(TransferObserver observer) { m_observer = std::move(observer); }
 
-    // Sends the request and fills the response object. Returns normally for every status below
-    // 500; throws platform::Error with the status line for 500 and above, with "La requête REST a
-    // échoué : " and the reason when no answer came, and the file system's error when the body
-    // file cannot be read.
+    // Sends the request and fills the response object. A busy service is waited for: an answer
+    // 429 or 503, or a connection dropped before any answer, sends the request again, its body
+    // from its start, as the client's RetryPolicy says. Then returns normally for every status
+    // below 500; throws platform::Error with the status line for 500 and above, with "La requête
+    // REST a échoué : " and the reason when no answer came, and the file system's error when the
+    // body file cannot be read.
     void execute();
     // The same, but the answer's body is streamed into the file at path (created or emptied)
     // instead of the response object.
@@ -72,6 +75,11 @@ private:
     };
 
     void send(const QString* bodyFile);
+    // One try: fills the response object and answers nothing, or answers the message to raise
+    // when no answer came (m_dropped then tells whether the connection went before any answer).
+    std::optional<QString> sendOnce(const QString* bodyFile);
+    // The answer's body, read back from its file when it was streamed there.
+    QByteArray answerBody(const QString* bodyFile) const;
 
     RestClient& m_client;
     RestResponse& m_response;
@@ -80,6 +88,7 @@ private:
     QList<RequestParameter> m_params;
     std::variant<std::monostate, QByteArray, FileBody> m_body;
     TransferObserver m_observer;
+    bool m_dropped = false;
 };
 
 // The text as UTF-8 without byte-order mark into the request's body slot, replacing what it held.

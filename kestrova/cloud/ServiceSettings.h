@@ -5,10 +5,22 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <functional>
 
 namespace kestrova::cloud {
 
 inline constexpr qint64 MiB = 1024 * 1024;
+
+// How a request waits for a busy service: an answer 429 or 503, or a connection dropped before any
+// answer, is sent again after the wait the answer names ("Retry-After"), else after 1, 2, 4, 8 s.
+struct RetryPolicy {
+    int maxTries = 4;
+    // All the waits of one request together; a wait that would pass it is not made.
+    std::chrono::milliseconds maxWaiting{60000};
+    std::chrono::milliseconds firstWait{1000}; // doubled for each further try
+    // Blocks for the wait; empty: the thread sleeps. Tests record the waits instead of sleeping.
+    std::function<void(std::chrono::milliseconds)> wait;
+};
 
 // How a client reaches its endpoint. The defaults are the production values; tests pass their own.
 struct TransportSettings {
@@ -18,6 +30,7 @@ struct TransportSettings {
     // The longest wait without any byte moving either way, so a long upload is never cut while
     // data flows. Checked about once a second.
     std::chrono::milliseconds responseTimeout{30000};
+    RetryPolicy retry;
 };
 
 // Everything of the storage service that the program fixes and the tests change.

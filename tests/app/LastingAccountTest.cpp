@@ -67,7 +67,7 @@ protected:
 
 TEST_F(LastingAccountTest, ATokenThatExpiresBetweenTheListingAndTheUploadsIsRenewedOnce) {
     openLasting(u"2"_s);
-    makeOnlineFolders({u"A1"_s, u"A2"_s, u"A3"_s});
+    makeAgedBackups({u"MvBcK 1"_s, u"MvBcK 2"_s, u"MvBcK 3"_s});
     m_tokens.expireAccessTokensAt(u"files/upload"_s);
     backupOnline();
 
@@ -75,7 +75,7 @@ TEST_F(LastingAccountTest, ATokenThatExpiresBetweenTheListingAndTheUploadsIsRene
     EXPECT_EQ(lbl3(), u"Sauvegarde terminée"_s);
     EXPECT_TRUE(takeBoxes().empty());
     EXPECT_EQ(status(), "1");
-    EXPECT_EQ(onlineRoot(), (QStringList{u"A3"_s, name}));
+    EXPECT_EQ(onlineRoot(), byName({u"MvBcK 3"_s, name}));
     const QString local = at(u"backup/"_s + name + u".zip"_s);
     EXPECT_EQ(readFile(online(name + u'/' + name + u".zip"_s)), readFile(local));
     EXPECT_EQ(readFile(online(name + u'/' + name + u".zip.ini"_s)), readFile(local + u".ini"_s));
@@ -83,12 +83,13 @@ TEST_F(LastingAccountTest, ATokenThatExpiresBetweenTheListingAndTheUploadsIsRene
     // The renewal before the first request, then one for the expiry, and the refused upload sent
     // once more; the deletions only after both files are stored.
     EXPECT_EQ(refreshes(), 2);
-    EXPECT_EQ(routes(),
-              (QStringList{Renewal, u"files/list_folder"_s, u"files/create_folder_v2"_s,
-                           u"files/upload"_s, Renewal, u"files/upload"_s, u"files/upload"_s,
-                           u"files/delete_v2"_s, u"files/delete_v2"_s}));
-    EXPECT_EQ(m_sent[3].bodySize, QFileInfo(local).size());
-    EXPECT_EQ(m_sent[5].bodySize, QFileInfo(local).size());
+    EXPECT_EQ(routes(), (QStringList{Renewal, u"files/list_folder"_s, u"files/get_metadata"_s,
+                                     u"files/get_metadata"_s, u"files/get_metadata"_s,
+                                     u"files/create_folder_v2"_s, u"files/upload"_s, Renewal,
+                                     u"files/upload"_s, u"files/upload"_s, u"files/delete_v2"_s,
+                                     u"files/delete_v2"_s}));
+    EXPECT_EQ(m_sent[6].bodySize, QFileInfo(local).size());
+    EXPECT_EQ(m_sent[8].bodySize, QFileInfo(local).size());
 
     // The access tokens lived in memory only: no file of the Mirovel folder holds one, nor the
     // refresh token, apart from the account file.
@@ -134,7 +135,8 @@ TEST_F(LastingAccountTest, ARevocationFoundAtTheUploadsDeletesNothingAndShowsNoU
     m_tokens.expireAccessTokensAt(u"files/upload"_s, true);
     backupOnline();
 
-    // The new folder was made before the uploads; it stays empty, and every older one stays.
+    // The new folder was made before the uploads; it stays empty, and every older one stays:
+    // without a token nothing more can be sent, not even the folder's deletion.
     const QString name = newOnlineName();
     expectStoppedUntouched({u"A1"_s, u"A2"_s, name});
     EXPECT_TRUE(QDir(online(name)).isEmpty());

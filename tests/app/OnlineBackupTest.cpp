@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -40,6 +42,17 @@ protected:
         }
         m_service.setSingleUploadLimit(settings.singleUploadLimit);
         openOnline(olimit, settings);
+    }
+
+    // The paths that delete_v2 was asked for since the last look, in order.
+    QStringList deletedPaths() {
+        QStringList paths;
+        for (const kestrova::testing::RecordedRequest& request : m_service.requests()) {
+            if (request.path == "/2/files/delete_v2")
+                paths << QJsonDocument::fromJson(request.body).object().value("path"_L1).toString();
+        }
+        m_service.clearRequests();
+        return paths;
     }
 
     // The backup ran to its end: folder, both files, code 1, Connect disabled.
@@ -129,78 +142,107 @@ TEST_F(OnlineBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheLocal
               (QStringList{name + u".zip"_s, name + u".zip.ini"_s}));
 }
 
-// The limit counts as the service lists: N entries, files included; N > L deletes the first
-// N - L + 1 listed folders, after both uploads.
-TEST_F(OnlineBackupTest, KeepsTheNumberOfOnlineBackupsNearTheLimit) {
+// N counts Kestrova's backups only ("MvBcK ..." folders); N > L deletes the N - L + 1 oldest, by
+// the time the service stored their archive, after both uploads. The listing comes shuffled,
+// names sort otherwise than ages, and foreign folders and root files are neither counted nor
+// deleted.
+TEST_F(OnlineBackupTest, KeepsTheNumberOfOnlineBackupsNearTheLimitDeletingTheOldest) {
+    // Oldest first; by name they would sort 1, 2, 3, ...
+    const QStringList aged{u"MvBcK 3"_s, u"MvBcK 1"_s, u"MvBcK 5"_s,
+                           u"MvBcK 2"_s, u"MvBcK 6"_s, u"MvBcK 4"_s};
+    const QStringList foreign{u"Comptes"_s, u"Photos"_s, u"mvbck 0"_s};
+    const QStringList files{u"MvBcK 9.zip"_s, u"notes.txt"_s};
     struct Case {
         const char* what;
         QString olimit;
-        QStringList folders;
-        QStringList files;
-        QStringList left; // besides the new backup
+        QStringList backups; // oldest first
+        bool others;         // foreign folders and root files beside them
+        QStringList left;    // besides the new backup
     };
     const Case cases[] = {
-        {"five of five: nothing deleted",
-         u"5"_s,
-         {u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s},
-         {},
-         {u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s}},
-        {"six of five: the first two deleted",
-         u"5"_s,
-         {u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s, u"A6"_s},
-         {},
-         {u"A3"_s, u"A4"_s, u"A5"_s, u"A6"_s}},
-        {"one of one: nothing deleted", u"1"_s, {u"A1"_s}, {}, {u"A1"_s}},
-        {"two of one: both deleted", u"1"_s, {u"A1"_s, u"A2"_s}, {}, {}},
-        {"two folders and a file, limit two", u"2"_s, {u"A1"_s, u"A2"_s}, {u"B.txt"_s}, {}},
-        {"one folder and four files, limit two",
-         u"2"_s,
-         {u"A1"_s},
-         {u"B1.txt"_s, u"B2.txt"_s, u"B3.txt"_s, u"B4.txt"_s},
-         {}},
-        {"limit zero", u"0"_s, {u"A1"_s, u"A2"_s}, {}, {}},
-        {"limit below zero, nothing online", u"-3"_s, {}, {}, {}},
-        {"fewer than the limit", u"+4"_s, {u"A1"_s, u"A2"_s}, {}, {u"A1"_s, u"A2"_s}},
+        {"five of five: nothing deleted", u"5"_s, aged.mid(0, 5), false, aged.mid(0, 5)},
+        {"six of five: the two oldest deleted", u"5"_s, aged, false, aged.mid(2)},
+        {"one of one: nothing deleted", u"1"_s, aged.mid(0, 1), false, aged.mid(0, 1)},
+        {"two of one: both deleted", u"1"_s, aged.mid(0, 2), false, {}},
+        {"others count for nothing", u"2"_s, aged.mid(0, 2), true, aged.mid(0, 2)},
+        {"three of two among others: the two oldest", u"2"_s, aged.mid(0, 3), true, aged.mid(2, 1)},
+        {"six of three among others", u"3"_s, aged, true, aged.mid(4)},
+        {"limit zero", u"0"_s, aged.mid(0, 2), true, {}},
+        {"limit below zero, only others online", u"-3"_s, {}, true, {}},
+        {"fewer than the limit", u"+4"_s, aged.mid(0, 2), true, aged.mid(0, 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(m_service.storage()).removeRecursively();
         QDir().mkpath(m_service.storage());
-        makeOnlineFolders(c.folders);
-        for (const QString& file : c.files)
-            writeFile(online(file), "a file in the root");
+        makeAgedBackups(c.backups);
+        if (c.others) {
+            makeOnlineFolders(foreign);
+            for (const QString& file : files)
+                writeFile(online(file), "a file in the root");
+        }
         QFile::remove(at(u"transit"_s));
         openOnline(c.olimit);
         backupOnline();
 
         expectStored(newOnlineName(), "1");
-        QStringList expected = c.left + c.files;
+        QStringList expected = c.left;
+        if (c.others)
+            expected += foreign + files;
         expected.append(newOnlineName());
-        std::sort(expected.begin(), expected.end(),
-                  [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
-        EXPECT_EQ(onlineRoot(), expected);
-        // Every deletion came after the uploads.
-        const QStringList routes = takeRoutes();
-        ASSERT_GE(routes.size(), 4);
-        EXPECT_EQ(routes.mid(0, 4),
-                  (QStringList{u"files/list_folder"_s, u"files/create_folder_v2"_s,
-                               u"files/upload"_s, u"files/upload"_s}));
-        EXPECT_EQ(routes.size() - 4, c.folders.size() - c.left.size());
+        EXPECT_EQ(onlineRoot(), byName(expected));
+        // The age of each backup is asked only when some must go; every deletion comes after
+        // the uploads.
+        const qsizetype deleted = c.backups.size() - c.left.size();
+        QStringList routes{u"files/list_folder"_s};
+        for (qsizetype i = 0; deleted > 0 && i < c.backups.size(); ++i)
+            routes << u"files/get_metadata"_s;
+        routes << u"files/create_folder_v2"_s << u"files/upload"_s << u"files/upload"_s;
+        for (qsizetype i = 0; i < deleted; ++i)
+            routes << u"files/delete_v2"_s;
+        EXPECT_EQ(takeRoutes(), routes);
         m_now += 1;
     }
 }
 
+// A folder without its archive (a backup that never finished) counts as the oldest.
+TEST_F(OnlineBackupTest, ABackupFolderWithoutItsArchiveGoesFirst) {
+    makeAgedBackups({u"MvBcK a"_s, u"MvBcK b"_s});
+    makeOnlineFolders({u"MvBcK z demi"_s});
+    writeFile(online(u"MvBcK z demi/MvBcK z demi.zip.ini"_s), "sidecar only");
+    openOnline(u"2"_s);
+    backupOnline();
+    expectStored(newOnlineName(), "1");
+    EXPECT_EQ(onlineRoot(), byName({u"MvBcK b"_s, newOnlineName()}));
+}
+
+// The age of a backup that cannot be read stops the backup before any change, as an unreadable
+// listing does.
+TEST_F(OnlineBackupTest, AnAgeThatCannotBeReadStopsTheBackupBeforeAnyChange) {
+    makeAgedBackups({u"MvBcK a"_s, u"MvBcK b"_s});
+    openOnline(u"1"_s);
+    m_service.failNext(400, R"(Error in call to API function "files/get_metadata": bad)",
+                       u"files/get_metadata"_s);
+    backupOnline();
+    EXPECT_EQ(lbl3(), u"Erreur, la liste des sauvegardes en ligne est illisible"_s);
+    EXPECT_EQ(takeRoutes(), (QStringList{u"files/list_folder"_s, u"files/get_metadata"_s}));
+    EXPECT_EQ(onlineRoot(), (QStringList{u"MvBcK a"_s, u"MvBcK b"_s}));
+    EXPECT_TRUE(control(u"Connect"_s)->isEnabled());
+    EXPECT_FALSE(statusExists());
+}
+
 TEST_F(OnlineBackupTest, RepeatedBackupsAlternateBetweenTheLimitAndOneMore) {
-    makeOnlineFolders({u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s});
+    const QStringList aged{u"MvBcK 5"_s, u"MvBcK 4"_s, u"MvBcK 3"_s, u"MvBcK 2"_s, u"MvBcK 1"_s};
+    makeAgedBackups(aged);
     openOnline(u"5"_s);
     const QString first = newOnlineName();
     backupOnline();
-    EXPECT_EQ(onlineRoot(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s, first}));
+    EXPECT_EQ(onlineRoot(), byName(aged + QStringList{first}));
 
     m_now += 1;
     const QString second = newOnlineName();
     backupOnline();
-    EXPECT_EQ(onlineRoot(), (QStringList{u"A3"_s, u"A4"_s, u"A5"_s, first, second}));
+    EXPECT_EQ(onlineRoot(), byName(aged.mid(2) + QStringList{first, second}));
     expectStored(second, "11");
 }
 
@@ -212,17 +254,18 @@ TEST_F(OnlineBackupTest, AnExistingFolderRefusedWithAConflictPassesSilently) {
 }
 
 TEST_F(OnlineBackupTest, AListingThatRaisesEndsTheBackupBeforeAnyChange) {
-    makeOnlineFolders({u"A1"_s, u"A2"_s, u"A3"_s});
+    makeAgedBackups({u"MvBcK 1"_s, u"MvBcK 2"_s, u"MvBcK 3"_s});
     openOnline(u"1"_s);
-    m_service.failNext(503, "service en panne", u"files/list_folder"_s);
+    // Busy at every try: the service is asked four times.
+    m_service.failNext(503, "service en panne", u"files/list_folder"_s, {}, "text/plain", 4);
     backupOnline();
 
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
     EXPECT_EQ(boxes[0].text, u"HTTP/1.1 503 Service Unavailable."_s);
-    EXPECT_EQ(takeRoutes(), QStringList{u"files/list_folder"_s});
-    EXPECT_EQ(onlineRoot(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
+    EXPECT_EQ(takeRoutes(), QStringList(4, u"files/list_folder"_s));
+    EXPECT_EQ(onlineRoot(), (QStringList{u"MvBcK 1"_s, u"MvBcK 2"_s, u"MvBcK 3"_s}));
     EXPECT_EQ(lbl3(), Waiting);
     EXPECT_TRUE(control(u"Connect"_s)->isEnabled());
     EXPECT_FALSE(statusExists());
@@ -230,7 +273,7 @@ TEST_F(OnlineBackupTest, AListingThatRaisesEndsTheBackupBeforeAnyChange) {
 }
 
 TEST_F(OnlineBackupTest, AnUnreadableListingStopsTheBackupBeforeAnyChange) {
-    makeOnlineFolders({u"A1"_s, u"A2"_s, u"A3"_s});
+    makeAgedBackups({u"MvBcK 1"_s, u"MvBcK 2"_s, u"MvBcK 3"_s});
     openOnline(u"1"_s);
     const struct {
         int status;
@@ -253,12 +296,12 @@ TEST_F(OnlineBackupTest, AnUnreadableListingStopsTheBackupBeforeAnyChange) {
         EXPECT_EQ(takeRoutes(), QStringList{u"files/list_folder"_s});
         EXPECT_TRUE(control(u"Connect"_s)->isEnabled());
     }
-    EXPECT_EQ(onlineRoot(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
+    EXPECT_EQ(onlineRoot(), (QStringList{u"MvBcK 1"_s, u"MvBcK 2"_s, u"MvBcK 3"_s}));
     EXPECT_FALSE(statusExists());
 }
 
 TEST_F(OnlineBackupTest, ALimitThatIsNoWholeNumberEndsTheBackupAfterTheListing) {
-    makeOnlineFolders({u"A1"_s, u"A2"_s});
+    makeOnlineFolders({u"A1"_s, u"A2"_s, u"A3"_s});
     for (const QString& olimit : {u""_s, u"cinq"_s, u" 5"_s, u"5 "_s, u"99999999999"_s}) {
         SCOPED_TRACE(olimit.toStdString());
         openOnline(olimit);
@@ -268,46 +311,58 @@ TEST_F(OnlineBackupTest, ALimitThatIsNoWholeNumberEndsTheBackupAfterTheListing) 
         EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
         EXPECT_EQ(boxes[0].text, u"'%1' n'est pas une valeur entière correcte."_s.arg(olimit));
         EXPECT_EQ(takeRoutes(), QStringList{u"files/list_folder"_s});
-        EXPECT_EQ(lst1Items(), (QStringList{u"\"A1\""_s, u"\"A2\""_s}));
+        QStringList items = lst1Items(); // in the listing's own order
+        items.sort();
+        EXPECT_EQ(items, (QStringList{u"\"A1\""_s, u"\"A2\""_s, u"\"A3\""_s}));
         EXPECT_EQ(lbl3(), Waiting);
     }
-    EXPECT_EQ(onlineRoot(), (QStringList{u"A1"_s, u"A2"_s}));
+    EXPECT_EQ(onlineRoot(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
     EXPECT_FALSE(statusExists());
 }
 
-// A failed upload is no success: the failure is told, nothing is deleted, no code is written and
-// Connect stays enabled, so a second try can store the backup.
-TEST_F(OnlineBackupTest, AFailedUploadDeletesNothingAndCanBeTriedAgain) {
+// A failed upload is no success: the failure is told, no older backup is deleted, no code is
+// written and Connect stays enabled, so a second try can store the backup. The folder made for the
+// failed backup goes before the failure is shown: half a backup online would count as one and
+// could never be restored.
+TEST_F(OnlineBackupTest, AFailedUploadLeavesNothingHalfDoneAndCanBeTriedAgain) {
+    const QByteArray conflict = R"({"error_summary": "path/conflict/file/."})";
     struct Case {
         const char* what;
         std::function<void(kestrova::testing::ServiceEmulator&)> fault;
         QStringList boxes;
     };
     const Case cases[] = {
-        {"the archive answered 503",
-         [](auto& service) { service.failNext(503, "en panne", u"files/upload"_s); },
+        {"the archive answered 503 at every try",
+         [](auto& service) {
+             service.failNext(503, "en panne", u"files/upload"_s, {}, "text/plain", 4);
+         },
          {u"erreur HTTP/1.1 503 Service Unavailable"_s}},
         {"the archive refused with 409",
-         [](auto& service) {
-             service.failNext(409, R"({"error_summary": "path/conflict/file/."})",
-                              u"files/upload"_s, {}, "application/json");
+         [&](auto& service) {
+             service.failNext(409, conflict, u"files/upload"_s, {}, "application/json");
          },
          {}},
-        {"the sidecar refused with 429",
-         [](auto& service) {
+        {"the sidecar refused with 409",
+         [&](auto& service) {
              service.stallNext(0, u"files/upload"_s); // the archive goes up as usual
-             service.failNext(429, "too_many_requests", u"files/upload"_s);
+             service.failNext(409, conflict, u"files/upload"_s, {}, "application/json");
          },
          {}},
-        {"no answer to the archive",
-         [](auto& service) { service.dropNext(u"files/upload"_s); },
+        {"the sidecar answered 429 at every try",
+         [](auto& service) {
+             service.stallNext(0, u"files/upload"_s);
+             service.busyNext(0, u"files/upload"_s, 4);
+         },
+         {}},
+        {"no answer to the archive at any try",
+         [](auto& service) { service.dropNext(u"files/upload"_s, 4); },
          {u"erreur La requête REST a échoué : La connexion avec le serveur a été interrompue "
           u"anormalement"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(m_service.storage()).removeRecursively();
-        makeOnlineFolders({u"A1"_s, u"A2"_s});
+        makeAgedBackups({u"MvBcK 1"_s, u"MvBcK 2"_s});
         QFile::remove(at(u"transit"_s));
         openOnline(u"1"_s);
         c.fault(m_service);
@@ -322,28 +377,49 @@ TEST_F(OnlineBackupTest, AFailedUploadDeletesNothingAndCanBeTriedAgain) {
         EXPECT_EQ(lbl3(), Failed);
         EXPECT_TRUE(control(u"Connect"_s)->isEnabled());
         EXPECT_FALSE(statusExists());
-        EXPECT_TRUE(onlineRoot().contains(u"A1"_s));
-        EXPECT_TRUE(onlineRoot().contains(u"A2"_s));
-        EXPECT_FALSE(takeRoutes().contains(u"files/delete_v2"_s));
+        EXPECT_EQ(onlineRoot(), (QStringList{u"MvBcK 1"_s, u"MvBcK 2"_s}));
+        EXPECT_EQ(deletedPaths(), QStringList{u'/' + newOnlineName()});
 
         m_now += 1;
         click(u"Connect"_s);
         EXPECT_TRUE(takeBoxes().empty());
         expectStored(newOnlineName(), "1");
-        EXPECT_FALSE(onlineRoot().contains(u"A1"_s));
+        EXPECT_EQ(onlineRoot(), QStringList{newOnlineName()});
         m_now += 1;
     }
 }
 
+// The deletion of the half backup may fail as well; that is passed over, and the next retention
+// takes the folder as the oldest backup, for it holds no archive.
+TEST_F(OnlineBackupTest, AHalfBackupThatCannotBeDeletedGoesAtTheNextBackup) {
+    makeAgedBackups({u"MvBcK 1"_s});
+    openOnline(u"1"_s);
+    m_service.failNext(409, R"({"error_summary": "path/conflict/file/."})", u"files/upload"_s, {},
+                       "application/json");
+    m_service.failNext(503, "en panne", u"files/delete_v2"_s, {}, "text/plain", 4);
+    backupOnline();
+    const QString half = newOnlineName();
+    EXPECT_TRUE(takeBoxes().empty());
+    EXPECT_EQ(lbl3(), Failed);
+    EXPECT_EQ(onlineRoot(), byName({u"MvBcK 1"_s, half}));
+    EXPECT_EQ(deletedPaths(), QStringList(4, u'/' + half));
+
+    m_now += 1;
+    click(u"Connect"_s);
+    expectStored(newOnlineName(), "1");
+    EXPECT_EQ(deletedPaths(), (QStringList{u'/' + half, u"/MvBcK 1"_s}));
+    EXPECT_EQ(onlineRoot(), QStringList{newOnlineName()});
+}
+
 // The deletions come after the report: the new backup is stored whatever they meet.
 TEST_F(OnlineBackupTest, ADeletionThatFailsLeavesTheStoredBackupReported) {
-    makeOnlineFolders({u"A1"_s, u"A2"_s, u"A3"_s});
+    makeAgedBackups({u"MvBcK 1"_s, u"MvBcK 2"_s, u"MvBcK 3"_s});
     openOnline(u"1"_s);
-    // The first deletion is refused, which passes silently; the second raises, which ends the
-    // backup there.
+    // The first deletion is refused, which passes silently; the second raises at every try, which
+    // ends the backup there.
     m_service.failNext(409, R"({"error_summary": "path_lookup/not_found/."})", u"files/delete_v2"_s,
                        {}, "application/json");
-    m_service.failNext(503, "en panne", u"files/delete_v2"_s);
+    m_service.failNext(503, "en panne", u"files/delete_v2"_s, {}, "text/plain", 4);
     backupOnline();
 
     const auto boxes = takeBoxes();
@@ -351,8 +427,9 @@ TEST_F(OnlineBackupTest, ADeletionThatFailsLeavesTheStoredBackupReported) {
     EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
     EXPECT_EQ(boxes[0].text, u"HTTP/1.1 503 Service Unavailable."_s);
     expectStored(newOnlineName(), "1");
-    EXPECT_EQ(onlineRoot(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s, newOnlineName()}));
-    EXPECT_EQ(takeRoutes().mid(4), (QStringList{u"files/delete_v2"_s, u"files/delete_v2"_s}));
+    EXPECT_EQ(onlineRoot(), byName({u"MvBcK 1"_s, u"MvBcK 2"_s, u"MvBcK 3"_s, newOnlineName()}));
+    EXPECT_EQ(deletedPaths(), (QStringList{u"/MvBcK 1"_s, u"/MvBcK 2"_s, u"/MvBcK 2"_s,
+                                           u"/MvBcK 2"_s, u"/MvBcK 2"_s}));
 }
 
 TEST_F(OnlineBackupTest, ABuildThatFailsEndsTheBackupBeforeAnyRequest) {
@@ -393,7 +470,8 @@ TEST_F(OnlineBackupTest, ABackupIsDoneWhenTheServiceProvesBothFilesStored) {
 }
 
 // A service that keeps a file with one byte changed, and answers with the hash of what it kept,
-// is caught: the backup fails as a failed upload does, deletes nothing and writes no code.
+// is caught: the backup fails as a failed upload does, deletes no older backup and writes no code.
+// (The deletion of the spoilt folder is refused here, so that the spoilt copy can be seen.)
 TEST_F(OnlineBackupTest, ASilentlyCorruptedFileFailsTheBackup) {
     const struct {
         const char* what;
@@ -408,8 +486,10 @@ TEST_F(OnlineBackupTest, ASilentlyCorruptedFileFailsTheBackup) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         openAgain(u"1"_s, c.session);
-        makeOnlineFolders({u"A1"_s, u"A2"_s});
+        makeAgedBackups({u"MvBcK 1"_s, u"MvBcK 2"_s});
         m_service.corruptNextUpload(c.corrupted);
+        m_service.failNext(409, R"({"error_summary": "path_lookup/not_found/."})",
+                           u"files/delete_v2"_s, {}, "application/json");
         backupOnline();
 
         EXPECT_TRUE(takeBoxes().empty());
@@ -417,8 +497,8 @@ TEST_F(OnlineBackupTest, ASilentlyCorruptedFileFailsTheBackup) {
         EXPECT_TRUE(control(u"Connect"_s)->isEnabled());
         EXPECT_FALSE(statusExists());
         const QString name = newOnlineName();
-        EXPECT_EQ(onlineRoot(), (QStringList{u"A1"_s, u"A2"_s, name}));
-        EXPECT_FALSE(takeRoutes().contains(u"files/delete_v2"_s));
+        EXPECT_EQ(onlineRoot(), byName({u"MvBcK 1"_s, u"MvBcK 2"_s, name}));
+        EXPECT_EQ(deletedPaths(), QStringList{u'/' + name});
         // The service does keep a spoilt copy, which nothing but the hash reveals.
         const QString kept = online(name + u'/' + name);
         const QString local = at(u"backup/"_s + name);

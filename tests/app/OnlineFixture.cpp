@@ -6,6 +6,7 @@
 #include "kestrova/cloud/JsonText.h"
 #include "kestrova/cloud/OnlineName.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -36,8 +37,10 @@ QString OnlineTest::online(const QString& relative) const {
 }
 
 QStringList OnlineTest::onlineRoot() const {
-    QStringList names =
-        QDir(m_service.storage()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    return byName(QDir(m_service.storage()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
+QStringList OnlineTest::byName(QStringList names) {
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
     return names;
@@ -52,6 +55,16 @@ void OnlineTest::makeOnlineBackup(const QString& name) {
 void OnlineTest::makeOnlineFolders(const QStringList& names) {
     for (const QString& name : names)
         QDir().mkpath(online(name));
+}
+
+void OnlineTest::makeAgedBackups(const QStringList& names) {
+    const QDateTime first(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString archive = online(names[i] + u'/' + names[i] + u".zip"_s);
+        // The time the service stored the archive ("server_modified") is its file's.
+        writeFile(archive, "archive", first.addSecs(3600 * i));
+        writeFile(archive + u".ini"_s, "sidecar");
+    }
 }
 
 QString OnlineTest::newOnlineName() const {

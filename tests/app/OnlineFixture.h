@@ -24,13 +24,18 @@ protected:
 
     // A path in the account's storage.
     QString online(const QString& relative) const;
-    // What the account's root holds, in the order the service lists it.
+    // What the account's root holds, by name.
     QStringList onlineRoot() const;
+    // The names in the order onlineRoot gives them.
+    static QStringList byName(QStringList names);
     // An online backup of the data tree as it now stands: the folder name holding name.zip and
     // name.zip.ini, made by the archive core.
     void makeOnlineBackup(const QString& name);
-    // Empty folders in the account's root, as many online backups in the listing.
+    // Empty folders in the account's root.
     void makeOnlineFolders(const QStringList& names);
+    // Online backups as retention sees them, oldest first: each folder holds its archive, stored
+    // by the service an hour after the one before, long before any backup a test makes.
+    void makeAgedBackups(const QStringList& names);
 
     // The name of the online backup that a backup now makes.
     QString newOnlineName() const;

@@ -58,12 +58,14 @@ TEST_F(OnlineRestoreTest, ListsTheFoldersOfEveryPageBetweenQuotes) {
         QDir().mkpath(online(name));
     writeFile(online(u"fichier.txt"_s), "a file is not listed");
     m_service.setListPageSize(2);
+    m_service.setListOrder(u"reverse"_s);
     openOnline(u"5"_s);
 
     click(u"btn7"_s);
     click(u"Connect"_s);
     EXPECT_EQ(control<QPushButton>(u"Connect"_s)->text(), u"Actualiser"_s);
-    EXPECT_EQ(lst1Items(), (QStringList{u"\"dit \\\"oui\\\"\""_s, u"\"Une\""_s, u"\"Été\""_s}));
+    // In the listing's own order, whatever it is; here by name backwards, which no sorting gives.
+    EXPECT_EQ(lst1Items(), (QStringList{u"\"Été\""_s, u"\"Une\""_s, u"\"dit \\\"oui\\\"\""_s}));
     EXPECT_EQ(lbl3(), Guidance);
     EXPECT_EQ(takeRoutes(), (QStringList{u"files/list_folder"_s, u"files/list_folder/continue"_s}));
     EXPECT_FALSE(control(u"btn11"_s)->isEnabled());
@@ -152,55 +154,92 @@ TEST_F(OnlineRestoreTest, AFailedDownloadIsShownAndTheUnpackingThatFollowsFails)
     makeOnlineBackup(name);
     changeTheDataTree();
     openOnline(u"5"_s);
-
-    struct Case {
-        const char* what;
-        int status;
-        QByteArray body;
-        QStringList messages; // the boxes without icon before the error box
-    };
-    const Case cases[] = {
-        {"a raised error", 503, "en panne", {u"error: HTTP/1.1 503 Service Unavailable"_s}},
-        {"a refusal, written as the archive",
-         409,
-         R"({"error_summary": "path/not_found/..", "error": {".tag": "path"}})",
-         {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        m_service.failNext(c.status, c.body, u"files/download_zip"_s);
-        restoreOnline(name);
-        const auto boxes = takeBoxes();
-        ASSERT_EQ(boxes.size(), c.messages.size() + 1);
-        for (qsizetype i = 0; i < c.messages.size(); ++i) {
-            EXPECT_EQ(boxes[i].icon, MessageBox::Icon::None);
-            EXPECT_EQ(boxes[i].text, c.messages[i]);
-        }
-        EXPECT_EQ(boxes.back().icon, MessageBox::Icon::Error);
-        EXPECT_EQ(readFile(at(u"tempbck/"_s + name + u".zip"_s)), c.body);
-        EXPECT_EQ(lbl3(), Guidance);
-        EXPECT_FALSE(statusExists());
-        expectTheChangedDataTree();
-    }
-}
-
-TEST_F(OnlineRestoreTest, AFolderWithoutItsSidecarEndsTheRestoreAtTheMove) {
-    const QString name = u"Incomplete"_s;
-    makeOnlineBackup(name);
-    QFile::remove(online(name + u'/' + name + u".zip.ini"_s));
-    writeFile(inBackup(name + u".zip.ini"_s), "older sidecar");
-    openOnline(u"5"_s);
+    // Busy at every try: the service is asked four times, then the error stands.
+    m_service.failNext(503, "en panne", u"files/download_zip"_s, {}, "text/plain", 4);
     restoreOnline(name);
 
     const auto boxes = takeBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
-    EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible de déplacer le fichier"_s))
-        << boxes[0].text.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(inBackup(name + u".zip.ini"_s))); // already deleted
-    EXPECT_TRUE(QFileInfo(inBackup(name + u".zip"_s)).isFile());     // moved before the failure
-    EXPECT_TRUE(QFileInfo(at(u"tempbck"_s)).isDir());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::None);
+    EXPECT_EQ(boxes[0].text, u"error: HTTP/1.1 503 Service Unavailable"_s);
+    EXPECT_EQ(boxes[1].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(lbl3(), Guidance);
     EXPECT_FALSE(statusExists());
+    EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
+    expectTheChangedDataTree();
+}
+
+// A folder the service will not give back (gone, a file of 4,000,000,000 bytes or more, too many
+// files) is said so; its error document is never taken for an archive, and nothing local changes.
+TEST_F(OnlineRestoreTest, AFolderTheServiceWillNotGiveBackIsSaidSoAndChangesNothing) {
+    const QString name = u"MvBcK Refus"_s;
+    const struct {
+        const char* what;
+        std::function<void()> arrange; // after the listing
+    } cases[] = {
+        {"gone since the listing",
+         [&] {
+             QDir(online(name)).removeRecursively();
+         }},
+        {"an archive of 4,000,000,000 bytes",
+         [&] {
+             // Sparse: nothing is written.
+             QFile archive(online(name + u'/' + name + u".zip"_s));
+             ASSERT_TRUE(archive.resize(4'000'000'000));
+         }},
+        {"too many files",
+         [&] {
+             m_service.command({{u"cmd"_s, u"set"_s}, {u"zip_entry_limit"_s, 2}});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(m_service.storage()).removeRecursively();
+        makeOnlineBackup(name);
+        writeFile(inBackup(name + u".zip"_s), "local archive");
+        writeFile(inBackup(name + u".zip.ini"_s), "local sidecar");
+        changeTheDataTree();
+        openOnline(u"5"_s);
+        click(u"btn7"_s);
+        click(u"Connect"_s);
+        c.arrange();
+        clickListItem(0);
+        click(u"btn11"_s);
+
+        EXPECT_TRUE(takeBoxes().empty());
+        EXPECT_EQ(lbl3(), u"Erreur, la sauvegarde en ligne ne peut pas être téléchargée"_s);
+        EXPECT_FALSE(statusExists());
+        EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
+        EXPECT_EQ(readFile(inBackup(name + u".zip"_s)), "local archive");
+        EXPECT_EQ(readFile(inBackup(name + u".zip.ini"_s)), "local sidecar");
+        expectTheChangedDataTree();
+        m_service.command({{u"cmd"_s, u"set"_s}, {u"zip_entry_limit"_s, 10000}});
+    }
+}
+
+// The local pair gives way only to a whole one: a download without the sidecar (or without the
+// archive) is refused before any local file changes.
+TEST_F(OnlineRestoreTest, AFolderWithoutItsSidecarLeavesTheLocalPairWhole) {
+    for (const QString& missing : {u".zip.ini"_s, u".zip"_s}) {
+        SCOPED_TRACE(missing.toStdString());
+        const QString name = u"Incomplete"_s;
+        QDir(m_service.storage()).removeRecursively();
+        makeOnlineBackup(name);
+        QFile::remove(online(name + u'/' + name + missing));
+        writeFile(inBackup(name + u".zip"_s), "local archive");
+        writeFile(inBackup(name + u".zip.ini"_s), "local sidecar");
+        changeTheDataTree();
+        openOnline(u"5"_s);
+        restoreOnline(name);
+
+        EXPECT_TRUE(takeBoxes().empty());
+        EXPECT_EQ(lbl3(), u"Erreur, Fichier de sauvegarde invalide"_s);
+        EXPECT_EQ(readFile(inBackup(name + u".zip"_s)), "local archive");
+        EXPECT_EQ(readFile(inBackup(name + u".zip.ini"_s)), "local sidecar");
+        EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
+        EXPECT_FALSE(statusExists());
+        expectTheChangedDataTree();
+    }
 }
 
 // While the backup is downloaded and restored, the window answers input; nothing clicked then may

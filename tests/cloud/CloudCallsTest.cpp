@@ -46,6 +46,12 @@ protected:
     QString stored(const QString& path) const { return m_service.storage() + path; }
     void makeFolder(const QString& name) const { QDir(m_service.storage()).mkpath(name); }
 
+    // A listing comes in no promised order: its folders are compared as a set.
+    static QStringList sorted(QStringList texts) {
+        texts.sort();
+        return texts;
+    }
+
     QStringList shownTexts(const FolderListing& listing) const {
         QStringList texts;
         for (const ListedFolder& folder : listing.folders)
@@ -54,7 +60,7 @@ protected:
     }
 };
 
-// What every one of the five calls must show on the wire.
+// What every one of the calls must show on the wire, and the endpoint that must receive it.
 struct WireCase {
     const char* call;
     std::function<void(CloudRequests&, const QString& scratch)> send;
@@ -62,11 +68,12 @@ struct WireCase {
     QByteArray contentType;
     QByteArray body;
     QByteArray argument; // "Dropbox-API-Arg"; empty: the header must be absent
+    QByteArray host = "rpc";
 };
 
 } // namespace
 
-TEST_F(CloudCalls, TheFiveCallsOnTheWire) {
+TEST_F(CloudCalls, TheCallsOnTheWire) {
     makeFolder(u"MvBcK 1"_s);
     writeFile(local(u"MvBcK 1.zip"_s), "PK archive bytes");
     const WireCase cases[] = {
@@ -87,12 +94,23 @@ TEST_F(CloudCalls, TheFiveCallsOnTheWire) {
              cloud.upload(scratch + u"/MvBcK 1.zip"_s, u"/MvBcK 1/MvBcK 1.zip"_s);
          },
          "/2/files/upload", "application/octet-stream", "PK archive bytes",
-         R"({"path":"/MvBcK 1/MvBcK 1.zip"})"},
+         R"({"path":"/MvBcK 1/MvBcK 1.zip"})", "content"},
+        {"get_metadata",
+         [](CloudRequests& cloud, const QString&) {
+             const RestResponse& answer = cloud.getMetadata(u"/MvBcK 1/MvBcK 1.zip"_s);
+             EXPECT_EQ(answer.statusCode(), 200);
+             EXPECT_TRUE(answer.jsonValue()->toObject().contains("server_modified"_L1));
+         },
+         "/2/files/get_metadata",
+         "application/json",
+         R"({"path":"/MvBcK 1/MvBcK 1.zip"})",
+         {}},
         {"download_zip",
          [](CloudRequests& cloud, const QString& scratch) {
              cloud.downloadZip(u"/MvBcK 1"_s, scratch + u"/down.zip"_s);
          },
-         "/2/files/download_zip", "application/octet-stream", "", R"({"path":"/MvBcK 1"})"},
+         "/2/files/download_zip", "application/octet-stream", "", R"({"path":"/MvBcK 1"})",
+         "content"},
         {"delete_v2",
          [](CloudRequests& cloud, const QString&) { cloud.deletePath(u"/MvBcK 1"_s); },
          "/2/files/delete_v2",
@@ -108,6 +126,7 @@ TEST_F(CloudCalls, TheFiveCallsOnTheWire) {
         ASSERT_EQ(requests.size(), 1);
         const RecordedRequest& sent = requests.first();
         EXPECT_EQ(sent.method, "POST");
+        EXPECT_EQ(sent.host, c.host);
         EXPECT_EQ(sent.path, c.path);
         EXPECT_EQ(sent.header("Authorization"), "Bearer " + m_service.token().toUtf8());
         EXPECT_EQ(sent.header("Accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,");
@@ -142,7 +161,7 @@ TEST_F(CloudCalls, AMixedRootListsTheFoldersButCountsEveryEntry) {
     writeFile(stored(u"/A/inner.txt"_s), "not in the root");
     const std::optional<FolderListing> listing = cloud().listFolder();
     ASSERT_TRUE(listing);
-    EXPECT_EQ(shownTexts(*listing), (QStringList{u"\"A\""_s, u"\"c\""_s}));
+    EXPECT_EQ(sorted(shownTexts(*listing)), (QStringList{u"\"A\""_s, u"\"c\""_s}));
     EXPECT_EQ(listing->entryCount, 4);
 }
 
@@ -151,10 +170,12 @@ TEST_F(CloudCalls, ALongListingIsReadPageByPage) {
         makeFolder(name);
     writeFile(stored(u"/file"_s), "x");
     m_service.setListPageSize(2);
+    // An order no program would sort into: the pages must be joined in the order received.
+    m_service.setListOrder(u"reverse"_s);
     const std::optional<FolderListing> listing = cloud().listFolder();
     ASSERT_TRUE(listing);
     EXPECT_EQ(shownTexts(*listing),
-              (QStringList{u"\"f1\""_s, u"\"f2\""_s, u"\"f3\""_s, u"\"f4\""_s}));
+              (QStringList{u"\"f4\""_s, u"\"f3\""_s, u"\"f2\""_s, u"\"f1\""_s}));
     EXPECT_EQ(listing->entryCount, 5);
     const QList<RecordedRequest> requests = m_service.requests();
     ASSERT_EQ(requests.size(), 3);
@@ -283,7 +304,8 @@ TEST_F(CloudCalls, AServerErrorRaisesTheStatusLineWithoutTheToken) {
          }},
     };
     for (const auto& c : cases) {
-        m_service.failNext(503, "try later", c.route);
+        // Every try of the busy service's request meets it.
+        m_service.failNext(503, "try later", c.route, {}, "text/plain; charset=utf-8", 4);
         try {
             c.call();
             ADD_FAILURE() << "no error from " << c.route.toStdString();
@@ -393,6 +415,37 @@ TEST_F(UploadSessions, ARefusedChunkEndsTheSessionWithThatAnswer) {
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.last().path, "/2/files/upload_session/append_v2");
     EXPECT_FALSE(QFileInfo::exists(stored(u"/S/s.zip"_s)));
+}
+
+// An answer lost on the way is a dropped connection: the request goes again. A chunk the service
+// had already taken is then answered incorrect_offset, naming the offset past it, and the session
+// goes on; a single upload sent again meets the same content and is no conflict.
+TEST_F(UploadSessions, ARequestWhoseAnswerWasLostIsSentAgainAndTheFileArrivesWhole) {
+    const QByteArray content = randomBytes(4 * Chunk + 3);
+    writeFile(local(u"s.zip"_s), content);
+    writeFile(local(u"small.zip"_s), "small");
+    const struct {
+        QString route;
+        QString file;
+        QByteArray stored;
+    } cases[] = {
+        {u"files/upload_session/append_v2"_s, u"s.zip"_s, content},
+        {u"files/upload"_s, u"small.zip"_s, "small"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route.toStdString());
+        m_service.clearRequests();
+        m_service.loseNextAnswer(c.route);
+        const QString target = u"/L/"_s + c.file;
+        EXPECT_EQ(cloud().upload(local(c.file), target).statusCode(), 200);
+        EXPECT_EQ(readFile(stored(target)), c.stored);
+        // The request whose answer was lost, and once more.
+        QList<QByteArray> paths;
+        for (const RecordedRequest& request : m_service.requests())
+            paths << request.path;
+        EXPECT_EQ(paths.count("/2/" + c.route.toLatin1()),
+                  c.route == u"files/upload"_s ? 2 : qsizetype(content.size() / Chunk) + 1);
+    }
 }
 
 TEST_F(CloudCalls, TheFolderArchiveIsStreamedToDisk) {

@@ -71,6 +71,33 @@ TEST_F(DownloadedBackup, WhatIsNoArchiveEndsItAndStaysInTempbck) {
     EXPECT_TRUE(QFileInfo(downloadedArchivePath(base(), u"N"_s)).isFile());
 }
 
+// The local pair gives way only to a whole one: a download without the archive or the sidecar
+// (a folder in its place counts as none) changes nothing in the backup folder.
+TEST_F(DownloadedBackup, AFolderWithoutBothFilesLeavesTheLocalPairAlone) {
+    const struct {
+        const char* what;
+        std::vector<kestrova::testing::RawEntry> entries;
+    } cases[] = {
+        {"no sidecar", {{"N/", "", 0}, {"N/N.zip", "new archive"}}},
+        {"no archive", {{"N/N.zip.ini", "new sidecar"}}},
+        {"an empty folder", {{"N/", "", 0}}},
+        {"a folder named like the sidecar", {{"N/N.zip", "new archive"}, {"N/N.zip.ini/", "", 0}}},
+        {"both in another folder", {{"M/N.zip", "new archive"}, {"M/N.zip.ini", "new"}}},
+    };
+    for (const auto& c : cases) {
+        writeFile(at(u"backup/N.zip"_s), "local archive");
+        writeFile(at(u"backup/N.zip.ini"_s), "local sidecar");
+        writeFile(downloadedArchivePath(base(), u"N"_s), rawZip(c.entries));
+        SCOPED_TRACE(c.what);
+        std::optional<QString> taken = u"not run"_s;
+        EXPECT_NO_THROW(taken = takeDownloadedBackup(base(), u"N"_s));
+        EXPECT_EQ(taken, std::nullopt);
+        EXPECT_EQ(readFile(at(u"backup/N.zip"_s)), "local archive");
+        EXPECT_EQ(readFile(at(u"backup/N.zip.ini"_s)), "local sidecar");
+        QDir(at(u"tempbck"_s)).removeRecursively();
+    }
+}
+
 // The folder archive is unpacked beside itself: an entry of its own name would empty it before it
 // is read to its end. Names Windows reads as devices or streams are skipped here too.
 TEST_F(DownloadedBackup, NeverWritesTheFolderArchiveItReads) {

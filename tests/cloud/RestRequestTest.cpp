@@ -21,7 +21,7 @@ namespace {
 class RestRequests : public testing::Test {
 protected:
     ServiceEmulator m_service;
-    RestClient m_client{m_service.baseUrl(), m_service.settings().transport};
+    RestClient m_client{m_service.rpcUrl(), m_service.settings().transport};
     RestResponse m_response;
     RestRequest m_request{m_client, m_response, "application/json"};
 
@@ -45,15 +45,15 @@ TEST_F(RestRequests, LeadingSlashesOfTheResourceAndTrailingOnesOfTheBaseDoNotCou
         QString base;
         QString resource;
     } cases[] = {
-        {m_service.baseUrl(), u"2/files/create_folder_v2"_s},
-        {m_service.baseUrl(), u"/2/files/create_folder_v2"_s},
-        {m_service.baseUrl() + u"//"_s, u"//2/files/create_folder_v2"_s},
+        {m_service.rpcUrl(), u"2/files/create_folder_v2"_s},
+        {m_service.rpcUrl(), u"/2/files/create_folder_v2"_s},
+        {m_service.rpcUrl() + u"//"_s, u"//2/files/create_folder_v2"_s},
     };
     for (const auto& c : cases) {
         m_client.setBaseURL(c.base);
         m_request.setResource(c.resource);
         setjsonbody(u"{\"path\":\"/x\"}"_s, m_request);
-        EXPECT_EQ(m_request.url(), m_service.baseUrl() + u"/2/files/create_folder_v2"_s);
+        EXPECT_EQ(m_request.url(), m_service.rpcUrl() + u"/2/files/create_folder_v2"_s);
         m_service.clearRequests();
         m_request.execute();
         EXPECT_EQ(onlyRequest().path, "/2/files/create_folder_v2") << c.resource.toStdString();
@@ -146,7 +146,9 @@ TEST_F(RestRequests, StatusesBelow500ReturnAndFromThereRaiseTheStatusLine) {
     };
     for (const auto& c : cases) {
         const QByteArray body = "answer " + QByteArray::number(c.status);
-        m_service.failNext(c.status, body);
+        // A busy service is asked four times; the answer stands when every try meets it.
+        const bool busy = c.status == 429 || c.status == 503;
+        m_service.failNext(c.status, body, {}, {}, "text/plain; charset=utf-8", busy ? 4 : 1);
         if (c.raised) {
             try {
                 m_request.execute();
@@ -250,5 +252,90 @@ TEST_F(RestRequests, ABodyFileThatShrinksWhileSentRaisesTheFileError) {
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_TRUE(error.message().contains(file)) << error.what();
+    }
+}
+
+// A busy service is waited for: 429 or 503 sends the same request again after the wait the answer
+// names, else after 1, 2, 4 s; four tries and 60 s of waiting at most. Then the last answer goes
+// on as any other. Waits are recorded, never slept. (A dropped connection: Transport.)
+TEST_F(RestRequests, ABusyServiceIsAskedAgainAfterTheWaitItNames) {
+    using namespace std::chrono_literals;
+    using Waits = QList<std::chrono::milliseconds>;
+    const QByteArray busyBody =
+        R"({"error_summary": "too_many_requests/..", "error": {"reason": {".tag": "too_many_requests"}, "retry_after": 5}})";
+    const struct {
+        const char* what;
+        std::function<void(ServiceEmulator&)> faults;
+        Waits waits;
+        int status;         // of the answer that stands
+        const char* raised; // or the error raised instead
+    } cases[] = {
+        {"429 naming 3 s", [](auto& s) { s.busyNext(3); }, {3s}, 200, nullptr},
+        {"429 naming no wait, twice",
+         [](auto& s) { s.busyNext(std::nullopt, {}, 2); },
+         {1s, 2s},
+         200,
+         nullptr},
+        {"429 naming it in the body only",
+         [&](auto& s) { s.failNext(429, busyBody, {}, {}, "application/json"); },
+         {5s},
+         200,
+         nullptr},
+        {"503 three times",
+         [](auto& s) { s.failNext(503, "later", {}, {}, "text/plain", 3); },
+         {1s, 2s, 4s},
+         200,
+         nullptr},
+        {"503 at every try",
+         [](auto& s) { s.failNext(503, "later", {}, {}, "text/plain", 4); },
+         {1s, 2s, 4s},
+         0,
+         "HTTP/1.1 503 Service Unavailable"},
+        {"429 at every try", [](auto& s) { s.busyNext(0, {}, 4); }, {0s, 0s, 0s}, 429, nullptr},
+        {"a wait past 60 s is not made", [](auto& s) { s.busyNext(61); }, {}, 429, nullptr},
+        {"60 s of waiting in all",
+         [](auto& s) { s.busyNext(30, {}, 3); },
+         {30s, 30s},
+         429,
+         nullptr},
+        {"another server error is no busy service",
+         [](auto& s) { s.failNext(500, "bug"); },
+         {},
+         0,
+         "HTTP/1.1 500 Internal Server Error"},
+        {"a refusal is no busy service", [](auto& s) { s.failNext(409, "{}"); }, {}, 409, nullptr},
+    };
+    Waits waits;
+    TransportSettings transport = m_service.settings().transport;
+    transport.retry.wait = [&waits](std::chrono::milliseconds wait) {
+        waits.append(wait);
+    };
+    RestClient client(m_service.rpcUrl(), transport);
+    RestRequest request(client, m_response, "application/json");
+    request.setResource(u"2/files/list_folder"_s);
+    request.addParameter("Authorization", u"Bearer "_s + m_service.token());
+    setjsonbody(u"{\"path\":\"\"}"_s, request);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        waits.clear();
+        m_service.clearRequests();
+        c.faults(m_service);
+        if (c.raised) {
+            try {
+                request.execute();
+                ADD_FAILURE() << "no error";
+            } catch (const Error& error) {
+                EXPECT_EQ(error.message(), QString::fromLatin1(c.raised));
+            }
+        } else {
+            EXPECT_NO_THROW(request.execute());
+            EXPECT_EQ(m_response.statusCode(), c.status);
+        }
+        EXPECT_EQ(waits, c.waits);
+        // Each try is the same request, its body whole.
+        const QList<RecordedRequest> sent = m_service.requests();
+        EXPECT_EQ(sent.size(), c.waits.size() + 1);
+        for (const RecordedRequest& each : sent)
+            EXPECT_EQ(each.body, "{\"path\":\"\"}");
     }
 }

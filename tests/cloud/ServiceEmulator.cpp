@@ -52,7 +52,8 @@ ServiceEmulator::ServiceEmulator(Options options) : m_token(std::move(options.to
         throw std::runtime_error("the storage service does not start");
     const QJsonObject hello = QJsonDocument::fromJson(readLine()).object();
     m_port = quint16(hello.value("port"_L1).toInt());
-    if (m_port == 0)
+    m_contentPort = quint16(hello.value("content_port"_L1).toInt());
+    if (m_port == 0 || m_contentPort == 0)
         throw std::runtime_error("the storage service tells no port");
 }
 
@@ -60,8 +61,12 @@ ServiceEmulator::~ServiceEmulator() {
     stop();
 }
 
-QString ServiceEmulator::baseUrl() const {
+QString ServiceEmulator::rpcUrl() const {
     return u"https://127.0.0.1:%1"_s.arg(m_port);
+}
+
+QString ServiceEmulator::contentUrl() const {
+    return u"https://127.0.0.1:%1"_s.arg(m_contentPort);
 }
 
 QString ServiceEmulator::storage() const {
@@ -74,11 +79,13 @@ QString ServiceEmulator::scratch() const {
 
 cloud::ServiceSettings ServiceEmulator::settings() const {
     cloud::ServiceSettings settings;
-    settings.rpcUrl = baseUrl();
-    settings.contentUrl = baseUrl();
-    settings.tokenUrl = baseUrl() + u"/oauth2/token"_s;
-    settings.authorizeUrl = baseUrl() + u"/oauth2/authorize"_s;
+    settings.rpcUrl = rpcUrl();
+    settings.contentUrl = contentUrl();
+    settings.tokenUrl = rpcUrl() + u"/oauth2/token"_s;
+    settings.authorizeUrl = rpcUrl() + u"/oauth2/authorize"_s;
     settings.transport.caFile = caFile();
+    settings.transport.retry.wait = [](std::chrono::milliseconds) {
+    };
     return settings;
 }
 
@@ -89,6 +96,7 @@ QList<RecordedRequest> ServiceEmulator::requests() {
         const QJsonObject object = value.toObject();
         RecordedRequest request;
         // Header texts travel as Latin-1, which gives back the bytes received.
+        request.host = object.value("host"_L1).toString().toLatin1();
         request.method = object.value("method"_L1).toString().toLatin1();
         request.path = object.value("path"_L1).toString().toLatin1();
         for (const QJsonValue& header : object.value("headers"_L1).toArray()) {
@@ -108,13 +116,27 @@ void ServiceEmulator::clearRequests() {
 }
 
 void ServiceEmulator::failNext(int status, const QByteArray& body, const QString& route,
-                               const QJsonObject& headers, const QByteArray& contentType) {
+                               const QJsonObject& headers, const QByteArray& contentType,
+                               int count) {
     QJsonObject fault{{u"cmd"_s, u"fault"_s},
                       {u"kind"_s, u"status"_s},
+                      {u"count"_s, count},
                       {u"status"_s, status},
                       {u"body_base64"_s, QString::fromLatin1(body.toBase64())},
                       {u"content_type"_s, QString::fromLatin1(contentType)},
                       {u"headers"_s, headers}};
+    if (!route.isEmpty())
+        fault.insert(u"route"_s, route);
+    command(fault);
+}
+
+void ServiceEmulator::busyNext(std::optional<int> retryAfterSeconds, const QString& route,
+                               int count) {
+    QJsonObject fault{
+        {u"cmd"_s, u"fault"_s},
+        {u"kind"_s, u"busy"_s},
+        {u"count"_s, count},
+        {u"retry_after"_s, retryAfterSeconds ? QJsonValue(*retryAfterSeconds) : QJsonValue()}};
     if (!route.isEmpty())
         fault.insert(u"route"_s, route);
     command(fault);
@@ -127,8 +149,15 @@ void ServiceEmulator::stallNext(double seconds, const QString& route) {
     command(fault);
 }
 
-void ServiceEmulator::dropNext(const QString& route) {
-    QJsonObject fault{{u"cmd"_s, u"fault"_s}, {u"kind"_s, u"drop"_s}};
+void ServiceEmulator::dropNext(const QString& route, int count) {
+    QJsonObject fault{{u"cmd"_s, u"fault"_s}, {u"kind"_s, u"drop"_s}, {u"count"_s, count}};
+    if (!route.isEmpty())
+        fault.insert(u"route"_s, route);
+    command(fault);
+}
+
+void ServiceEmulator::loseNextAnswer(const QString& route) {
+    QJsonObject fault{{u"cmd"_s, u"fault"_s}, {u"kind"_s, u"lose"_s}};
     if (!route.isEmpty())
         fault.insert(u"route"_s, route);
     command(fault);
@@ -157,6 +186,10 @@ void ServiceEmulator::setSingleUploadLimit(qint64 bytes) {
 
 void ServiceEmulator::setListPageSize(int entries) {
     command({{u"cmd"_s, u"set"_s}, {u"list_page_size"_s, entries}});
+}
+
+void ServiceEmulator::setListOrder(const QString& order) {
+    command({{u"cmd"_s, u"set"_s}, {u"list_order"_s, order}});
 }
 
 QJsonObject ServiceEmulator::command(const QJsonObject& command) {

@@ -19,6 +19,7 @@ namespace kestrova::testing {
 
 // One request as the emulator received it.
 struct RecordedRequest {
+    QByteArray host; // "rpc" or "content": the endpoint that received it
     QByteArray method;
     QByteArray path;                              // the request target, exactly as sent
     QList<QPair<QByteArray, QByteArray>> headers; // in the order received, duplicates kept
@@ -32,9 +33,10 @@ struct RecordedRequest {
 };
 
 // The storage-service emulator of tests/service, run for one test on 127.0.0.1 over HTTPS, with a
-// certificate made for it, an empty account in a temporary folder and one accepted token. Started
-// by the constructor, stopped by the destructor; the controls fail the calling test's process with
-// std::runtime_error when the emulator does not answer.
+// certificate made for it, an empty account in a temporary folder and one accepted token. Like the
+// service it serves the RPC routes and the content routes on two endpoints (two ports), and lists
+// folders in no promised order. Started by the constructor, stopped by the destructor; the controls
+// fail the calling test's process with std::runtime_error when the emulator does not answer.
 class ServiceEmulator {
 public:
     struct Options {
@@ -49,8 +51,12 @@ public:
     ServiceEmulator(const ServiceEmulator&) = delete;
     ServiceEmulator& operator=(const ServiceEmulator&) = delete;
 
+    // The RPC endpoint (folder calls, the token route) and the content endpoint (uploads, folder
+    // downloads).
     quint16 port() const noexcept { return m_port; }
-    QString baseUrl() const;
+    quint16 contentPort() const noexcept { return m_contentPort; }
+    QString rpcUrl() const;
+    QString contentUrl() const;
     // The certificate the emulator serves, which is also the authority a client must trust.
     const QString& caFile() const noexcept { return m_certificate.certificateFile; }
     // The account's root folder on disk.
@@ -59,7 +65,7 @@ public:
     QString scratch() const;
     const QString& token() const noexcept { return m_token; }
     // Both endpoints and the token route at the emulator, its certificate trusted, the production
-    // time-outs and limits.
+    // time-outs and limits; a busy service's waits are passed over rather than slept.
     cloud::ServiceSettings settings() const;
 
     QList<RecordedRequest> requests();
@@ -68,9 +74,14 @@ public:
     // Faults for the next request (of route, such as "files/upload", when given).
     void failNext(int status, const QByteArray& body = {}, const QString& route = {},
                   const QJsonObject& headers = {},
-                  const QByteArray& contentType = "text/plain; charset=utf-8");
+                  const QByteArray& contentType = "text/plain; charset=utf-8", int count = 1);
+    // The service's 429 too_many_requests for the next count requests, naming the wait in its
+    // "Retry-After" header and its body; without retryAfterSeconds, naming none.
+    void busyNext(std::optional<int> retryAfterSeconds, const QString& route = {}, int count = 1);
     void stallNext(double seconds, const QString& route = {});
-    void dropNext(const QString& route = {});
+    void dropNext(const QString& route = {}, int count = 1);
+    // The next request is carried out, then its connection closed before the answer.
+    void loseNextAnswer(const QString& route = {});
     // The next request's body is read at this rate, then answered as usual.
     void trickleNext(qint64 bytesPerSecond, const QString& route = {});
 
@@ -81,6 +92,9 @@ public:
 
     void setSingleUploadLimit(qint64 bytes);
     void setListPageSize(int entries);
+    // How folders are listed from now on: "shuffle" (the default), "name" or "reverse" (by name,
+    // backwards), for a test that must know the order the service gives.
+    void setListOrder(const QString& order);
 
     // Any control command of the emulator; answers its reply, throws when refused.
     QJsonObject command(const QJsonObject& command);
@@ -98,6 +112,7 @@ private:
     TestCertificate m_certificate;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_contentPort = 0;
 };
 
 } // namespace kestrova::testing

@@ -52,6 +52,13 @@ QList<QByteArray> paths(const QList<RecordedRequest>& requests) {
     return list;
 }
 
+// Each kind of request the program sends, by its route, with a call that sends it and tells
+// whether the call did its work. The account holds the folders "one" (with a file) and "two".
+struct RouteCase {
+    QString route;
+    std::function<bool(CloudRequests&)> call;
+};
+
 class TokenRenewal : public testing::Test {
 protected:
     // Small upload limits, so that sessions of a few chunks can be refused halfway.
@@ -72,6 +79,66 @@ protected:
     }
 
     CloudRequests& cloud() { return *m_requests; }
+
+    // Every kind of request, after laying out what the calls work on.
+    QList<RouteCase> everyKindOfRequest() {
+        QDir(m_service.storage()).mkpath(u"one"_s);
+        QDir(m_service.storage()).mkpath(u"two"_s);
+        writeFile(stored(u"/one/x.zip"_s), "x");
+        const QByteArray big = randomBytes(4 * Chunk + 5);
+        writeFile(local(u"big.zip"_s), big);
+        writeFile(local(u"small.zip"_s), "small");
+        return {
+            {u"files/list_folder"_s,
+             [](CloudRequests& cloud) {
+                 return cloud.listFolder().has_value();
+             }},
+            {u"files/list_folder/continue"_s,
+             [](CloudRequests& cloud) {
+                 const auto listing = cloud.listFolder();
+                 return listing && listing->folders.size() == 2;
+             }},
+            {u"files/create_folder_v2"_s,
+             [this](CloudRequests& cloud) {
+                 return cloud.createFolder(u"new"_s).statusCode() == 200 &&
+                        QFileInfo(stored(u"/new"_s)).isDir();
+             }},
+            {u"files/upload"_s,
+             [this](CloudRequests& cloud) {
+                 return cloud.upload(local(u"small.zip"_s), u"/up/small.zip"_s).statusCode() ==
+                            200 &&
+                        readFile(stored(u"/up/small.zip"_s)) == "small";
+             }},
+            {u"files/upload_session/start"_s,
+             [this, big](CloudRequests& cloud) {
+                 return cloud.upload(local(u"big.zip"_s), u"/up/b1.zip"_s).statusCode() == 200 &&
+                        readFile(stored(u"/up/b1.zip"_s)) == big;
+             }},
+            {u"files/upload_session/append_v2"_s,
+             [this, big](CloudRequests& cloud) {
+                 return cloud.upload(local(u"big.zip"_s), u"/up/b2.zip"_s).statusCode() == 200 &&
+                        readFile(stored(u"/up/b2.zip"_s)) == big;
+             }},
+            {u"files/upload_session/finish"_s,
+             [this, big](CloudRequests& cloud) {
+                 return cloud.upload(local(u"big.zip"_s), u"/up/b3.zip"_s).statusCode() == 200 &&
+                        readFile(stored(u"/up/b3.zip"_s)) == big;
+             }},
+            {u"files/download_zip"_s,
+             [this](CloudRequests& cloud) {
+                 // The refusal first lands in the archive file; the second answer replaces it.
+                 const QString zip = local(u"one.zip"_s);
+                 return cloud.downloadZip(u"/one"_s, zip).statusCode() == 200 &&
+                        kestrova::testing::pythonZipCheck(zip).names ==
+                            QStringList{u"one/"_s, u"one/x.zip"_s};
+             }},
+            {u"files/delete_v2"_s,
+             [this](CloudRequests& cloud) {
+                 return cloud.deletePath(u"/new"_s).statusCode() == 200 &&
+                        !QFileInfo::exists(stored(u"/new"_s));
+             }},
+        };
+    }
 
     // What loadcloudaccount does with a four-line file.
     void lasting(const QString& appKey = AppKey) {
@@ -187,64 +254,7 @@ TEST_F(TokenRenewal, ExpiryBetweenTwoCallsRenewsOnceAndTheCallSucceeds) {
 }
 
 TEST_F(TokenRenewal, EveryKindOfRequestIsSentOnceMoreWithTheRenewedToken) {
-    QDir(m_service.storage()).mkpath(u"one"_s);
-    QDir(m_service.storage()).mkpath(u"two"_s);
-    writeFile(stored(u"/one/x.zip"_s), "x");
-    const QByteArray big = randomBytes(4 * Chunk + 5);
-    writeFile(local(u"big.zip"_s), big);
-    writeFile(local(u"small.zip"_s), "small");
-    const struct {
-        QString route;
-        std::function<bool(CloudRequests&)> call; // true when the call did its work
-    } cases[] = {
-        {u"files/list_folder"_s,
-         [](CloudRequests& cloud) {
-             return cloud.listFolder().has_value();
-         }},
-        {u"files/list_folder/continue"_s,
-         [](CloudRequests& cloud) {
-             const auto listing = cloud.listFolder();
-             return listing && listing->folders.size() == 2;
-         }},
-        {u"files/create_folder_v2"_s,
-         [this](CloudRequests& cloud) {
-             return cloud.createFolder(u"new"_s).statusCode() == 200 &&
-                    QFileInfo(stored(u"/new"_s)).isDir();
-         }},
-        {u"files/upload"_s,
-         [this](CloudRequests& cloud) {
-             return cloud.upload(local(u"small.zip"_s), u"/up/small.zip"_s).statusCode() == 200 &&
-                    readFile(stored(u"/up/small.zip"_s)) == "small";
-         }},
-        {u"files/upload_session/start"_s,
-         [this, &big](CloudRequests& cloud) {
-             return cloud.upload(local(u"big.zip"_s), u"/up/b1.zip"_s).statusCode() == 200 &&
-                    readFile(stored(u"/up/b1.zip"_s)) == big;
-         }},
-        {u"files/upload_session/append_v2"_s,
-         [this, &big](CloudRequests& cloud) {
-             return cloud.upload(local(u"big.zip"_s), u"/up/b2.zip"_s).statusCode() == 200 &&
-                    readFile(stored(u"/up/b2.zip"_s)) == big;
-         }},
-        {u"files/upload_session/finish"_s,
-         [this, &big](CloudRequests& cloud) {
-             return cloud.upload(local(u"big.zip"_s), u"/up/b3.zip"_s).statusCode() == 200 &&
-                    readFile(stored(u"/up/b3.zip"_s)) == big;
-         }},
-        {u"files/download_zip"_s,
-         [this](CloudRequests& cloud) {
-             // The refusal first lands in the archive file; the second answer replaces it.
-             const QString zip = local(u"one.zip"_s);
-             return cloud.downloadZip(u"/one"_s, zip).statusCode() == 200 &&
-                    kestrova::testing::pythonZipCheck(zip).names ==
-                        QStringList{u"one/"_s, u"one/x.zip"_s};
-         }},
-        {u"files/delete_v2"_s,
-         [this](CloudRequests& cloud) {
-             return cloud.deletePath(u"/new"_s).statusCode() == 200 &&
-                    !QFileInfo::exists(stored(u"/new"_s));
-         }},
-    };
+    const QList<RouteCase> cases = everyKindOfRequest();
     lasting();
     ASSERT_TRUE(cloud().listFolder()); // the renewal before the first request
     m_service.setListPageSize(1);
@@ -269,6 +279,49 @@ TEST_F(TokenRenewal, EveryKindOfRequestIsSentOnceMoreWithTheRenewedToken) {
         EXPECT_EQ(again.bodySize, requests[refusedAt].bodySize);
         EXPECT_EQ(again.body, requests[refusedAt].body);
         EXPECT_EQ(again.header("Dropbox-API-Arg"), requests[refusedAt].header("Dropbox-API-Arg"));
+    }
+}
+
+// A busy service is waited for on every kind of request, the token renewal included: the answer
+// 429 is followed, after the wait it names, by the same request again, its body from its start.
+TEST_F(TokenRenewal, EveryKindOfRequestWaitsForABusyServiceAndCompletes) {
+    QList<std::chrono::milliseconds> waits;
+    ServiceSettings settings = m_service.settings();
+    settings.singleUploadLimit = Limit;
+    settings.uploadChunkSize = Chunk;
+    settings.transport.retry.wait = [&waits](std::chrono::milliseconds wait) {
+        waits.append(wait);
+    };
+    m_requests.emplace(settings);
+    QList<RouteCase> cases = everyKindOfRequest();
+    cases.append({u"oauth2/token"_s, [this](CloudRequests& cloud) {
+                      const int before = refreshes();
+                      cloud.keepAuthorized(AppKey, RefreshToken); // renewed before the next call
+                      return cloud.listFolder().has_value() && refreshes() == before + 1;
+                  }});
+    lasting();
+    ASSERT_TRUE(cloud().listFolder());
+    m_service.setListPageSize(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route.toStdString());
+        waits.clear();
+        m_service.busyNext(2, c.route);
+        m_service.clearRequests();
+        EXPECT_TRUE(c.call(cloud()));
+        EXPECT_EQ(waits, QList<std::chrono::milliseconds>{std::chrono::seconds(2)});
+
+        const QList<RecordedRequest> requests = m_service.requests();
+        const QByteArray path =
+            (c.route.startsWith(u"oauth2/"_s) ? "/" : "/2/") + c.route.toLatin1();
+        const qsizetype busyAt = paths(requests).indexOf(path);
+        ASSERT_GE(busyAt, 0);
+        ASSERT_LT(busyAt + 1, requests.size());
+        const RecordedRequest& again = requests[busyAt + 1];
+        EXPECT_EQ(again.path, path);
+        EXPECT_EQ(again.header("Authorization"), requests[busyAt].header("Authorization"));
+        EXPECT_EQ(again.bodySize, requests[busyAt].bodySize);
+        EXPECT_EQ(again.body, requests[busyAt].body);
+        EXPECT_EQ(again.header("Dropbox-API-Arg"), requests[busyAt].header("Dropbox-API-Arg"));
     }
 }
 
@@ -362,7 +415,9 @@ TEST_F(TokenRenewal, ATokenRouteAnswerThatCannotBeUsedStopsBeforeAnyCall) {
     lasting();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        m_service.failNext(c.status, c.body, u"oauth2/token"_s, {}, "application/json");
+        // A busy service is asked again: the answer must meet every try.
+        const int tries = c.status == 429 || c.status == 503 ? 4 : 1;
+        m_service.failNext(c.status, c.body, u"oauth2/token"_s, {}, "application/json", tries);
         m_service.clearRequests();
         try {
             cloud().listFolder();
@@ -373,7 +428,7 @@ TEST_F(TokenRenewal, ATokenRouteAnswerThatCannotBeUsedStopsBeforeAnyCall) {
             EXPECT_EQ(error.message(), c.message);
             expectNoSecret(error.message());
         }
-        EXPECT_EQ(paths(m_service.requests()), QList<QByteArray>{TokenPath});
+        EXPECT_EQ(paths(m_service.requests()), QList<QByteArray>(tries, TokenPath));
     }
     // Nothing was renewed, so the next call tries again, and this time it works.
     m_service.clearRequests();

@@ -43,7 +43,7 @@ QString failureOf(const QString& base, const TransportSettings& transport, const
 
 TEST(Transport, ADeadPortRaisesTheRestFailure) {
     ServiceEmulator service;
-    const QString base = service.baseUrl();
+    const QString base = service.rpcUrl();
     service.stop();
     EXPECT_EQ(failureOf(base, service.settings().transport, service.token()),
               Failed + u"Impossible d'établir une connexion avec le serveur"_s);
@@ -54,7 +54,7 @@ TEST(Transport, AStalledAnswerRaisesAfterTheResponseTimeOut) {
     TransportSettings transport = service.settings().transport;
     transport.responseTimeout = 1000ms;
     service.stallNext(20);
-    EXPECT_EQ(failureOf(service.baseUrl(), transport, service.token()),
+    EXPECT_EQ(failureOf(service.rpcUrl(), transport, service.token()),
               Failed + u"Le délai d'attente de l'opération a expiré"_s);
 }
 
@@ -62,7 +62,7 @@ TEST(Transport, ALongTransferIsNotCutWhileDataFlows) {
     ServiceEmulator service;
     TransportSettings transport = service.settings().transport;
     transport.responseTimeout = 2000ms;
-    RestClient client(service.baseUrl(), transport);
+    RestClient client(service.contentUrl(), transport);
     RestResponse response;
     RestRequest request(client, response, "application/octet-stream");
     request.setResource(u"2/files/upload"_s);
@@ -77,11 +77,19 @@ TEST(Transport, ALongTransferIsNotCutWhileDataFlows) {
     EXPECT_EQ(QFileInfo(service.storage() + u"/slow.bin"_s).size(), body.size());
 }
 
-TEST(Transport, AConnectionClosedWithoutAnswerRaises) {
+// A connection closed before any answer is tried again, up to four tries in all.
+TEST(Transport, AConnectionClosedWithoutAnswerRaisesWhenEveryTryMeetsIt) {
     ServiceEmulator service;
-    service.dropNext();
-    EXPECT_EQ(failureOf(service.baseUrl(), service.settings().transport, service.token()),
+    service.dropNext({}, 4);
+    EXPECT_EQ(failureOf(service.rpcUrl(), service.settings().transport, service.token()),
               Failed + u"La connexion avec le serveur a été interrompue anormalement"_s);
+    EXPECT_EQ(service.requests().size(), 4);
+
+    service.clearRequests();
+    service.dropNext({}, 3);
+    EXPECT_EQ(failureOf(service.rpcUrl(), service.settings().transport, service.token()),
+              QString());
+    EXPECT_EQ(service.requests().size(), 4);
 }
 
 TEST(Transport, PlainHttpIsNeverUsed) {
@@ -111,7 +119,7 @@ TEST(Transport, APeerThatDoesNotVerifyIsRefused) {
         ServiceEmulator service({.certificate = c.served});
         TransportSettings transport;
         transport.caFile = c.trusted;
-        EXPECT_EQ(failureOf(service.baseUrl(), transport, service.token()),
+        EXPECT_EQ(failureOf(service.rpcUrl(), transport, service.token()),
                   Failed + u"Le certificat du serveur n'a pas pu être vérifié"_s)
             << c.label;
         EXPECT_TRUE(service.requests().isEmpty()) << c.label;

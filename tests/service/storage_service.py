@@ -3,14 +3,22 @@
 
 It serves HTTPS on 127.0.0.1 with the certificate it is given, keeps the account's files in a
 folder on disk (the account's root), and answers the calls Kestrova makes with the service's real
-success and error answers: list_folder and list_folder/continue, create_folder_v2, delete_v2,
-upload, the upload session (start, append_v2, finish), download_zip, and the OAuth token route
-(oauth2/token: refresh, and the exchange of a code with PKCE).
+success and error answers: list_folder and list_folder/continue, get_metadata, create_folder_v2,
+delete_v2, upload, the upload session (start, append_v2, finish), download_zip, and the OAuth token
+route (oauth2/token: refresh, and the exchange of a code with PKCE).
+
+Like the service, it serves the RPC routes (and the token route) on one host and the content routes
+(uploads, download_zip) on another: two ports, so that a call sent to the wrong host is refused.
+Listings come in no promised order: a seeded shuffle, neither by name nor by time when it can help
+it. A file's "server_modified" is the time its data was stored: its modification time on disk, so a
+test sets it with os.utime. download_zip refuses past the service's limits with its 409 answers.
 
 The test that started it drives it through standard input, one JSON command a line, and reads one
-JSON answer a line on standard output. The first line it prints is {"port": N}. Commands:
+JSON answer a line on standard output. The first line it prints is
+{"port": RPC port, "content_port": content port}. Commands:
 
-  {"cmd": "requests"}          every request received so far, in order (control traffic excluded)
+  {"cmd": "requests"}          every request received so far, in order (control traffic excluded),
+                               each with the host ("rpc" or "content") that received it
   {"cmd": "clear_requests"}
   {"cmd": "fault", "kind": "status" | "stall" | "drop" | "trickle", "route": "files/upload",
    "count": 1, "status": 503, "body": "..." or "body_base64": "...", "content_type": "...",
@@ -18,13 +26,21 @@ JSON answer a line on standard output. The first line it prints is {"port": N}. 
                                the next matching request(s) get the fault: an answer instead of
                                the route's, a stall before answering, a connection closed without
                                answer, or a body read slowly (then answered as usual)
+  {"cmd": "fault", "kind": "lose", "route": ..., "count": 1}
+                               the request is carried out, then the connection closed before
+                               the answer: an answer lost on the way
+  {"cmd": "fault", "kind": "busy", "route": ..., "count": 1, "retry_after": 1}
+                               the service's 429 too_many_requests, with "Retry-After" and
+                               "retry_after" in its body; "retry_after": null sends neither
   {"cmd": "corrupt", "route": "files/upload", "name_suffix": ".zip.ini", "count": 1}
                                the next uploaded file(s) stored (through route, with a path that
                                ends with name_suffix ignoring letter case, when given) are kept
                                with one byte changed, an empty one with one byte added, and the
                                answer carries the hash of what was kept: a service that corrupts
                                silently
-  {"cmd": "set", "single_upload_limit": N, "list_page_size": N, "zip_method": "stored"}
+  {"cmd": "set", "single_upload_limit": N, "list_page_size": N, "zip_method": "stored",
+   "list_order": "shuffle" | "name" | "reverse", "list_seed": N, "zip_folder_limit": N,
+   "zip_file_limit": N, "zip_entry_limit": N}
   {"cmd": "token_app", "app_key": K, "refresh_token": R}
                                an application the account allowed; R (optional) a refresh
                                token already granted to it
@@ -50,6 +66,7 @@ import hashlib
 import http.server
 import json
 import os
+import random
 import re
 import secrets
 import shutil
@@ -65,6 +82,7 @@ import urllib.parse
 import zipfile
 
 MIB = 1024 * 1024
+GB = 1000 * 1000 * 1000  # the service's limits are published in decimal units
 BLOCK_SIZE = 4 * MIB  # the service's content-hash block
 RECORDED_BODY_BYTES = MIB  # of each request body kept in the record
 SPOOL_IN_MEMORY = MIB  # bodies above this are spooled to disk while they arrive
@@ -341,6 +359,7 @@ class Storage:
         self.root = root
         self.work = work
         self.corruptions = []
+        self.client_modified = {}  # real path -> the time a client gave for its file
 
     @staticmethod
     def components(route, path, allow_root=False):
@@ -389,7 +408,8 @@ class Storage:
         modified = datetime.datetime.fromtimestamp(int(info.st_mtime), datetime.timezone.utc)
         stamp = modified.strftime("%Y-%m-%dT%H:%M:%SZ")
         metadata = self.folder_metadata(display)
-        metadata.update({"client_modified": stamp, "server_modified": stamp,
+        metadata.update({"client_modified": self.client_modified.get(real, stamp),
+                         "server_modified": stamp,
                          "rev": f"{info.st_mtime_ns:016x}", "size": info.st_size,
                          "is_downloadable": True, "content_hash": content_hash_of_file(real)})
         return metadata
@@ -435,7 +455,7 @@ class Storage:
             file.seek(size // 2)
             file.write(bytes([byte ^ 0xFF]))
 
-    def store(self, parts, body, mode, route):
+    def store(self, parts, body, mode, route, client_modified=None):
         """Commits an uploaded file, from a single upload or a finished session; answers its
         metadata, hashed from what was kept. Every stored upload passes here, so a control that
         alters what is stored belongs here too."""
@@ -449,6 +469,9 @@ class Storage:
         self.make_parents(parts)
         real, display, _ = self.resolve(parts)
         body.store_as(real)
+        self.client_modified.pop(real, None)
+        if client_modified is not None:
+            self.client_modified[real] = client_modified
         if self.take_corruption(route, display):
             self.corrupt(real)
         return self.file_metadata(real, display)
@@ -468,7 +491,32 @@ class Service:
         self.cursors = {}
         self.single_upload_limit = 150 * MIB
         self.list_page_size = 2000
+        self.list_order = "shuffle"
+        self.list_random = random.Random(20261201)
         self.zip_method = zipfile.ZIP_DEFLATED
+        # download_zip: the folder under 20 GB, every file under 4 GB, fewer than 10,000 entries
+        # (files and folders, the top level folder included).
+        self.zip_folder_limit = 20 * GB
+        self.zip_file_limit = 4 * GB
+        self.zip_entry_limit = 10000
+
+    def listing_order(self, entries):
+        """The entries in the order a listing gives them: no promised order, so a shuffle that is
+        neither by name nor by modification time whenever that is possible."""
+        if self.list_order == "name":
+            return entries
+        if self.list_order == "reverse":
+            return entries[::-1]
+        if len(entries) < 3:
+            return entries
+        promised = [entries,
+                    sorted(entries, key=lambda e: (e.get("server_modified", ""), e["name"]))]
+        shuffled = list(entries)
+        for _ in range(20):
+            self.list_random.shuffle(shuffled)
+            if shuffled not in promised:
+                break
+        return shuffled
 
     def take_fault(self, route):
         with self.lock:
@@ -495,7 +543,7 @@ class Service:
                 self.requests.clear()
             return {}
         if name == "fault":
-            if command.get("kind") not in ("status", "stall", "drop", "trickle"):
+            if command.get("kind") not in ("status", "stall", "drop", "trickle", "busy", "lose"):
                 raise ValueError("unknown fault kind")
             fault = dict(command)
             fault["count"] = int(command.get("count", 1))
@@ -517,6 +565,15 @@ class Service:
                 if "zip_method" in command:
                     self.zip_method = {"stored": zipfile.ZIP_STORED,
                                        "deflated": zipfile.ZIP_DEFLATED}[command["zip_method"]]
+                if "list_order" in command:
+                    if command["list_order"] not in ("shuffle", "name", "reverse"):
+                        raise ValueError("unknown list order")
+                    self.list_order = command["list_order"]
+                if "list_seed" in command:
+                    self.list_random = random.Random(int(command["list_seed"]))
+                for limit in ("zip_folder_limit", "zip_file_limit", "zip_entry_limit"):
+                    if limit in command:
+                        setattr(self, limit, int(command[limit]))
             return {}
         raise ValueError(f"unknown command {name!r}")
 
@@ -615,7 +672,7 @@ def list_folder(service, handler, body):
         raise route_error(["path", "not_found"])
     if not os.path.isdir(real):
         raise route_error(["path", "not_folder"])
-    entries = service.storage.children(real, display)
+    entries = service.listing_order(service.storage.children(real, display))
     limit = argument.get("limit", service.list_page_size)
     return page_of(service, entries, 0, min(limit, service.list_page_size))
 
@@ -637,6 +694,18 @@ def page_of(service, entries, offset, page_size):
     service.cursors[cursor] = (entries, end, page_size)
     answer = {"entries": entries[offset:end], "cursor": cursor, "has_more": end < len(entries)}
     return json_answer(answer)
+
+
+def get_metadata(service, handler, body):
+    route = "files/get_metadata"
+    argument = rpc_argument(route, handler, body)
+    path = text_field(route, argument, "path")
+    if path == "":
+        raise bad_request(route, "request body: path: The root folder is unsupported.")
+    real, display, exists = service.storage.resolve(Storage.components(route, path))
+    if not exists:
+        raise route_error(["path", "not_found"])
+    return json_answer(service.storage.entry(real, display))
 
 
 def create_folder(service, handler, body):
@@ -672,7 +741,8 @@ def upload(service, handler, body):
     argument = content_argument(route, handler, body, service.single_upload_limit)
     path = text_field(route, argument, "path", 'HTTP header "Dropbox-API-Arg"')
     parts = Storage.components(route, path)
-    return json_answer(service.storage.store(parts, body, write_mode(argument), route))
+    return json_answer(service.storage.store(parts, body, write_mode(argument), route,
+                                             argument.get("client_modified")))
 
 
 def session_start(service, handler, body):
@@ -710,7 +780,8 @@ def session_finish(service, handler, body):
                                                  'HTTP header "Dropbox-API-Arg": commit'))
     append_to_session(session, body)
     stored = SessionBody(session)
-    metadata = service.storage.store(parts, stored, write_mode(commit), route)
+    metadata = service.storage.store(parts, stored, write_mode(commit), route,
+                                     commit.get("client_modified"))
     for session_id, value in list(service.sessions.items()):
         if value is session:
             del service.sessions[session_id]
@@ -747,6 +818,7 @@ def download_zip(service, handler, body):
         raise route_error(["path", "not_found"])
     if not os.path.isdir(real):
         raise route_error(["path", "not_folder"])
+    check_zip_limits(service, real)
     descriptor, archive = tempfile.mkstemp(dir=service.storage.work, prefix="zip-")
     os.close(descriptor)
     top = display.rsplit("/", 1)[-1]
@@ -762,6 +834,24 @@ def download_zip(service, handler, body):
                 zip_file.write(os.path.join(folder, name), prefix + name)
     result = json.dumps({"metadata": service.storage.folder_metadata(display)})
     return 200, FileAnswer(archive), "application/zip", {"Dropbox-API-Result": result}
+
+
+def check_zip_limits(service, real):
+    """The folder archive's limits, checked before any byte is packed. The entries count the top
+    level folder as well."""
+    entries = 1
+    total = 0
+    for folder, folders, files in os.walk(real):
+        entries += len(folders) + len(files)
+        for name in files:
+            size = os.path.getsize(os.path.join(folder, name))
+            total += size
+            if size >= service.zip_file_limit:
+                raise route_error(["too_large"])
+    if total >= service.zip_folder_limit:
+        raise route_error(["too_large"])
+    if entries >= service.zip_entry_limit:
+        raise route_error(["too_many_files"])
 
 
 class FileAnswer:
@@ -782,20 +872,38 @@ def token(service, handler, body):
     return service.tokens.grant(handler, body)
 
 
-# Request path: (route name, function, whether the call needs "Authorization: Bearer TOKEN").
+RPC = "rpc"
+CONTENT = "content"
+
+# Request path: (route name, function, whether the call needs "Authorization: Bearer TOKEN", the
+# host that serves it).
 ROUTES = {
-    "/oauth2/token": ("oauth2/token", token, False),
-    "/2/files/list_folder": ("files/list_folder", list_folder, True),
-    "/2/files/list_folder/continue": ("files/list_folder/continue", list_folder_continue, True),
-    "/2/files/create_folder_v2": ("files/create_folder_v2", create_folder, True),
-    "/2/files/delete_v2": ("files/delete_v2", delete, True),
-    "/2/files/upload": ("files/upload", upload, True),
-    "/2/files/upload_session/start": ("files/upload_session/start", session_start, True),
+    "/oauth2/token": ("oauth2/token", token, False, RPC),
+    "/2/files/list_folder": ("files/list_folder", list_folder, True, RPC),
+    "/2/files/list_folder/continue": ("files/list_folder/continue", list_folder_continue, True,
+                                      RPC),
+    "/2/files/get_metadata": ("files/get_metadata", get_metadata, True, RPC),
+    "/2/files/create_folder_v2": ("files/create_folder_v2", create_folder, True, RPC),
+    "/2/files/delete_v2": ("files/delete_v2", delete, True, RPC),
+    "/2/files/upload": ("files/upload", upload, True, CONTENT),
+    "/2/files/upload_session/start": ("files/upload_session/start", session_start, True, CONTENT),
     "/2/files/upload_session/append_v2": ("files/upload_session/append_v2", session_append,
-                                          True),
-    "/2/files/upload_session/finish": ("files/upload_session/finish", session_finish, True),
-    "/2/files/download_zip": ("files/download_zip", download_zip, True),
+                                          True, CONTENT),
+    "/2/files/upload_session/finish": ("files/upload_session/finish", session_finish, True,
+                                       CONTENT),
+    "/2/files/download_zip": ("files/download_zip", download_zip, True, CONTENT),
 }
+
+
+def busy_answer(fault):
+    """The service's 429: with "Retry-After" and the same figure in the body, or with neither."""
+    retry_after = fault.get("retry_after", 1)
+    if retry_after is None:
+        return 429, b"too_many_requests", "text/plain; charset=utf-8", {}
+    body = {"error_summary": "too_many_requests/" + "." * (1 + secrets.randbelow(3)),
+            "error": {"reason": {".tag": "too_many_requests"}, "retry_after": retry_after}}
+    return 429, json.dumps(body).encode("utf-8"), "application/json", \
+        {"Retry-After": str(retry_after)}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -818,8 +926,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handle_call(self):
         service = self.server.service
-        route, function, authorised = ROUTES.get(self.path.split("?")[0],
-                                                 (self.path, None, False))
+        route, function, authorised, host = ROUTES.get(self.path.split("?")[0],
+                                                       (self.path, None, False, None))
         fault = service.take_fault(route)
         body = Body(service.storage.work)
         try:
@@ -830,6 +938,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with service.lock:
             service.requests.append({
+                "host": self.server.host,
                 "method": self.command,
                 "path": self.path,
                 "headers": [[name, value] for name, value in self.headers.items()],
@@ -850,7 +959,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                             fault.get("content_type", "text/plain; charset=utf-8"),
                             dict(fault.get("headers", {})))
                 return
-            self.answer(*self.run_route(service, route, function, authorised, body))
+            if fault and fault["kind"] == "busy":
+                self.answer(*busy_answer(fault))
+                return
+            answer = self.run_route(service, route, function, authorised, host, body)
+            if fault and fault["kind"] == "lose":
+                if isinstance(answer[1], FileAnswer):
+                    os.unlink(answer[1].path)
+                self.close_connection = True
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return
+            self.answer(*answer)
         except OSError:
             self.close_connection = True
         finally:
@@ -872,10 +991,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(0.1)
         body.finish()
 
-    def run_route(self, service, route, function, authorised, body):
+    def run_route(self, service, route, function, authorised, host, body):
         try:
             if function is None:
                 raise ApiError(404, f"Unknown API function: {route}")
+            if host != self.server.host:
+                raise bad_request(route, f"this function is served by the {host} host")
             if self.command != "POST":
                 raise ApiError(405, "Method not allowed")
             if authorised:
@@ -926,10 +1047,11 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = False
 
-    def __init__(self, service, context):
+    def __init__(self, service, context, host):
         super().__init__(("127.0.0.1", 0), Handler)
         self.service = service
         self.context = context
+        self.host = host
 
     def finish_request(self, request, client_address):
         # The handshake runs in the connection's own thread, so a client that fails it (a
@@ -965,10 +1087,11 @@ def main():
     with tempfile.TemporaryDirectory(prefix="storage-service-") as work:
         service = Service(Storage(os.path.abspath(arguments.storage), work),
                           Tokens(arguments.token))
-        server = Server(service, context)
-        thread = threading.Thread(target=server.serve_forever, daemon=True)
-        thread.start()
-        print(json.dumps({"port": server.server_address[1]}), flush=True)
+        servers = {host: Server(service, context, host) for host in (RPC, CONTENT)}
+        for server in servers.values():
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+        print(json.dumps({"port": servers[RPC].server_address[1],
+                          "content_port": servers[CONTENT].server_address[1]}), flush=True)
         for line in sys.stdin:
             if not line.strip():
                 continue
@@ -982,8 +1105,9 @@ def main():
                 answer = {"ok": False, "error": str(error)}
             print(json.dumps(answer), flush=True)
         service.stopping.set()
-        server.shutdown()
-        server.server_close()
+        for server in servers.values():
+            server.shutdown()
+            server.server_close()
 
 
 if __name__ == "__main__":

@@ -59,7 +59,9 @@ class Running(unittest.TestCase):
             [sys.executable, storage_service.__file__, "--storage", cls.storage,
              "--certificate", certificate, "--key", key, "--token", TOKEN],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        cls.port = json.loads(cls.process.stdout.readline())["port"]
+        hello = json.loads(cls.process.stdout.readline())
+        cls.port = hello["port"]
+        cls.content_port = hello["content_port"]
         cls.context = ssl.create_default_context(cafile=certificate)
 
     @classmethod
@@ -72,8 +74,9 @@ class Running(unittest.TestCase):
         self.process.stdin.flush()
         return json.loads(self.process.stdout.readline())
 
-    def call(self, route, headers, body=b"", prefix="/2/files/"):
-        connection = http.client.HTTPSConnection("127.0.0.1", self.port, context=self.context)
+    def call(self, route, headers, body=b"", prefix="/2/files/", content=False):
+        port = self.content_port if content else self.port
+        connection = http.client.HTTPSConnection("127.0.0.1", port, context=self.context)
         try:
             connection.putrequest("POST", prefix + route)
             for name, value in headers:
@@ -96,7 +99,7 @@ class Running(unittest.TestCase):
         headers = [("Authorization", "Bearer " + TOKEN),
                    ("Content-Type", "application/octet-stream"),
                    ("Dropbox-API-Arg", json.dumps({"path": path}))]
-        status, body = self.call("upload", headers, data)
+        status, body = self.call("upload", headers, data, content=True)
         self.assertEqual(status, 200, body)
         return json.loads(body)["content_hash"]
 
@@ -111,7 +114,7 @@ class Emulator(Running):
         headers = [("Authorization", "Bearer " + TOKEN),
                    ("Content-Type", "application/octet-stream"),
                    ("Dropbox-API-Arg", '{"path": "/été.txt"}'.encode("utf-8"))]
-        status, body = self.call("upload", headers, b"x")
+        status, body = self.call("upload", headers, b"x", content=True)
         self.assertEqual(status, 400)
         self.assertIn(b"could not decode input as JSON", body)
         self.assertEqual(os.listdir(self.storage), [])
@@ -155,6 +158,110 @@ class Emulator(Running):
         self.assertIn(b"path/conflict/folder", body)
         self.assertEqual(self.rpc("delete_v2", {"path": "/case"})[0], 200)
         self.assertFalse(os.path.exists(os.path.join(self.storage, "Case")))
+
+
+    def test_each_route_is_served_by_its_own_host_only(self):
+        self.assertEqual(self.rpc("list_folder", {"path": ""})[0], 200)
+        status, body = self.call("list_folder", [("Authorization", "Bearer " + TOKEN),
+                                                 ("Content-Type", "application/json")],
+                                 b'{"path": ""}', content=True)
+        self.assertEqual(status, 400, body)
+        headers = [("Authorization", "Bearer " + TOKEN),
+                   ("Content-Type", "application/octet-stream"),
+                   ("Dropbox-API-Arg", '{"path": "/host.txt"}')]
+        self.assertEqual(self.call("upload", headers, b"x")[0], 400)
+        self.assertFalse(os.path.exists(os.path.join(self.storage, "host.txt")))
+
+    def test_listings_follow_neither_names_nor_times(self):
+        self.addCleanup(self.control, {"cmd": "set", "list_order": "shuffle"})
+        names = [f"MvBcK {i:02d}" for i in range(8)]
+        for age, name in enumerate(names):
+            os.mkdir(os.path.join(self.storage, name))
+            self.addCleanup(os.rmdir, os.path.join(self.storage, name))
+            with open(os.path.join(self.storage, name + ".txt"), "w") as file:
+                file.write(name)
+            self.addCleanup(os.unlink, os.path.join(self.storage, name + ".txt"))
+            os.utime(os.path.join(self.storage, name + ".txt"), (1e9 + age, 1e9 + age))
+
+        def listed():
+            status, body = self.rpc("list_folder", {"path": ""})
+            self.assertEqual(status, 200)
+            return [entry["name"] for entry in json.loads(body)["entries"]]
+
+        by_name = sorted(listed(), key=str.lower)
+        files_by_time = [name + ".txt" for name in names]
+        shuffled = listed()
+        self.assertNotEqual(shuffled, by_name)
+        self.assertNotEqual([n for n in shuffled if n.endswith(".txt")], files_by_time)
+        self.control({"cmd": "set", "list_order": "name"})
+        self.assertEqual(listed(), by_name)
+        self.control({"cmd": "set", "list_order": "reverse"})
+        self.assertEqual(listed(), by_name[::-1])
+
+    def test_metadata_tells_when_a_file_was_stored_and_its_absence_with_409(self):
+        self.addCleanup(self.rpc, "delete_v2", {"path": "/meta"})
+        self.upload("/meta/a.zip", b"archive")
+        os.utime(os.path.join(self.storage, "meta", "a.zip"), (1795000000, 1795000000))
+        status, body = self.rpc("get_metadata", {"path": "/META/a.zip"})
+        self.assertEqual(status, 200, body)
+        metadata = json.loads(body)
+        self.assertEqual(metadata[".tag"], "file")
+        self.assertEqual(metadata["server_modified"], "2026-11-18T11:06:40Z")
+        self.assertEqual(metadata["client_modified"], "2026-11-18T11:06:40Z")
+        self.assertEqual(metadata["path_display"], "/meta/a.zip")
+        status, body = self.rpc("get_metadata", {"path": "/meta/b.zip"})
+        self.assertEqual(status, 409)
+        error = json.loads(body)
+        self.assertTrue(error["error_summary"].startswith("path/not_found/"))
+        self.assertEqual(error["error"], {".tag": "path", "path": {".tag": "not_found"}})
+        self.assertEqual(self.rpc("get_metadata", {"path": "/meta"})[0], 200)
+
+    def test_busy_answers_429_with_retry_after(self):
+        self.control({"cmd": "fault", "kind": "busy", "route": "files/list_folder",
+                      "retry_after": 3})
+        connection = http.client.HTTPSConnection("127.0.0.1", self.port, context=self.context)
+        try:
+            connection.request("POST", "/2/files/list_folder", b'{"path": ""}',
+                               {"Authorization": "Bearer " + TOKEN,
+                                "Content-Type": "application/json"})
+            answer = connection.getresponse()
+            body = json.loads(answer.read())
+        finally:
+            connection.close()
+        self.assertEqual(answer.status, 429)
+        self.assertEqual(answer.getheader("Retry-After"), "3")
+        self.assertEqual(body["error"]["retry_after"], 3)
+        self.assertEqual(self.rpc("list_folder", {"path": ""})[0], 200)
+
+    def test_a_folder_past_the_download_limits_is_refused_with_409(self):
+        self.addCleanup(self.rpc, "delete_v2", {"path": "/big"})
+        os.mkdir(os.path.join(self.storage, "big"))
+        # Sparse: no byte of it is written.
+        with open(os.path.join(self.storage, "big", "big.zip"), "wb") as file:
+            file.truncate(4_000_000_000)
+        headers = [("Authorization", "Bearer " + TOKEN),
+                   ("Content-Type", "application/octet-stream"),
+                   ("Dropbox-API-Arg", '{"path": "/big"}')]
+        status, body = self.call("download_zip", headers, content=True)
+        self.assertEqual(status, 409)
+        self.assertTrue(json.loads(body)["error_summary"].startswith("too_large/"))
+        os.truncate(os.path.join(self.storage, "big", "big.zip"), 100)
+        self.addCleanup(self.control, {"cmd": "set", "zip_entry_limit": 10000})
+        # The top level folder and two files: three entries.
+        self.control({"cmd": "set", "zip_entry_limit": 3})
+        with open(os.path.join(self.storage, "big", "big.zip.ini"), "wb") as file:
+            file.write(b"sidecar")
+        status, body = self.call("download_zip", headers, content=True)
+        self.assertEqual(status, 409)
+        self.assertEqual(json.loads(body)["error"], {".tag": "too_many_files"})
+        self.control({"cmd": "set", "zip_entry_limit": 4})
+        self.assertEqual(self.call("download_zip", headers, content=True)[0], 200)
+        # The folder as a whole: 107 bytes against a limit of 107.
+        self.addCleanup(self.control, {"cmd": "set", "zip_folder_limit": 20_000_000_000})
+        self.control({"cmd": "set", "zip_folder_limit": 107})
+        status, body = self.call("download_zip", headers, content=True)
+        self.assertEqual(status, 409)
+        self.assertEqual(json.loads(body)["error"], {".tag": "too_large"})
 
 
 class TokenRoute(Running):

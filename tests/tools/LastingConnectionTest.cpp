@@ -153,8 +153,10 @@ TEST_F(LastingConnection, AnExchangeThatFailsLeavesTheOldFileAsItWas) {
         SCOPED_TRACE(c.label);
         Owner owner(m_service, m_tokens);
         owner.paste = c.paste;
+        // A busy service is asked again: the refusal must meet every try.
         if (c.status)
-            m_service.failNext(c.status, c.body, u"oauth2/token"_s, {}, "application/json");
+            m_service.failNext(c.status, c.body, u"oauth2/token"_s, {}, "application/json",
+                               c.status == 503 ? 4 : 1);
         EXPECT_EQ(runTool(owner), 1);
         EXPECT_TRUE(owner.err.join(u'\n').contains(c.said)) << owner.said().toStdString();
         EXPECT_FALSE(owner.said().contains(QChar(0x1b)));
