@@ -62,8 +62,10 @@ std::optional<QStringList> TBackupRestore::verifylimit() {
     const std::optional<cloud::FolderListing> listing = listfolder();
     if (!listing)
         return std::nullopt;
+    const int limit = platform::toWholeNumber(m_olimit);
+    // The dates of the backups are asked of the service, one request each.
     const std::optional<QStringList> surplus =
-        cloud::surplusBackups(m_requests, *listing, platform::toWholeNumber(m_olimit));
+        m_work.call([&] { return cloud::surplusBackups(m_requests, *listing, limit); });
     if (!surplus)
         m_online.lbl3->setText(u"Erreur, la liste des sauvegardes en ligne est illisible"_s);
     return surplus;
@@ -138,7 +140,7 @@ void TBackupRestore::deleteofile(const QString& x) {
 // A folder left behind counts as the oldest backup, so the next retention takes it.
 void TBackupRestore::deleteOfolder(const QString& x) {
     try {
-        m_requests.deletePath(x);
+        m_work.run([&] { m_requests.deletePath(x); });
     } catch (const platform::Error&) {
     }
 }
