@@ -1,12 +1,27 @@
 # One place for the language standard, the warnings and Qt's strict string rules.
 add_library(kestrova_common INTERFACE)
 target_compile_features(kestrova_common INTERFACE cxx_std_20)
-target_compile_options(kestrova_common INTERFACE -Wall -Wextra -Wpedantic)
-if(KESTROVA_WERROR)
-    target_compile_options(kestrova_common INTERFACE -Werror)
+if(MSVC)
+    # The sources are UTF-8 (French texts); MSVC would read them in the machine's code page.
+    target_compile_options(kestrova_common INTERFACE /W4 /utf-8 /permissive- /Zc:__cplusplus)
+    if(KESTROVA_WERROR)
+        target_compile_options(kestrova_common INTERFACE /WX)
+    endif()
+else()
+    target_compile_options(kestrova_common INTERFACE -Wall -Wextra -Wpedantic)
+    if(KESTROVA_WERROR)
+        target_compile_options(kestrova_common INTERFACE -Werror)
+    endif()
 endif()
 target_compile_definitions(kestrova_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII
     QT_USE_QSTRINGBUILDER
     QT_NO_KEYWORDS)
+
+# The whole Windows build sees windows.h without its min and max macros and the parts it rarely
+# needs, and calls the wide-character (UTF-16) forms of the system's functions.
+set(KESTROVA_WINDOWS_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+if(WIN32)
+    target_compile_definitions(kestrova_common INTERFACE ${KESTROVA_WINDOWS_DEFINITIONS})
+endif()

@@ -8,6 +8,7 @@ KESTROVA_PACKAGES=(
     clang libclang-rt-14-dev
     python3 unzip zip openssl locales curl time
     fonts-wine fonts-dejavu-core
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 )
 
 kestrova_as_root() {

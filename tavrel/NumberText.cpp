@@ -112,11 +112,6 @@ QByteArray decimalSyntax(QStringView number, QChar decimalSeparator) {
 
 } // namespace
 
-NumberFormat NumberFormat::fromCurrentLocale() {
-    const QString separator = QString::fromLocal8Bit(std::localeconv()->decimal_point);
-    return NumberFormat{separator.isEmpty() ? QChar(u'.') : separator.front()};
-}
-
 QString intToStr(std::int32_t value) {
     return QString::number(value);
 }

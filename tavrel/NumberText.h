@@ -16,7 +16,8 @@ namespace tavrel {
 struct NumberFormat {
     QChar decimalSeparator = u'.';
 
-    // The decimal separator of the C library's current locale.
+    // The decimal separator of the user's settings: the C library's current locale on Linux, the
+    // regional settings on Windows (where the C library's locale stays "C").
     static NumberFormat fromCurrentLocale();
 };
 

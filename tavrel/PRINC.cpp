@@ -1,7 +1,7 @@
 #include "tavrel/PRINC.h"
 
 #include "tavrel/Failure.h"
-#include "tavrel/MessageBox.h"
+#include "tavrel/MessageDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,7 +93,7 @@ void TForm1::Button1Click() {
         record.UNITEDEC = strToInt(Edit3->text());
         INFFONT = record;
         FICHFONT.rewrite(INFFONT);
-        MessageBox::information(this, u"Fichier ValFt.inf reconstruit"_s);
+        MessageDialog::information(this, u"Fichier ValFt.inf reconstruit"_s);
         m_ending = true;
         close();
         QCoreApplication::quit();
@@ -110,7 +110,7 @@ void TForm1::handle(const std::function<void()>& handler) {
     } catch (const std::exception& exception) {
         message = QString::fromLocal8Bit(exception.what());
     }
-    if (MessageBox::error(isVisible() ? this : nullptr, message) == MessageBox::Answer::Abort)
+    if (MessageDialog::error(isVisible() ? this : nullptr, message) == MessageDialog::Answer::Abort)
         std::_Exit(EXIT_FAILURE);
 }
 

@@ -1,9 +1,11 @@
 #include "kestrova/app/DefaultErrorHandler.h"
 
-#include "kestrova/app/MessageBox.h"
+#include "kestrova/app/MessageDialog.h"
 #include "kestrova/platform/Error.h"
+#include "kestrova/platform/ErrorText.h"
 
 #include <exception>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,6 +18,8 @@ QString currentExceptionMessage() {
         throw;
     } catch (const platform::Error& error) {
         return error.message();
+    } catch (const std::bad_alloc&) {
+        return platform::errortext::outOfMemory();
     } catch (const std::exception& error) {
         return QString::fromLocal8Bit(error.what());
     } catch (...) {
@@ -32,7 +36,7 @@ QString withFullStop(const QString& message) {
 }
 
 void showCurrentException(QWidget* parent) {
-    MessageBox::error(parent, withFullStop(currentExceptionMessage()));
+    MessageDialog::error(parent, withFullStop(currentExceptionMessage()));
 }
 
 } // namespace kestrova::app

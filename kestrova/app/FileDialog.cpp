@@ -1,6 +1,6 @@
 #include "kestrova/app/FileDialog.h"
 
-#include "kestrova/app/MessageBox.h"
+#include "kestrova/app/MessageDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -54,7 +54,7 @@ bool FileDialog::execute() {
             const QString prompt = QDir::toNativeSeparators(*chosen) +
                                    u"\nCe fichier n'existe pas.\nVoulez-vous le créer ?"_s;
             if (!QFileInfo::exists(*chosen) &&
-                !MessageBox::question(m_owner, dialogTitle(m_kind), prompt)) {
+                !MessageDialog::question(m_owner, dialogTitle(m_kind), prompt)) {
                 shown = *chosen; // the dialog opens again on the name just typed
                 continue;
             }

@@ -1,7 +1,7 @@
 // The online backup: the archive, the retention of older online backups, the uploads.
 #include "kestrova/app/BackupRestore.h"
 
-#include "kestrova/app/MessageBox.h"
+#include "kestrova/app/MessageDialog.h"
 #include "kestrova/app/PanelTexts.h"
 #include "kestrova/app/TransferShare.h"
 #include "kestrova/archive/ArchiveName.h"
@@ -120,7 +120,7 @@ bool TBackupRestore::uploadOfile() {
         if (!expired)
             deleteOfolder(u'/' + name);
         for (const QString& error : std::as_const(errors))
-            MessageBox::message(this, error);
+            MessageDialog::message(this, error);
         if (ended)
             std::rethrow_exception(ended);
         // Connect stays enabled, so the user can try again.

@@ -1,7 +1,7 @@
 // The online restore: the list of online backups, the download and the restore of one of them.
 #include "kestrova/app/BackupRestore.h"
 
-#include "kestrova/app/MessageBox.h"
+#include "kestrova/app/MessageDialog.h"
 #include "kestrova/app/PanelTexts.h"
 #include "kestrova/app/TransferShare.h"
 #include "kestrova/app/WheelRestoreObserver.h"
@@ -63,7 +63,7 @@ void TBackupRestore::downloadozip(const QString& x) {
     } catch (const cloud::AccountExpired&) {
         expired = std::current_exception();
     } catch (const platform::Error& error) {
-        MessageBox::message(this, u"error: "_s + error.message());
+        MessageDialog::message(this, u"error: "_s + error.message());
     }
     m_requests.rstclnt2().setFallbackCharsetEncoding(u"UTF-8"_s);
     if (expired)

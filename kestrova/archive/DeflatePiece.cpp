@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -61,7 +60,7 @@ void Buffer::reserve(std::size_t size, std::size_t keep) {
 Deflater::Deflater() {
     if (deflateInit2(&m_stream, DeflateLevel, Z_DEFLATED, RawWindowBits, DeflateMemLevel,
                      Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::bad_alloc();
+        throw platform::Error(platform::errortext::outOfMemory());
 }
 
 Deflater::~Deflater() {
@@ -91,7 +90,7 @@ std::size_t Deflater::compress(const char* input, std::size_t size, const char* 
         const int status = deflate(&m_stream, flush);
         produced += room - m_stream.avail_out;
         if (status == Z_STREAM_ERROR)
-            throw std::bad_alloc();
+            throw platform::Error(platform::errortext::outOfMemory());
         const bool done =
             last ? status == Z_STREAM_END : m_stream.avail_in == 0 && m_stream.avail_out != 0;
         if (done)
@@ -132,7 +131,8 @@ void DeflatePiece::compressWholeFile(DeflateWorkspace& workspace) {
     entry.compressedSize = workspace.deflater.compress(workspace.input.data(), size, nullptr, 0,
                                                        true, data, headerSize);
     if (entry.uncompressedSize >= zip::Zip64Marker32 || entry.compressedSize >= zip::Zip64Marker32)
-        throw platform::Error(platform::errortext::readFailed(diskPath, EFBIG)); // it grew so
+        throw platform::Error(platform::errortext::readFailed(
+            diskPath, platform::errortext::cause::fileTooLarge())); // it grew so
     const QByteArray header = localHeader(entry, false);
     std::memcpy(data.data(), header.constData(), headerSize);
     dataSize = headerSize + entry.compressedSize;

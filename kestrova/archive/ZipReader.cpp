@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <optional>
 #include <zlib.h>
 
@@ -113,7 +112,7 @@ struct ZipReader::Workspace {
 
     Workspace() {
         if (inflateInit2(&stream, RawWindowBits) != Z_OK)
-            throw std::bad_alloc();
+            throw Error(errortext::outOfMemory());
     }
     ~Workspace() { inflateEnd(&stream); }
     Workspace(const Workspace&) = delete;
@@ -154,7 +153,7 @@ public:
             z.avail_out = uInt(OutputSize);
             status = inflate(&z, Z_NO_FLUSH);
             if (status == Z_MEM_ERROR)
-                throw std::bad_alloc();
+                throw Error(errortext::outOfMemory());
             if (status == Z_BUF_ERROR && z.avail_in == 0) {
                 needInput = true; // nothing was held back after all
                 continue;

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -36,7 +35,7 @@ quint64 compressedBound(quint64 size, quint64 blocks) {
 QByteArray entryNameOf(const QString& entryName) {
     QByteArray name = entryName.toUtf8();
     if (name.size() > 0xFFFF)
-        throw Error(errortext::createFailed(entryName, ENAMETOOLONG));
+        throw Error(errortext::createFailed(entryName, errortext::cause::nameTooLong()));
     return name;
 }
 
@@ -145,7 +144,8 @@ struct LargeEntry {
 zip::Entry finishLarge(ArchiveOutput& out, LargeEntry& large) {
     if (!large.zip64 &&
         (large.consumed >= zip::Zip64Marker32 || large.produced >= zip::Zip64Marker32))
-        throw Error(errortext::writeFailed(out.path(), EFBIG)); // the file grew while read
+        throw Error(errortext::writeFailed(
+            out.path(), errortext::cause::fileTooLarge())); // the file grew while read
     zip::Entry& entry = large.entry;
     entry.crc32 = quint32(large.crc);
     entry.compressedSize = large.produced;
@@ -187,7 +187,8 @@ void writePiece(ArchiveOutput& out, std::vector<zip::Entry>& entries, LargeEntry
         out.append(header.constData(), std::size_t(header.size()));
     }
     if (!piece.last && piece.inputSize != quint64(piece.length))
-        throw Error(errortext::readFailed(current.path, EIO)); // it shrank while read
+        throw Error(errortext::readFailed(current.path,
+                                          errortext::cause::fileInUse())); // it shrank while read
     out.append(piece.data.data(), piece.dataSize);
     current.crc = crc32_combine(current.crc, piece.crc, z_off_t(piece.inputSize));
     current.consumed += piece.inputSize;

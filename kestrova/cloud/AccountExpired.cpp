@@ -1,9 +1,9 @@
 #include "kestrova/cloud/AccountExpired.h"
 
-#include "kestrova/platform/ErrorText.h"
+#include "kestrova/cloud/CloudErrorText.h"
 
 namespace kestrova::cloud {
 
-AccountExpired::AccountExpired() : platform::Error(platform::errortext::accountExpired()) {}
+AccountExpired::AccountExpired() : platform::Error(errortext::accountExpired()) {}
 
 } // namespace kestrova::cloud

@@ -1,10 +1,10 @@
 #include "kestrova/cloud/CloudRequests.h"
 
 #include "kestrova/cloud/AccountExpired.h"
+#include "kestrova/cloud/CloudErrorText.h"
 #include "kestrova/cloud/FileSize.h"
 #include "kestrova/cloud/JsonText.h"
 #include "kestrova/platform/Error.h"
-#include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/File.h"
 
 #include <QJsonDocument>
@@ -119,7 +119,7 @@ void CloudRequests::renewAccessToken() {
         // only a new account file helps.
         if (answer.error == "invalid_grant"_L1 || answer.error == "invalid_client"_L1)
             throw AccountExpired();
-        throw platform::Error(platform::errortext::serviceAnswerUnreadable());
+        throw platform::Error(errortext::serviceAnswerUnreadable());
     }
     authorize(answer.grant->accessToken);
     m_renewal->done = true;
@@ -199,7 +199,7 @@ const RestResponse& CloudRequests::uploadSession(const QString& localFile, qint6
     const QString sessionId =
         answer ? answer->toObject().value("session_id"_L1).toString() : QString();
     if (sessionId.isEmpty())
-        throw platform::Error(platform::errortext::serviceAnswerUnreadable());
+        throw platform::Error(errortext::serviceAnswerUnreadable());
 
     while (offset < size) {
         const qint64 length = std::min(chunk, size - offset);

@@ -1,7 +1,7 @@
 #include "kestrova/cloud/CurlHandles.h"
 
+#include "kestrova/cloud/CloudErrorText.h"
 #include "kestrova/platform/Error.h"
-#include "kestrova/platform/ErrorText.h"
 
 namespace kestrova::cloud {
 
@@ -22,20 +22,20 @@ struct CurlGlobal {
 CurlEasy makeCurlEasy() {
     static const CurlGlobal global;
     if (global.code != CURLE_OK)
-        throw platform::Error(platform::errortext::restRequestFailed(
-            platform::errortext::transportReason(global.code, {})));
+        throw platform::Error(
+            errortext::restRequestFailed(errortext::transportReason(global.code, {})));
     CurlEasy handle(curl_easy_init());
     if (!handle)
-        throw platform::Error(platform::errortext::restRequestFailed(
-            platform::errortext::transportReason(CURLE_OUT_OF_MEMORY, {})));
+        throw platform::Error(
+            errortext::restRequestFailed(errortext::transportReason(CURLE_OUT_OF_MEMORY, {})));
     return handle;
 }
 
 void appendHeader(CurlHeaderList& list, const char* line) {
     curl_slist* grown = curl_slist_append(list.get(), line);
     if (!grown)
-        throw platform::Error(platform::errortext::restRequestFailed(
-            platform::errortext::transportReason(CURLE_OUT_OF_MEMORY, {})));
+        throw platform::Error(
+            errortext::restRequestFailed(errortext::transportReason(CURLE_OUT_OF_MEMORY, {})));
     // curl_slist_append returns the same head once the list exists.
     list.release();
     list.reset(grown);

@@ -1,7 +1,7 @@
 #include "kestrova/cloud/RestRequest.h"
 
+#include "kestrova/cloud/CloudErrorText.h"
 #include "kestrova/platform/Error.h"
-#include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/File.h"
 
 #include <QJsonDocument>
@@ -19,7 +19,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::cloud {
 
-namespace errortext = platform::errortext;
+// Without a CA file the system's authorities are trusted: libcurl's built-in bundle path on
+// Linux, the certificate store on Windows, which no file of a Windows machine holds.
+#ifdef _WIN32
+constexpr long SystemStoreOptions = CURLSSLOPT_NATIVE_CA;
+#else
+constexpr long SystemStoreOptions = 0;
+#endif
 
 // What libcurl's callbacks work on during one transfer. Nothing may be thrown through libcurl: a
 // failure is kept here, the transfer aborted, and the failure thrown again once libcurl returns.
@@ -294,6 +300,8 @@ std::optional<QString> RestRequest::sendOnce(const QString* bodyFile) {
     setOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
         setOption(curl, CURLOPT_CAINFO, caFile.constData());
+    else if (SystemStoreOptions != 0)
+        setOption(curl, CURLOPT_SSL_OPTIONS, SystemStoreOptions);
     // The program reads no environment: no proxy from it either.
     setOption(curl, CURLOPT_PROXY, "");
     setOption(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));

@@ -1,7 +1,7 @@
 #include "kestrova/cloud/TokenRoute.h"
 
+#include "kestrova/cloud/CloudErrorText.h"
 #include "kestrova/platform/Error.h"
-#include "kestrova/platform/ErrorText.h"
 
 #include <QJsonObject>
 #include <QUrl>
@@ -92,7 +92,7 @@ TokenAnswer TokenRoute::post(const QList<std::pair<QString, QString>>& form,
         if (!result.error.isEmpty())
             return result;
     }
-    throw platform::Error(platform::errortext::serviceAnswerUnreadable());
+    throw platform::Error(errortext::serviceAnswerUnreadable());
 }
 
 } // namespace kestrova::cloud

@@ -6,35 +6,31 @@
 namespace kestrova::platform::errortext {
 
 QString folderNotFound();
-// The system's reason for a failed file operation, as the French system words it.
-QString reason(int errorNumber);
-QString openFailed(const QString& path, int errorNumber);
-QString createFailed(const QString& path, int errorNumber);
-QString readFailed(const QString& path, int errorNumber);
-QString writeFailed(const QString& path, int errorNumber);
-QString folderCreateFailed(const QString& path, int errorNumber);
-QString moveFailed(const QString& path, int errorNumber);
+
+// The system's reason for a failed file operation, as the French system words it. systemError,
+// here and below, is the system's code: errno on POSIX, GetLastError()'s value on Windows.
+QString reason(int systemError);
+// Codes for causes the program finds itself, in the system's numbering.
+namespace cause {
+int nameTooLong();
+int fileTooLarge();
+int fileInUse(); // another program changes it under us
+} // namespace cause
+
+QString openFailed(const QString& path, int systemError);
+QString createFailed(const QString& path, int systemError);
+QString readFailed(const QString& path, int systemError);
+QString writeFailed(const QString& path, int systemError);
+QString folderCreateFailed(const QString& path, int systemError);
+QString moveFailed(const QString& path, int systemError);
 // A text that should hold a whole number: "'%s' n'est pas une valeur entière correcte".
 QString notAWholeNumber(const QString& text);
+// Memory could not be had (an allocation, a zlib stream).
+QString outOfMemory();
 
 // The ZIP reader's structure errors.
 QString zipLocalHeaderInvalid();
 QString zipCentralHeaderInvalid();
 QString zipReadError();
-
-// A request that got no answer: "La requête REST a échoué : " and the transport's reason.
-QString restRequestFailed(const QString& reason);
-// The French reason for a libcurl result code; detail is libcurl's own text, used for the codes
-// without a French text.
-QString transportReason(int curlCode, const QString& detail);
-// A header value that cannot go on the wire (a line break or another control character). The value
-// itself is never quoted: it may hold the access token.
-QString headerValueInvalid(const QString& headerName);
-// A file that became shorter while it was being sent.
-QString fileShrank(const QString& path);
-// An answer of the storage service that lacks what the next request needs.
-QString serviceAnswerUnreadable();
-// The service no longer renews the account's access: only a new account file brings it back.
-QString accountExpired();
 
 } // namespace kestrova::platform::errortext

@@ -7,6 +7,12 @@
 
 namespace kestrova::platform {
 
+#ifdef _WIN32
+using NativeHandle = void*; // HANDLE
+#else
+using NativeHandle = int; // file descriptor
+#endif
+
 // A file opened through the system, closed on destruction. Every failure throws Error with the
 // French text of the operation and the system's reason.
 class File {
@@ -48,11 +54,18 @@ public:
     // Flushes to the system and closes; a failure of the close is reported.
     void close();
 
-    int handle() const noexcept { return m_fd; }
+    NativeHandle handle() const noexcept;
     const QString& path() const noexcept { return m_path; }
 
 private:
+#ifdef _WIN32
+    NativeHandle m_handle = nullptr;
+    // Every transfer names its offset, so the system's own position is never relied on.
+    qint64 m_position = 0;
+    bool m_append = false;
+#else
     int m_fd = -1;
+#endif
     QString m_path;
 };
 

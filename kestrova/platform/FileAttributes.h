@@ -18,13 +18,18 @@ inline constexpr quint32 Normal = 0x80;
 inline constexpr quint32 NotContentIndexed = 0x2000;
 } // namespace attribute
 
-// The attribute bits Windows would report: a file reads as archive, plus read-only when its owner
+// The attribute bits of what is at path, 0 when nothing is there. Windows reports its own; on
+// Linux they are what Windows would report: a file reads as archive, plus read-only when its owner
 // cannot write it, plus hidden when its name starts with a dot; a folder reads as directory.
 quint32 windowsAttributes(const QString& path);
 
-// Applies attribute bits. On Linux only read-only has a counterpart (the write permission is
-// removed); a folder's attributes have none.
+// Applies attribute bits; failures are ignored. Windows sets them all (folders included); on Linux
+// only read-only has a counterpart (the write permission is removed) and a folder's have none.
 void setWindowsAttributes(const QString& path, quint32 bits);
+
+// The size in bytes of what exists at path (0 for a folder, as the system's directory search
+// reports it), or -1 when nothing is there.
+qint64 fileSize(const QString& path);
 
 // Sets the last-write time; failures are ignored, as a time that cannot be kept loses no data.
 void setLastWriteTime(const QString& path, const QDateTime& time);

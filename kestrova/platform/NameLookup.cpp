@@ -7,11 +7,6 @@ namespace kestrova::platform {
 
 namespace {
 
-bool existsExactly(const QDir& dir, const QString& name) {
-    const QString path = dir.filePath(name);
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-}
-
 QStringList listFolder(const QDir& dir) {
     return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                          QDir::Unsorted);
@@ -26,10 +21,10 @@ QStringList componentsOf(const QString& relative) {
 QString findNameIgnoringCase(const QString& folder, const QString& name) {
     if (name.isEmpty())
         return {};
-    const QDir dir(folder);
-    if (existsExactly(dir, name))
-        return name;
-    for (const QString& entry : listFolder(dir)) {
+    const QString stored = storedSpelling(folder, name);
+    if (!stored.isEmpty())
+        return stored;
+    for (const QString& entry : listFolder(QDir(folder))) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return entry;
     }
@@ -68,12 +63,12 @@ QString NameResolver::resolve(const QString& relative) {
 QString NameResolver::storedName(const QString& folder, const QString& name) {
     auto listing = m_listings.find(folder);
     if (listing == m_listings.end()) {
-        // A name spelled as stored needs no listing.
-        const QDir dir(folder);
-        if (existsExactly(dir, name))
-            return name;
+        // A name the file system finds needs no listing.
+        const QString stored = storedSpelling(folder, name);
+        if (!stored.isEmpty())
+            return stored;
         listing = m_listings.insert(folder, {});
-        for (const QString& entry : listFolder(dir))
+        for (const QString& entry : listFolder(QDir(folder)))
             listing->add(entry);
     }
     if (listing->names.contains(name))

@@ -6,6 +6,10 @@
 
 namespace kestrova::platform {
 
+// The stored spelling of name when the file system finds it in folder by its own rule: exactly as
+// given on Linux, ignoring letter case on Windows. Empty when it finds nothing.
+QString storedSpelling(const QString& folder, const QString& name);
+
 // The stored name of the entry of folder whose name equals name ignoring letter case (an exact
 // match first), or an empty text when there is none.
 QString findNameIgnoringCase(const QString& folder, const QString& name);

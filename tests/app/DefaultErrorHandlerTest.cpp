@@ -1,15 +1,16 @@
 #include "kestrova/app/DefaultErrorHandler.h"
 
 #include "kestrova/app/ApplicationTitle.h"
-#include "kestrova/app/MessageBox.h"
+#include "kestrova/app/MessageDialog.h"
 #include "kestrova/platform/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
-using kestrova::app::MessageBox;
+using kestrova::app::MessageDialog;
 using kestrova::app::withFullStop;
 
 TEST(DefaultErrorHandler, AddsAFullStopAfterACharacterAboveIt) {
@@ -34,21 +35,23 @@ TEST(DefaultErrorHandler, AddsAFullStopAfterACharacterAboveIt) {
 }
 
 TEST(DefaultErrorHandler, ShowsEachKindOfExceptionInAnErrorBoxWithTheTitle) {
-    MessageBox::resetScript();
+    MessageDialog::resetScript();
     kestrova::app::guarded(nullptr, [] { throw kestrova::platform::Error(u"Accès refusé"_s); });
     kestrova::app::guarded(nullptr, [] { throw std::runtime_error("disque plein"); });
     kestrova::app::guarded(nullptr, [] { throw 42; });
+    kestrova::app::guarded(nullptr, [] { throw std::bad_alloc(); });
     bool ran = false;
     kestrova::app::guarded(nullptr, [&] { ran = true; });
     EXPECT_TRUE(ran);
 
-    const auto boxes = MessageBox::takeShown();
-    ASSERT_EQ(boxes.size(), 3u);
+    const auto boxes = MessageDialog::takeShown();
+    ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].text, u"Accès refusé."_s);
     EXPECT_EQ(boxes[1].text, u"disque plein."_s);
     EXPECT_EQ(boxes[2].text, u"Erreur inconnue."_s);
-    for (const MessageBox::Shown& box : boxes) {
-        EXPECT_EQ(box.icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[3].text, u"Mémoire insuffisante."_s) << "a buffer that could not be had";
+    for (const MessageDialog::Shown& box : boxes) {
+        EXPECT_EQ(box.icon, MessageDialog::Icon::Error);
         EXPECT_EQ(box.title, u"Mirovel Backup/Restore"_s);
     }
 }

@@ -20,7 +20,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::app::FileDialog;
-using kestrova::app::MessageBox;
+using kestrova::app::MessageDialog;
 using kestrova::testing::WindowTest;
 
 namespace {
@@ -79,12 +79,12 @@ class DialogTexts : public WindowTest, public ::testing::WithParamInterface<Lang
 protected:
     void SetUp() override {
         kestrova::app::setUpApplication(GetParam().locale);
-        MessageBox::setScripted(false);
+        MessageDialog::setScripted(false);
         FileDialog::setScripted(false);
         openWindow();
     }
     void TearDown() override {
-        MessageBox::setScripted(true);
+        MessageDialog::setScripted(true);
         FileDialog::setScripted(true);
         qDeleteAll(qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly));
         WindowTest::TearDown();

@@ -18,7 +18,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::app::FileDialog;
-using kestrova::app::MessageBox;
+using kestrova::app::MessageDialog;
 using kestrova::testing::errorRaised;
 using kestrova::testing::LocalState;
 using kestrova::testing::readFile;
@@ -94,7 +94,7 @@ TEST_F(LocalBackupTest, SaveWritesTheArchiveChosenInTheDialogNotTheTextOfTheEdit
     const QString chosen = at(u"ailleurs/copie.zip"_s);
     QDir().mkpath(at(u"ailleurs"_s));
     FileDialog::answerNext(chosen);
-    MessageBox::answerNext(true);
+    MessageDialog::answerNext(true);
     click(u"btn1"_s);
     takeBoxes();
     control<QLineEdit>(u"edt1"_s)->setText(at(u"backup/tapé.zip"_s));
@@ -111,7 +111,7 @@ TEST_F(LocalBackupTest, AMissingDataFolderIsShownAndLeavesTheFourButtonsDisabled
 
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_EQ(boxes[0].title, u"Mirovel Backup/Restore"_s);
     EXPECT_EQ(boxes[0].text, u"Impossible de trouver le chemin spécifié."_s);
     const LocalState failed = errorRaised(BackupFinished, u"Sauvegarde en cours ..."_s, 9);
@@ -156,7 +156,7 @@ TEST_F(LocalBackupTest, AnUnwritableStatusFileKeepsTheWindowOpenOnClose) {
     EXPECT_TRUE(window().isVisible());
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
 
     QDir(at(u"transit"_s)).removeRecursively();
     EXPECT_TRUE(closeWindow());

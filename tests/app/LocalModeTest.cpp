@@ -10,7 +10,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::app::FileDialog;
-using kestrova::app::MessageBox;
+using kestrova::app::MessageDialog;
 using kestrova::testing::LocalState;
 using kestrova::testing::ScopedLocale;
 using kestrova::testing::WindowTest;
@@ -125,9 +125,9 @@ TEST_F(LocalModeTest, ANewFileIsCreatedOnlyAfterTheUserAgrees) {
     const QString first = at(u"backup/premier.zip"_s);
     const QString second = at(u"backup/second"_s); // typed without extension
     FileDialog::answerNext(first);
-    MessageBox::answerNext(false); // back to the dialog
+    MessageDialog::answerNext(false); // back to the dialog
     FileDialog::answerNext(second);
-    MessageBox::answerNext(true);
+    MessageDialog::answerNext(true);
     click(u"btn1"_s);
 
     const auto runs = FileDialog::takeRuns();
@@ -135,7 +135,7 @@ TEST_F(LocalModeTest, ANewFileIsCreatedOnlyAfterTheUserAgrees) {
     EXPECT_EQ(runs[1].fileName, first); // the dialog opened again on the name typed
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Question);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Question);
     EXPECT_TRUE(boxes[0].text.contains(u"Ce fichier n'existe pas."_s));
     EXPECT_EQ(saveDialog()->fileName(), second + u".zip"_s);
     EXPECT_EQ(control<QLineEdit>(u"edt1"_s)->text(), second + u".zip"_s);

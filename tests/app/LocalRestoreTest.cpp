@@ -17,7 +17,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::app::FileDialog;
-using kestrova::app::MessageBox;
+using kestrova::app::MessageDialog;
 using kestrova::testing::errorRaised;
 using kestrova::testing::LocalState;
 using kestrova::testing::readFile;
@@ -169,7 +169,7 @@ TEST_F(LocalRestoreTest, ADamagedArchiveWithAMatchingSidecarIsShownAndStopsThePa
     click(u"btn4"_s);
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_EQ(boxes[0].text, u"Signature de l'en-tête local Zip non valide."_s);
     LocalState chosen = restored(archive, {});
     EXPECT_EQ(localState(), errorRaised(chosen, u"Vérification de la validité du fichier"_s, 99));
@@ -265,7 +265,7 @@ TEST_F(LocalRestoreTest, ASafetyCopyThatFailsExtractsNothing) {
 
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible de créer le dossier"_s))
         << boxes[0].text.toStdString();
     EXPECT_EQ(localState(), errorRaised(restored(archive, {}), SafetyCopyText, 99));

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
-using kestrova::app::MessageBox;
+using kestrova::app::MessageDialog;
 using kestrova::testing::OnlineTest;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
@@ -262,7 +262,7 @@ TEST_F(OnlineBackupTest, AListingThatRaisesEndsTheBackupBeforeAnyChange) {
 
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_EQ(boxes[0].text, u"HTTP/1.1 503 Service Unavailable."_s);
     EXPECT_EQ(takeRoutes(), QStringList(4, u"files/list_folder"_s));
     EXPECT_EQ(onlineRoot(), (QStringList{u"MvBcK 1"_s, u"MvBcK 2"_s, u"MvBcK 3"_s}));
@@ -308,7 +308,7 @@ TEST_F(OnlineBackupTest, ALimitThatIsNoWholeNumberEndsTheBackupAfterTheListing) 
         backupOnline();
         const auto boxes = takeBoxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+        EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
         EXPECT_EQ(boxes[0].text, u"'%1' n'est pas une valeur entière correcte."_s.arg(olimit));
         EXPECT_EQ(takeRoutes(), QStringList{u"files/list_folder"_s});
         QStringList items = lst1Items(); // in the listing's own order
@@ -369,8 +369,8 @@ TEST_F(OnlineBackupTest, AFailedUploadLeavesNothingHalfDoneAndCanBeTriedAgain) {
         backupOnline();
 
         QStringList shown;
-        for (const MessageBox::Shown& box : takeBoxes()) {
-            EXPECT_EQ(box.icon, MessageBox::Icon::None);
+        for (const MessageDialog::Shown& box : takeBoxes()) {
+            EXPECT_EQ(box.icon, MessageDialog::Icon::None);
             shown << box.text;
         }
         EXPECT_EQ(shown, c.boxes);
@@ -424,7 +424,7 @@ TEST_F(OnlineBackupTest, ADeletionThatFailsLeavesTheStoredBackupReported) {
 
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_EQ(boxes[0].text, u"HTTP/1.1 503 Service Unavailable."_s);
     expectStored(newOnlineName(), "1");
     EXPECT_EQ(onlineRoot(), byName({u"MvBcK 1"_s, u"MvBcK 2"_s, u"MvBcK 3"_s, newOnlineName()}));
@@ -440,7 +440,7 @@ TEST_F(OnlineBackupTest, ABuildThatFailsEndsTheBackupBeforeAnyRequest) {
     backupOnline();
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_TRUE(takeRoutes().isEmpty());
     EXPECT_EQ(lbl3(), Waiting);
     EXPECT_FALSE(statusExists());

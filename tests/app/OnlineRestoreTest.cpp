@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
-using kestrova::app::MessageBox;
+using kestrova::app::MessageDialog;
 using kestrova::testing::OnlineTest;
 using kestrova::testing::readFile;
 using kestrova::testing::RecordedRequest;
@@ -160,9 +160,9 @@ TEST_F(OnlineRestoreTest, AFailedDownloadIsShownAndTheUnpackingThatFollowsFails)
 
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::None);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::None);
     EXPECT_EQ(boxes[0].text, u"error: HTTP/1.1 503 Service Unavailable"_s);
-    EXPECT_EQ(boxes[1].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[1].icon, MessageDialog::Icon::Error);
     EXPECT_EQ(lbl3(), Guidance);
     EXPECT_FALSE(statusExists());
     EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));

@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::app::FileDialog;
-using kestrova::app::MessageBox;
+using kestrova::app::MessageDialog;
 using kestrova::testing::WindowTest;
 using kestrova::testing::writeFile;
 
@@ -88,7 +88,7 @@ TEST_F(StartUpTest, AnUnreadableCloudAccountFileIsShownAndEndsTheStartUp) {
 
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, MessageBox::Icon::Error);
+    EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_TRUE(boxes[0].text.contains(u"mvcloud.lic"_s)) << boxes[0].text.toStdString();
     EXPECT_TRUE(boxes[0].text.endsWith(u'.'));
     // The steps after it did not run.

@@ -20,7 +20,7 @@ namespace {
 class ScriptedDialogs final : public ::testing::Environment {
 public:
     void SetUp() override {
-        app::MessageBox::setScripted(true);
+        app::MessageDialog::setScripted(true);
         app::FileDialog::setScripted(true);
     }
 };
@@ -51,19 +51,19 @@ LocalState errorRaised(LocalState state, const QString& lastText, int lastPositi
 WindowTest::WindowTest() : m_now(localMoment(2018, 11, 12, 20, 59, 0)) {
     if (!m_locale.ok())
         throw std::runtime_error("the fr_FR.UTF-8 locale is missing");
-    app::MessageBox::resetScript();
+    app::MessageDialog::resetScript();
     app::FileDialog::resetScript();
 }
 
 WindowTest::~WindowTest() = default;
 
 void WindowTest::TearDown() {
-    for (const app::MessageBox::Shown& box : app::MessageBox::takeShown())
+    for (const app::MessageDialog::Shown& box : app::MessageDialog::takeShown())
         ADD_FAILURE() << "unexpected message box: " << box.text.toStdString();
-    EXPECT_FALSE(app::MessageBox::hasPendingAnswers()) << "a scripted answer was not used";
+    EXPECT_FALSE(app::MessageDialog::hasPendingAnswers()) << "a scripted answer was not used";
     EXPECT_FALSE(app::FileDialog::hasPendingAnswers()) << "a scripted dialog was not run";
     m_window.reset();
-    app::MessageBox::resetScript();
+    app::MessageDialog::resetScript();
     app::FileDialog::resetScript();
 }
 
@@ -149,8 +149,8 @@ LocalState WindowTest::localState() const {
                                        : WheelColours::Other};
 }
 
-std::vector<app::MessageBox::Shown> WindowTest::takeBoxes() {
-    return app::MessageBox::takeShown();
+std::vector<app::MessageDialog::Shown> WindowTest::takeBoxes() {
+    return app::MessageDialog::takeShown();
 }
 
 bool WindowTest::statusExists() const {

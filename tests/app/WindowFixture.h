@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kestrova/app/BackupRestore.h"
-#include "kestrova/app/MessageBox.h"
+#include "kestrova/app/MessageDialog.h"
 
 #include "TestFiles.h"
 
@@ -80,7 +80,7 @@ protected:
     void click(const QString& name);
     LocalState localState() const;
 
-    std::vector<app::MessageBox::Shown> takeBoxes();
+    std::vector<app::MessageDialog::Shown> takeBoxes();
     bool statusExists() const;
     QByteArray status() const;
 

@@ -2,7 +2,7 @@
 
 #include "RecordBytes.h"
 #include "TestFiles.h"
-#include "tavrel/MessageBox.h"
+#include "tavrel/MessageDialog.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -19,7 +19,7 @@
 using namespace Qt::Literals::StringLiterals;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
-using tavrel::MessageBox;
+using tavrel::MessageDialog;
 using tavrel::NumberFormat;
 using tavrel::TForm1;
 using tavrel::testing::recordBytes;
@@ -35,8 +35,8 @@ class Tavrel : public ::testing::Test {
 protected:
     QString recordPath() const { return m_folder.filePath(u"ValFt.inf"_s); }
 
-    void start(std::deque<MessageBox::Answer> answers = {}, NumberFormat format = french) {
-        m_dialogs = std::make_unique<MessageBox::Script>(std::move(answers));
+    void start(std::deque<MessageDialog::Answer> answers = {}, NumberFormat format = french) {
+        m_dialogs = std::make_unique<MessageDialog::Script>(std::move(answers));
         m_window = std::make_unique<TForm1>(m_folder.path(), format);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
@@ -70,13 +70,13 @@ protected:
     // The dialogs shown so far, errors marked with "error: ".
     QStringList dialogs() const {
         QStringList texts;
-        for (const MessageBox::Shown& shown : m_dialogs->shown())
+        for (const MessageDialog::Shown& shown : m_dialogs->shown())
             texts << (shown.isError ? u"error: "_s : QString()) + shown.text;
         return texts;
     }
 
     QTemporaryDir m_folder;
-    std::unique_ptr<MessageBox::Script> m_dialogs;
+    std::unique_ptr<MessageDialog::Script> m_dialogs;
     std::unique_ptr<TForm1> m_window;
 };
 
@@ -328,7 +328,7 @@ TEST(TavrelAbort, EndsTheProgramAtOnce) {
     const QTemporaryDir folder;
     EXPECT_EXIT(
         {
-            MessageBox::Script dialogs({MessageBox::Answer::Abort});
+            MessageDialog::Script dialogs({MessageDialog::Answer::Abort});
             TForm1 window(folder.path(), french);
         },
         ::testing::ExitedWithCode(EXIT_FAILURE), "");

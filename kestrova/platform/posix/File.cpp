@@ -83,6 +83,10 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
+NativeHandle File::handle() const noexcept {
+    return m_fd;
+}
+
 qint64 File::read(char* data, qint64 size) {
     return transferAll(size, m_path, errortext::readFailed,
                        [&](qint64 done) { return ::read(m_fd, data + done, size_t(size - done)); });

@@ -32,6 +32,13 @@ void setWindowsAttributes(const QString& path, quint32 bits) {
     ::chmod(name.constData(), info.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
 }
 
+qint64 fileSize(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return S_ISDIR(info.st_mode) ? 0 : qint64(info.st_size);
+}
+
 void setLastWriteTime(const QString& path, const QDateTime& time) {
     if (!time.isValid())
         return;

@@ -1,4 +1,4 @@
-#include "kestrova/app/MessageBox.h"
+#include "kestrova/app/MessageDialog.h"
 
 #include "kestrova/app/ApplicationTitle.h"
 
@@ -15,7 +15,7 @@ namespace {
 struct Script {
     bool scripted = false;
     std::deque<bool> answers;
-    std::vector<MessageBox::Shown> shown;
+    std::vector<MessageDialog::Shown> shown;
 };
 
 Script& script() {
@@ -25,7 +25,7 @@ Script& script() {
 
 } // namespace
 
-void MessageBox::error(QWidget* parent, const QString& text) {
+void MessageDialog::error(QWidget* parent, const QString& text) {
     if (script().scripted) {
         script().shown.push_back({Icon::Error, applicationTitle(), text});
         return;
@@ -33,7 +33,7 @@ void MessageBox::error(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, applicationTitle(), text);
 }
 
-void MessageBox::message(QWidget* parent, const QString& text) {
+void MessageDialog::message(QWidget* parent, const QString& text) {
     if (script().scripted) {
         script().shown.push_back({Icon::None, applicationTitle(), text});
         return;
@@ -42,11 +42,11 @@ void MessageBox::message(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-bool MessageBox::question(QWidget* parent, const QString& title, const QString& text) {
+bool MessageDialog::question(QWidget* parent, const QString& title, const QString& text) {
     if (script().scripted) {
         script().shown.push_back({Icon::Question, title, text});
         if (script().answers.empty())
-            qFatal("MessageBox: a question came without a scripted answer");
+            qFatal("MessageDialog: a question came without a scripted answer");
         const bool yes = script().answers.front();
         script().answers.pop_front();
         return yes;
@@ -55,24 +55,24 @@ bool MessageBox::question(QWidget* parent, const QString& title, const QString& 
            QMessageBox::Yes;
 }
 
-void MessageBox::setScripted(bool scripted) {
+void MessageDialog::setScripted(bool scripted) {
     script().scripted = scripted;
 }
 
-void MessageBox::answerNext(bool yes) {
+void MessageDialog::answerNext(bool yes) {
     script().answers.push_back(yes);
 }
 
-bool MessageBox::hasPendingAnswers() {
+bool MessageDialog::hasPendingAnswers() {
     return !script().answers.empty();
 }
 
-void MessageBox::resetScript() {
+void MessageDialog::resetScript() {
     script().answers.clear();
     script().shown.clear();
 }
 
-std::vector<MessageBox::Shown> MessageBox::takeShown() {
+std::vector<MessageDialog::Shown> MessageDialog::takeShown() {
     return std::exchange(script().shown, {});
 }
 

@@ -1,4 +1,4 @@
-#include "tavrel/MessageBox.h"
+#include "tavrel/MessageDialog.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -8,18 +8,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tavrel {
 
-MessageBox::Script* MessageBox::s_script = nullptr;
+MessageDialog::Script* MessageDialog::s_script = nullptr;
 
-MessageBox::Script::Script(std::deque<Answer> answers) : m_answers(std::move(answers)) {
+MessageDialog::Script::Script(std::deque<Answer> answers) : m_answers(std::move(answers)) {
     Q_ASSERT(s_script == nullptr);
     s_script = this;
 }
 
-MessageBox::Script::~Script() {
+MessageDialog::Script::~Script() {
     s_script = nullptr;
 }
 
-MessageBox::Answer MessageBox::Script::record(bool isError, const QString& text) {
+MessageDialog::Answer MessageDialog::Script::record(bool isError, const QString& text) {
     m_shown.push_back({isError, text});
     if (m_answers.empty())
         return Answer::Ok;
@@ -28,7 +28,7 @@ MessageBox::Answer MessageBox::Script::record(bool isError, const QString& text)
     return answer;
 }
 
-MessageBox::Answer MessageBox::error(QWidget* parent, const QString& message) {
+MessageDialog::Answer MessageDialog::error(QWidget* parent, const QString& message) {
     if (s_script != nullptr)
         return s_script->record(true, message);
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
@@ -43,7 +43,7 @@ MessageBox::Answer MessageBox::error(QWidget* parent, const QString& message) {
     return box.clickedButton() == ok ? Answer::Ok : Answer::Abort;
 }
 
-void MessageBox::information(QWidget* parent, const QString& text) {
+void MessageDialog::information(QWidget* parent, const QString& text) {
     if (s_script != nullptr) {
         s_script->record(false, text);
         return;

@@ -8,8 +8,8 @@
 
 namespace tavrel {
 
-// The program's two modal dialogs. A test answers them in advance with MessageBox::Script.
-class MessageBox {
+// The program's two modal dialogs. A test answers them in advance with MessageDialog::Script.
+class MessageDialog {
 public:
     enum class Answer { Ok, Abort };
 
@@ -36,7 +36,7 @@ public:
         const std::vector<Shown>& shown() const { return m_shown; }
 
     private:
-        friend class MessageBox;
+        friend class MessageDialog;
         Answer record(bool isError, const QString& text);
 
         std::deque<Answer> m_answers;

@@ -10,7 +10,7 @@ namespace kestrova::app {
 
 // The window's message boxes. Tests switch them to scripted mode: a box is then recorded instead
 // of shown, and a question takes the answer queued for it, so no test waits on a modal box.
-class MessageBox {
+class MessageDialog {
 public:
     enum class Icon { None, Error, Question };
 

@@ -5,16 +5,13 @@
 #include <optional>
 #include <string>
 
-#ifndef _WIN32
 #include <termios.h>
 #include <unistd.h>
-#endif
 
 namespace kestrova::tools {
 
 namespace {
 
-#ifndef _WIN32
 // Turns the terminal's echo off for its lifetime.
 class EchoOff {
 public:
@@ -43,7 +40,6 @@ private:
 bool inputIsTerminal() {
     return ::isatty(STDIN_FILENO) == 1;
 }
-#endif
 
 std::string readLine() {
     std::string line;
@@ -56,7 +52,6 @@ std::string readLine() {
 } // namespace
 
 QString readInputLine(const char* prompt, Echo echo) {
-#ifndef _WIN32
     if (inputIsTerminal()) {
         std::fputs(prompt, stderr);
         std::fflush(stderr);
@@ -65,10 +60,6 @@ QString readInputLine(const char* prompt, Echo echo) {
             quiet.emplace();
         return QString::fromStdString(readLine());
     }
-#else
-    (void)prompt;
-    (void)echo;
-#endif
     return QString::fromStdString(readLine());
 }
 

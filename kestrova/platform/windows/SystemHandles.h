@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+
+#include <memory>
+#include <string_view>
+#include <windows.h>
+
+// Small helpers of the Windows implementations: wide paths and owners of the system's handles.
+namespace kestrova::platform::windows {
+
+// A path in the form the wide (W) functions take: backslashes, UTF-16, terminated by a zero.
+class WidePath {
+public:
+    explicit WidePath(const QString& path) : m_native(QDir::toNativeSeparators(path)) {}
+    const wchar_t* get() const { return reinterpret_cast<const wchar_t*>(m_native.utf16()); }
+
+private:
+    QString m_native;
+};
+
+// Closes a handle from CreateFileW; INVALID_HANDLE_VALUE is never stored.
+struct HandleCloser {
+    void operator()(void* handle) const noexcept { ::CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// Closes a search from FindFirstFileExW.
+struct FindCloser {
+    void operator()(void* search) const noexcept { ::FindClose(search); }
+};
+using UniqueFind = std::unique_ptr<void, FindCloser>;
+
+// Opens path for its attributes and times only; folders too. Empty when it cannot be opened.
+inline UniqueHandle openForAttributes(const QString& path) {
+    void* handle = ::CreateFileW(WidePath(path).get(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+// Calls visit with the find data of every entry of folder but "." and "..". Reparse points
+// (symbolic links, junctions) are listed as what they are, never followed. False when the folder
+// cannot be listed.
+template <typename Visit> bool forEachEntry(const QString& folder, Visit visit) {
+    WIN32_FIND_DATAW data{};
+    void* first = ::FindFirstFileExW(WidePath(folder + u"/*").get(), FindExInfoBasic, &data,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (first == INVALID_HANDLE_VALUE)
+        return false;
+    const UniqueFind search(first);
+    do {
+        const std::wstring_view name(data.cFileName);
+        if (name != L"." && name != L"..")
+            visit(data);
+    } while (::FindNextFileW(search.get(), &data));
+    return true;
+}
+
+inline QString nameOf(const WIN32_FIND_DATAW& data) {
+    return QString::fromWCharArray(data.cFileName);
+}
+
+inline bool isFolder(DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+inline bool isReparsePoint(DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+} // namespace kestrova::platform::windows
