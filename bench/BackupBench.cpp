@@ -1,43 +1,128 @@
-// Backup benchmark: our pipeline against Info-ZIP "zip -r -6" on the same generated data tree.
-// Usage: kestrova-backup-bench [work folder] [size in MB]; prints figures, asserts nothing.
+// Backup benchmark: our pipeline against Info-ZIP "zip -r -6" and md5sum on the same generated data
+// tree, the mixed one of a given size or 50,000 small text files ("--small-files").
+// Usage: kestrova-backup-bench [work folder] [size in MB] [--small-files]; prints figures, asserts
+// nothing. Our backup runs in child processes so that its peak memory and processor time are its
+// own: "--core BASE ARCHIVE" builds the archive as the core does and prints its phases; "--window
+// BASE" runs the window's "Sauvegarder" and prints the longest time its event loop did not run.
 #include "BenchTools.h"
 #include "DataTreeGenerator.h"
+#include "LoopGap.h"
 
+#include "kestrova/app/BackupRestore.h"
 #include "kestrova/archive/BackupBuilder.h"
+#include "kestrova/archive/ZipWriter.h"
+#include "kestrova/platform/Error.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
+using kestrova::archive::BackupMilestone;
 using kestrova::bench::Measured;
-using kestrova::bench::peakKiB;
 using kestrova::bench::runTool;
 
+namespace {
+
+double seconds(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The core's build, its phases timed by its own reports.
+int coreBackup(const QString& base, const QString& archive) {
+    QElapsedTimer timer;
+    timer.start();
+    double copied = 0;
+    double compressed = 0;
+    double collected = 0;
+    double added = 0;
+    double digested = 0;
+    kestrova::archive::BackupOptions options;
+    options.compressed = [&](qint64 done, qint64) {
+        if (done == 0 && copied == 0)
+            copied = seconds(timer);
+        compressed = seconds(timer);
+    };
+    try {
+        kestrova::archive::buildBackup(
+            base, archive,
+            [&](BackupMilestone step) {
+                if (step == BackupMilestone::ExtraFilesCollected)
+                    collected = seconds(timer);
+                else if (step == BackupMilestone::ExtraFilesAdded)
+                    added = seconds(timer);
+                else if (step == BackupMilestone::DigestComputed)
+                    digested = seconds(timer);
+            },
+            options);
+    } catch (const kestrova::platform::Error& error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        return 2;
+    }
+    std::printf("  phases: staging copy %.2f s, compression of the tree %.2f s, staging deleted "
+                "%.2f s, settings files %.2f s, digest %.2f s\n",
+                copied, compressed - copied, collected - compressed, added - collected,
+                digested - added);
+    return 0;
+}
+
+// The window's own backup, as a click on "Mode Sauvegarde" then "Sauvegarder".
+int windowBackup(int argc, char** argv, const QString& base) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kestrova::app::WindowEnvironment environment;
+    environment.basedir = base;
+    kestrova::app::TBackupRestore window(environment);
+    window.show();
+    window.findChild<QPushButton*>(u"btn2"_s)->click();
+    kestrova::bench::LoopGap gap;
+    QElapsedTimer timer;
+    timer.start();
+    gap.start();
+    window.findChild<QPushButton*>(u"btn4"_s)->click();
+    gap.stop();
+    std::printf("  window: %.2f s, longest time without its event loop %.0f ms (ticks of %d ms)\n",
+                seconds(timer), gap.longestMs(), kestrova::bench::LoopGap::TickMs);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    if (args.size() == 4 && args[1] == u"--core"_s)
+        return coreBackup(args[2], args[3]);
+    if (args.size() == 3 && args[1] == u"--window"_s)
+        return windowBackup(argc, argv, args[2]);
+
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
     const kestrova::bench::BenchArguments options(args);
     const QString work = options.work();
-    const qint64 megabytes = options.megabytes();
     const QString base = work + u"/mirovel"_s;
     QDir(base).removeRecursively();
     QDir().mkpath(base + u"/backup"_s);
-
-    const auto tree = kestrova::bench::generateDataTree(base, megabytes * 1024 * 1024);
-    std::printf("data tree: %lld files, %.1f MB\n", tree.files, double(tree.bytes) / 1e6);
-    const long generatorPeak = peakKiB(RUSAGE_SELF);
+    const auto tree = options.smallFiles()
+                          ? kestrova::bench::generateSmallFilesTree(base, 50000)
+                          : kestrova::bench::generateDataTree(base, options.megabytes() << 20);
+    std::printf("data tree: %lld files, %.1f MB (%s)\n", tree.files, double(tree.bytes) / 1e6,
+                options.smallFiles() ? "small files" : "mixed");
+    runTool(u"sync"_s, {}, work); // the tree's write-back must not share the disk with the runs
 
     const QString ours = base + u"/backup/ours.zip"_s;
-    QElapsedTimer timer;
-    timer.start();
-    kestrova::archive::buildBackup(base, ours, [](kestrova::archive::BackupMilestone) {});
-    const double ourSeconds = double(timer.nsecsElapsed()) / 1e9;
-    const long ourPeak = peakKiB(RUSAGE_SELF);
+    const Measured core =
+        runTool(QCoreApplication::applicationFilePath(), {u"--core"_s, base, ours}, work);
+    const qint64 ourSize = QFileInfo(ours).size();
+    QFile::remove(ours);
+    QFile::remove(ours + u".ini"_s);
+    const Measured window =
+        runTool(QCoreApplication::applicationFilePath(), {u"--window"_s, base}, work);
 
     const QString theirs = work + u"/zip.zip"_s;
     QFile::remove(theirs);
@@ -47,13 +132,21 @@ int main(int argc, char** argv) {
                                   u"patient.inf"_s, u"utilisateur.inf"_s},
                                  base);
     const Measured md5 = runTool(u"md5sum"_s, {theirs}, base);
+    if (core.exitCode != 0 || window.exitCode != 0 || zip.exitCode != 0) {
+        std::printf("a run failed: ours %d, window %d, zip %d\n", core.exitCode, window.exitCode,
+                    zip.exitCode);
+        return 1;
+    }
 
-    std::printf("ours (copy + archive + checksum): %.2f s, archive %.1f MB, peak memory %ld KiB"
-                " (generator alone %ld KiB)\n",
-                ourSeconds, double(QFileInfo(ours).size()) / 1e6, ourPeak, generatorPeak);
+    std::printf("ours (copy + archive + checksum): %.2f s, archive %.1f MB, peak memory %ld KiB, "
+                "processor %.2f s on %d workers (%.2f cores busy on average)\n%s",
+                core.seconds, double(ourSize) / 1e6, core.peakKiB, core.cpuSeconds,
+                kestrova::archive::ZipWriter::defaultWorkers(), core.cpuSeconds / core.seconds,
+                core.output.constData());
+    std::printf("%s  window peak memory %ld KiB\n", window.output.constData(), window.peakKiB);
     std::printf("zip -r -6: %.2f s, archive %.1f MB, peak memory %ld KiB; md5sum %.2f s\n",
                 zip.seconds, double(QFileInfo(theirs).size()) / 1e6, zip.peakKiB, md5.seconds);
-    std::printf("ratio ours / zip: %.2f (ours / (zip + md5sum): %.2f)\n", ourSeconds / zip.seconds,
-                ourSeconds / (zip.seconds + md5.seconds));
+    std::printf("ratio ours / zip: %.2f (ours / (zip + md5sum): %.2f)\n",
+                core.seconds / zip.seconds, core.seconds / (zip.seconds + md5.seconds));
     return 0;
 }

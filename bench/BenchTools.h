@@ -11,19 +11,23 @@ struct Measured {
     double seconds = 0;
     long peakKiB = 0;
     int exitCode = -1;
-    QByteArray output; // what the program wrote to its standard output
+    QByteArray output;     // what the program wrote to its standard output
+    double cpuSeconds = 0; // user and system time of the program
 };
 
 // A benchmark's command line: the work folder (first argument, a temporary folder by default) and
-// the size of the data in MB (second argument, 300 by default).
+// the size of the data in MB (second argument, 300 by default); "--small-files" anywhere asks for
+// the tree of 50,000 small files instead of the mixed one of that size.
 class BenchArguments {
 public:
-    explicit BenchArguments(const QStringList& arguments);
+    explicit BenchArguments(QStringList arguments);
     const QString& work() const { return m_work; }
     qint64 megabytes() const { return m_megabytes; }
+    bool smallFiles() const { return m_smallFiles; }
 
 private:
     QTemporaryDir m_temporary;
+    bool m_smallFiles;
     QString m_work;
     qint64 m_megabytes;
 };

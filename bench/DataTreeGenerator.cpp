@@ -118,4 +118,24 @@ GeneratedTree generateDataTree(const QString& base, qint64 targetBytes) {
     return totals;
 }
 
+GeneratedTree generateSmallFilesTree(const QString& base, qint64 count) {
+    GeneratedTree totals;
+    Writer writer(totals);
+    const QDir root(base);
+    for (const QString& folder : {u"Logs"_s, u"Transfert"_s, u"Patients"_s, u"Mvmtn"_s})
+        root.mkpath(folder);
+    constexpr qint64 PerFolder = 100;
+    for (qint64 i = 0; i < count; ++i) {
+        const QString folder = u"Patients/Cat%1/P%2"_s.arg(i % 10).arg(i / PerFolder);
+        if (i % PerFolder < 10)
+            root.mkpath(folder);
+        writer.text(root.filePath(u"%1/fiche-%2.txt"_s.arg(folder).arg(i)),
+                    512 + (i * 7919) % (6 * 1024 - 512 + 1));
+    }
+    for (const QString& name :
+         {u"destinataire.inf"_s, u"index.inf"_s, u"patient.inf"_s, u"utilisateur.inf"_s})
+        writer.text(root.filePath(name), 256);
+    return totals;
+}
+
 } // namespace kestrova::bench

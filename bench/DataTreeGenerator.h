@@ -16,4 +16,8 @@ struct GeneratedTree {
 // files. The same seed gives the same tree.
 GeneratedTree generateDataTree(const QString& base, qint64 targetBytes);
 
+// Lays out a Mirovel folder as a practice's records look: count text files of 0.5 to 6 KB in
+// patient folders, plus the four settings files.
+GeneratedTree generateSmallFilesTree(const QString& base, qint64 count);
+
 } // namespace kestrova::bench

@@ -6,23 +6,32 @@
 // emulator serves the RPC and content routes on two ports, as the service does on two hosts.
 // The round trip runs in a child process ("--round-trip ...") so that its peak memory is its own
 // and is measured exactly as curl's is; it runs once at a tenth of the size as well, so the
-// figures show whether memory follows the archive's size.
+// figures show whether memory follows the archive's size. The window's own online backup and
+// restore of a generated data tree run in a child as well ("--window-round-trip ..."), which prints
+// the longest time the window's event loop did not run.
 #include "BenchTools.h"
+#include "DataTreeGenerator.h"
+#include "LoopGap.h"
 
 #include "ServiceEmulator.h"
 
+#include "kestrova/app/BackupRestore.h"
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/cloud/CloudAccount.h"
 #include "kestrova/cloud/CloudRequests.h"
 #include "kestrova/cloud/DownloadedBackup.h"
 #include "kestrova/platform/Error.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -183,11 +192,73 @@ PeerRun peerRoundTrip(kestrova::testing::ServiceEmulator& service, const QString
     return run;
 }
 
+// The child: the window's online backup of base, then its online restore, as clicks. Prints the
+// time and the longest time the window's event loop did not run.
+int windowRoundTrip(int argc, char** argv, const QStringList& args) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kestrova::app::WindowEnvironment environment;
+    environment.basedir = args[5];
+    environment.service.rpcUrl = args[2];
+    environment.service.contentUrl = args[3];
+    environment.service.transport.caFile = args[4];
+    kestrova::app::TBackupRestore window(environment);
+    window.show();
+    const auto button = [&](const QString& name) {
+        return window.findChild<QPushButton*>(name);
+    };
+    auto* lbl3 = window.findChild<QLabel*>(u"lbl3"_s);
+    kestrova::bench::LoopGap gap;
+    QElapsedTimer timer;
+    timer.start();
+    gap.start();
+    button(u"btn6"_s)->click();
+    button(u"Connect"_s)->click();
+    const QString backedUp = lbl3->text();
+    button(u"btn7"_s)->click();
+    button(u"Connect"_s)->click();
+    window.findChild<QListWidget*>(u"lst1"_s)->setCurrentRow(0);
+    button(u"btn11"_s)->click();
+    gap.stop();
+    std::printf("  window: online backup then restore %.2f s (\"%s\", then \"%s\"), longest time "
+                "without its event loop %.0f ms (ticks of %d ms)\n",
+                seconds(timer), qPrintable(backedUp), qPrintable(lbl3->text()), gap.longestMs(),
+                kestrova::bench::LoopGap::TickMs);
+    return 0;
+}
+
+Measured windowRoundTrip(kestrova::testing::ServiceEmulator& service, const QString& work,
+                         qint64 megabytes) {
+    const QString base = work + u"/mirovel-window"_s;
+    QDir(base).removeRecursively();
+    QDir(service.storage()).removeRecursively();
+    QDir().mkpath(service.storage());
+    QDir().mkpath(base + u"/backup"_s);
+    kestrova::bench::generateDataTree(base, megabytes << 20);
+    QFile account(base + u"/mvcloud.lic"_s);
+    if (!account.open(QIODevice::WriteOnly))
+        qFatal("cannot write the cloud account file");
+    account.write(kestrova::cloud::formatCloudAccount({service.token(), u"5"_s}));
+    account.close();
+    runTool(u"sync"_s, {}, work);
+    const Measured measured = runTool(
+        QCoreApplication::applicationFilePath(),
+        {u"--window-round-trip"_s, service.rpcUrl(), service.contentUrl(), service.caFile(), base},
+        work);
+    QDir(base).removeRecursively();
+    return measured;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    if (args.size() == 6 && args[1] == u"--window-round-trip"_s)
+        return windowRoundTrip(argc, argv, args);
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
     if (args.size() == 8 && args[1] == u"--round-trip"_s)
         return roundTrip(args);
 
@@ -246,6 +317,10 @@ int main(int argc, char** argv) {
                 "unzip %.2f s (peak %ld KiB)\n",
                 double(size) / 1e6, peer.seconds(), peer.up.seconds, peer.up.peakKiB,
                 peer.down.seconds, peer.down.peakKiB, peer.unzip.seconds, peer.unzip.peakKiB);
+    const Measured window = windowRoundTrip(service, work, megabytes / 3);
+    std::printf("the window's online backup and restore of a %lld MB data tree, peak memory %ld "
+                "KiB:\n%s",
+                megabytes / 3, window.peakKiB, window.output.constData());
     std::printf("ratio ours / peers: %.2f; our peak memory at %.0f MB / at %.0f MB: %.2f "
                 "(chunk %lld MiB)\n",
                 ours.seconds / peer.seconds(), double(size) / 1e6, double(smallSize) / 1e6,

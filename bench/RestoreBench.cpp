@@ -2,7 +2,8 @@
 // on the same backup archive of a generated data tree, each into a fresh folder. Beside it, the
 // safety copy that a restore makes of the current data first, timed apart on a tree of the same
 // size, so the extraction's figure stays comparable with unzip's.
-// Usage: kestrova-restore-bench [work folder] [size in MB]; prints figures, asserts nothing.
+// Usage: kestrova-restore-bench [work folder] [size in MB] [--small-files]; prints figures,
+// asserts nothing.
 // The restore itself runs in a child process ("--restore BASE ARCHIVE", "--safety-copy BASE") so
 // that its peak memory is its own and is measured exactly as unzip's is.
 #include "BenchTools.h"
@@ -99,7 +100,9 @@ int main(int argc, char** argv) {
     const QString source = work + u"/mirovel"_s;
     QDir(source).removeRecursively();
     QDir().mkpath(source + u"/backup"_s);
-    const auto tree = kestrova::bench::generateDataTree(source, megabytes * 1024 * 1024);
+    const auto tree = options.smallFiles()
+                          ? kestrova::bench::generateSmallFilesTree(source, 50000)
+                          : kestrova::bench::generateDataTree(source, megabytes * 1024 * 1024);
     const QString archive = source + u"/backup/bench.zip"_s;
     kestrova::archive::buildBackup(source, archive, [](kestrova::archive::BackupMilestone) {});
     std::printf("data tree: %lld files, %.1f MB; archive %.1f MB\n", tree.files,

@@ -10,6 +10,10 @@
 #  2. With a cloud account file: saves the panel shown, clicks the cloud picture, saves the other
 #     one: the local panel to docs/kestrova-local.png (or $1), the online panel to
 #     docs/kestrova-online.png (or $2).
+#  3. Without it again, with a data file of about 160 MB: clicks "Sauvegarder" and pictures the
+#     window every 0.3 s until completion code 1; the window must have painted several different
+#     pictures meanwhile (the wheel moving), and the one halfway through is saved to
+#     docs/kestrova-backup.png (or $4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure-packages.sh
@@ -19,6 +23,7 @@ kestrova_ensure_locales
 local_shot=$(realpath -m "${1:-docs/kestrova-local.png}")
 online_shot=$(realpath -m "${2:-docs/kestrova-online.png}")
 open_shot=$(realpath -m "${3:-docs/kestrova-open.png}")
+backup_shot=$(realpath -m "${4:-docs/kestrova-backup.png}")
 
 virtual_display_build kestrova
 virtual_display_start
@@ -124,4 +129,26 @@ for _ in 1 2; do
     xdotool mousemove --window "$window" 300 150
     sleep 0.5
 done
+finish
+
+# A long backup: the window keeps painting while it works.
+rm -f "$work/Mirovel/mvcloud.lic" "$work/Mirovel/transit"
+head -c 120000000 /dev/urandom | base64 >"$work/Mirovel/Transfert/export.txt"
+start
+xdotool mousemove --window "$window" 75 60 click 1   # btn2 "Mode Sauvegarde"
+sleep 0.5
+xdotool mousemove --window "$window" 421 60 click 1  # btn4 "Sauvegarder"
+frames=0
+for _ in $(seq 600); do
+    [ "$(cat "$work/Mirovel/transit" 2>/dev/null)" = 1 ] && break
+    import -window "$window" "$work/frame-$frames.png" 2>/dev/null && frames=$((frames + 1))
+    sleep 0.3
+done
+[ "$(cat "$work/Mirovel/transit" 2>/dev/null)" = 1 ] || { echo "no completion code 1"; exit 1; }
+distinct=$(for f in "$work"/frame-*.png; do convert "$f" rgb:- | md5sum; done | sort -u | wc -l)
+echo "during the backup: $frames pictures taken, $distinct different"
+[ "$distinct" -ge 3 ] || { echo "the window did not paint during the backup"; exit 1; }
+mkdir -p "$(dirname "$backup_shot")"
+cp "$work/frame-$((frames / 2)).png" "$backup_shot"
+echo "window halfway through the backup saved to $backup_shot"
 finish

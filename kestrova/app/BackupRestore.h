@@ -1,9 +1,11 @@
 #pragma once
 
+#include "kestrova/app/BackgroundWork.h"
 #include "kestrova/app/LocalPanel.h"
 #include "kestrova/app/OnlinePanel.h"
 #include "kestrova/app/WindowEnvironment.h"
 #include "kestrova/archive/ArchiveRestore.h"
+#include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/cloud/CloudRequests.h"
 
 #include <QMargins>
@@ -63,6 +65,8 @@ private:
     void btn4Click();
     void savezip();
     void loadzip();
+    // What the local panel shows at each step of a backup.
+    void showBackupStep(archive::BackupMilestone step);
 
     // The online panel: its two modes and its action button.
     void btn6Click();
@@ -121,6 +125,7 @@ private:
     CloseState m_closeState = CloseState::Open;
     QMargins m_centredWithFrame;          // the frame the window was last centred with
     bool m_centredWithShownFrame = false; // centred again once the platform drew the frame
+    BackgroundWork m_work{this};          // the long work, off the window's thread
 
     LocalPanel m_local;
     OnlinePanel m_online;

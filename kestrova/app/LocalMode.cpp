@@ -3,6 +3,7 @@
 
 #include "kestrova/app/FileDialog.h"
 #include "kestrova/app/PanelTexts.h"
+#include "kestrova/app/TransferShare.h"
 #include "kestrova/app/WheelRestoreObserver.h"
 #include "kestrova/archive/ArchiveName.h"
 #include "kestrova/archive/ArchiveRestore.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,6 +35,8 @@ void TBackupRestore::disable(std::initializer_list<QWidget*> controls) {
 }
 
 void TBackupRestore::btn2Click() {
+    if (m_busy)
+        return; // online work may be under way, moving this wheel
     m_local.prgw1->setPosition(0);
     disable({m_local.btn2});
     m_local.btn3->setEnabled(true);
@@ -51,6 +56,8 @@ void TBackupRestore::btn2Click() {
 }
 
 void TBackupRestore::btn3Click() {
+    if (m_busy)
+        return;
     m_local.prgw1->setPosition(0);
     m_local.btn2->setEnabled(true);
     disable({m_local.btn3});
@@ -67,6 +74,8 @@ void TBackupRestore::btn3Click() {
 }
 
 void TBackupRestore::btn1Click() {
+    if (m_busy)
+        return;
     FileDialog* dialog = m_modesave ? dlgSave1 : m_moderestore ? dlgOpen1 : nullptr;
     if (dialog == nullptr || !dialog->execute())
         return;
@@ -84,29 +93,27 @@ void TBackupRestore::btn4Click() {
         runArchiveOperation([this] { loadzip(); });
 }
 
-// The text of edt1 is never read: the save dialog names the archive.
+// The text of edt1 is never read: the save dialog names the archive. The build runs on the worker;
+// the wheel shows its steps and, from 16 on, the share of the bytes compressed.
 void TBackupRestore::savezip() {
     m_local.lbl2->setText(u"Sauvegarde en cours ..."_s);
     disable({m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4});
-    const auto observer = [this](archive::BackupMilestone step) {
-        switch (step) {
-        case archive::BackupMilestone::ArchiveCreated:
-            m_local.prgw1->setPosition(9);
-            break;
-        case archive::BackupMilestone::ExtraFilesCollected:
-            m_local.prgw1->setPosition(16);
-            break;
-        case archive::BackupMilestone::ExtraFilesAdded:
-            m_local.prgw1->setPosition(91);
-            m_local.lbl2->setText(u"Apposition de la somme de contrôle"_s);
-            break;
-        case archive::BackupMilestone::DigestComputed:
-            m_local.prgw1->setPosition(95);
-            break;
-        }
+    const QString basedir = m_basedir;
+    const QString archivePath = dlgSave1->fileName();
+    controls::TProgressWheel* wheel = m_local.prgw1;
+    LatestValue compressed(m_work, [wheel](int position) { wheel->setPosition(position); });
+    archive::BackupOptions options;
+    options.compressed = [&](qint64 done, qint64 total) {
+        compressed.set(shareBetween(16, 90, done, total));
     };
-    const archive::BackupResult result =
-        archive::buildBackup(m_basedir, dlgSave1->fileName(), observer);
+    const archive::BackupResult result = m_work.call([&] {
+        return archive::buildBackup(
+            basedir, archivePath,
+            [&](archive::BackupMilestone step) {
+                m_work.post([this, step] { showBackupStep(step); });
+            },
+            options);
+    });
     m_local.lbl2->setText(paneltexts::backupDone(qsizetype(result.leftOut.size())));
     m_local.prgw1->setPosition(100);
     writestatus(archive::completion::BackupDone);
@@ -114,16 +121,40 @@ void TBackupRestore::savezip() {
         button->setEnabled(true);
 }
 
+void TBackupRestore::showBackupStep(archive::BackupMilestone step) {
+    switch (step) {
+    case archive::BackupMilestone::ArchiveCreated:
+        m_local.prgw1->setPosition(9);
+        break;
+    case archive::BackupMilestone::ExtraFilesCollected:
+        // Reached when the compression began; the wheel never goes back.
+        m_local.prgw1->setPosition(std::max(m_local.prgw1->position(), 16));
+        break;
+    case archive::BackupMilestone::ExtraFilesAdded:
+        m_local.prgw1->setPosition(91);
+        m_local.lbl2->setText(u"Apposition de la somme de contrôle"_s);
+        break;
+    case archive::BackupMilestone::DigestComputed:
+        m_local.prgw1->setPosition(95);
+        break;
+    }
+}
+
 // The text of edt1 is never read: the open dialog names the archive.
 void TBackupRestore::loadzip() {
     m_local.lbl2->setText(u"Restauration en cours ..."_s);
     disable({m_local.btn2, m_local.btn1, m_local.btn3, m_local.btn4});
     m_local.lbl2->setText(u"Vérification de la validité du fichier"_s);
+    const QString basedir = m_basedir;
     const QString archive = dlgOpen1->fileName();
-    WheelRestoreObserver observer(*m_local.prgw1, m_zipProgress,
+    WheelRestoreObserver observer(m_work, *m_local.prgw1, m_zipProgress,
                                   WheelRestoreObserver::SidecarPosition::shown, *m_local.lbl2);
-    if (const std::optional<QString> safetyCopy = archive::restoreArchive(
-            m_basedir, archive, archive::sidecarPath(archive), m_environment.clock, observer)) {
+    const archive::Clock clock = m_environment.clock;
+    const std::optional<QString> safetyCopy = m_work.call([&] {
+        return archive::restoreArchive(basedir, archive, archive::sidecarPath(archive), clock,
+                                       observer);
+    });
+    if (safetyCopy) {
         m_local.prgw1->setPosition(100);
         m_local.lbl2->setText(paneltexts::restoreDone(QFileInfo(*safetyCopy).fileName()));
         writestatus(archive::completion::RestoreDone);

@@ -3,6 +3,7 @@
 
 #include "kestrova/app/MessageDialog.h"
 #include "kestrova/app/PanelTexts.h"
+#include "kestrova/app/TransferShare.h"
 #include "kestrova/archive/ArchiveName.h"
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
@@ -46,11 +47,14 @@ void TBackupRestore::osave() {
 // The local backup's pipeline under a new name; of its milestones the wheel shows only one.
 void TBackupRestore::saveOzip() {
     m_ozipname = archive::makezipname(m_basedir, m_environment.clock);
-    const archive::BackupResult result =
-        archive::buildBackup(m_basedir, m_ozipname, [this](archive::BackupMilestone step) {
+    const QString basedir = m_basedir;
+    const QString archivePath = m_ozipname;
+    const archive::BackupResult result = m_work.call([&] {
+        return archive::buildBackup(basedir, archivePath, [this](archive::BackupMilestone step) {
             if (step == archive::BackupMilestone::ExtraFilesCollected)
-                m_local.prgw1->setPosition(16);
+                m_work.post([this] { m_local.prgw1->setPosition(16); });
         });
+    });
     m_ozipLeftOut = qsizetype(result.leftOut.size());
 }
 
@@ -58,15 +62,18 @@ std::optional<QStringList> TBackupRestore::verifylimit() {
     const std::optional<cloud::FolderListing> listing = listfolder();
     if (!listing)
         return std::nullopt;
+    const int limit = platform::toWholeNumber(m_olimit);
+    // The dates of the backups are asked of the service, one request each.
     const std::optional<QStringList> surplus =
-        cloud::surplusBackups(m_requests, *listing, platform::toWholeNumber(m_olimit));
+        m_work.call([&] { return cloud::surplusBackups(m_requests, *listing, limit); });
     if (!surplus)
         m_online.lbl3->setText(u"Erreur, la liste des sauvegardes en ligne est illisible"_s);
     return surplus;
 }
 
 void TBackupRestore::createOfolder() {
-    m_requests.createFolder(cloud::onlineName(m_ozipname)); // an existing folder is no failure
+    const QString name = cloud::onlineName(m_ozipname);
+    m_work.run([&] { m_requests.createFolder(name); }); // an existing folder is no failure
 }
 
 // The one place where the answers of the uploads are judged: a file is stored when the service
@@ -83,8 +90,12 @@ bool TBackupRestore::uploadOfile() {
     const auto stored = [&](const QString& localFile, const QString& target) {
         platform::File(localFile, platform::File::Mode::Read).close();
         try {
-            return cloud::uploadStored(m_requests.upload(localFile, u'/' + name + u'/' + target),
-                                       localFile);
+            const TransferShare share(m_work, m_requests, *m_online.lbl3,
+                                      u"Veuillez patienter, la sauvegarde est en cours ..."_s);
+            return m_work.call([&] {
+                return cloud::uploadStored(
+                    m_requests.upload(localFile, u'/' + name + u'/' + target), localFile);
+            });
         } catch (const cloud::AccountExpired&) {
             throw;
         } catch (const platform::Error& error) {
@@ -123,13 +134,13 @@ bool TBackupRestore::uploadOfile() {
 }
 
 void TBackupRestore::deleteofile(const QString& x) {
-    m_requests.deletePath(x); // a folder already gone is no failure
+    m_work.run([&] { m_requests.deletePath(x); }); // a folder already gone is no failure
 }
 
 // A folder left behind counts as the oldest backup, so the next retention takes it.
 void TBackupRestore::deleteOfolder(const QString& x) {
     try {
-        m_requests.deletePath(x);
+        m_work.run([&] { m_requests.deletePath(x); });
     } catch (const platform::Error&) {
     }
 }

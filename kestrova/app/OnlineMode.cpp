@@ -71,7 +71,8 @@ void TBackupRestore::runOnlineOperation(const std::function<void()>& operation) 
 std::optional<cloud::FolderListing> TBackupRestore::listfolder() {
     m_online.lst1->clear();
     disable({m_online.btn11});
-    std::optional<cloud::FolderListing> listing = m_requests.listFolder();
+    std::optional<cloud::FolderListing> listing =
+        m_work.call([this] { return m_requests.listFolder(); });
     if (!listing) {
         m_online.lbl3->setText(u"Erreur, la liste des sauvegardes en ligne est illisible"_s);
         return std::nullopt;

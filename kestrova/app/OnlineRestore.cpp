@@ -3,6 +3,7 @@
 
 #include "kestrova/app/MessageDialog.h"
 #include "kestrova/app/PanelTexts.h"
+#include "kestrova/app/TransferShare.h"
 #include "kestrova/app/WheelRestoreObserver.h"
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/cloud/AccountExpired.h"
@@ -55,8 +56,10 @@ void TBackupRestore::downloadozip(const QString& x) {
     int status = 0;
     try {
         platform::createFolder(cloud::onlineTempFolder(m_basedir));
-        status =
-            m_requests.downloadZip(x, cloud::downloadedArchivePath(m_basedir, name)).statusCode();
+        const QString zipFile = cloud::downloadedArchivePath(m_basedir, name);
+        const TransferShare share(m_work, m_requests, *m_online.lbl3,
+                                  u"Téléchargement de la sauvegarde ..."_s);
+        status = m_work.call([&] { return m_requests.downloadZip(x, zipFile).statusCode(); });
     } catch (const cloud::AccountExpired&) {
         expired = std::current_exception();
     } catch (const platform::Error& error) {
@@ -70,7 +73,9 @@ void TBackupRestore::downloadozip(const QString& x) {
         m_online.lbl3->setText(u"Erreur, la sauvegarde en ligne ne peut pas être téléchargée"_s);
         return;
     }
-    const std::optional<QString> taken = cloud::takeDownloadedBackup(m_basedir, name);
+    const QString basedir = m_basedir;
+    const std::optional<QString> taken =
+        m_work.call([&] { return cloud::takeDownloadedBackup(basedir, name); });
     if (!taken) {
         m_online.lbl3->setText(paneltexts::invalidArchive());
         return;
@@ -79,10 +84,14 @@ void TBackupRestore::downloadozip(const QString& x) {
 }
 
 void TBackupRestore::loadozip(const QString& x) {
-    WheelRestoreObserver observer(*m_local.prgw1, m_zipProgress,
+    const QString basedir = m_basedir;
+    WheelRestoreObserver observer(m_work, *m_local.prgw1, m_zipProgress,
                                   WheelRestoreObserver::SidecarPosition::hidden, *m_online.lbl3);
-    if (const std::optional<QString> safetyCopy = archive::restoreArchive(
-            m_basedir, x + u".zip"_s, x + u".zip.ini"_s, m_environment.clock, observer)) {
+    const archive::Clock clock = m_environment.clock;
+    const std::optional<QString> safetyCopy = m_work.call([&] {
+        return archive::restoreArchive(basedir, x + u".zip"_s, x + u".zip.ini"_s, clock, observer);
+    });
+    if (safetyCopy) {
         m_online.lbl3->setText(paneltexts::restoreDone(QFileInfo(*safetyCopy).fileName()));
         writestatus(archive::completion::RestoreDone);
         disable({m_online.btn11});

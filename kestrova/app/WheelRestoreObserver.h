@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrova/app/BackgroundWork.h"
 #include "kestrova/archive/ArchiveRestore.h"
 
 #include <QString>
@@ -12,16 +13,17 @@ class TProgressWheel;
 
 namespace kestrova::app {
 
-// Follows a restore on the local panel's wheel: 99 when the sidecar is found (for the local
-// restore only), then each entry's progress. At every progress report the window processes its
-// pending events, so it repaints and answers while the entries are extracted. While the current
-// data are saved the panel's status label says so; the wheel stays where it is.
+// Follows a restore that runs on a worker thread on the local panel's wheel: 99 when the sidecar
+// is found (for the local restore only), then each entry's progress. While the current data are
+// saved the panel's status label says so; the wheel stays where it is. The controls change on the
+// window's thread, through queued calls; the position is worked out on the worker, where the
+// output path of the last event is kept.
 class WheelRestoreObserver final : public archive::RestoreObserver {
 public:
     enum class SidecarPosition : bool { hidden, shown };
 
-    WheelRestoreObserver(controls::TProgressWheel& wheel, archive::ZipProgress& progress,
-                         SidecarPosition sidecar, QLabel& status);
+    WheelRestoreObserver(const BackgroundWork& work, controls::TProgressWheel& wheel,
+                         archive::ZipProgress& progress, SidecarPosition sidecar, QLabel& status);
 
     void sidecarFound() override;
     void safetyCopyStarted() override;
@@ -30,11 +32,13 @@ public:
                   qint64 position) override;
 
 private:
+    const BackgroundWork& m_work;
     controls::TProgressWheel& m_wheel;
     archive::ZipProgress& m_progress;
     SidecarPosition m_sidecar;
     QLabel& m_status;
-    QString m_statusBefore;
+    QString m_statusBefore; // on the window's thread
+    LatestValue m_position;
 };
 
 } // namespace kestrova::app

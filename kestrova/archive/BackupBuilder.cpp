@@ -20,9 +20,9 @@ namespace kestrova::archive {
 
 namespace {
 
-// Adds every file below folder, depth first in the order the file system lists each folder, under
+// Lists every file below folder, depth first in the order the file system lists each folder, under
 // its path relative to the staging folder.
-void addTree(ZipWriter& writer, const QString& folder, const QString& prefix) {
+void listTree(const QString& folder, const QString& prefix, std::vector<SourceFile>& files) {
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
@@ -30,16 +30,20 @@ void addTree(ZipWriter& writer, const QString& folder, const QString& prefix) {
             continue;
         const QString name = prefix + entry.fileName();
         if (entry.isDir())
-            addTree(writer, entry.filePath(), name + u'/');
+            listTree(entry.filePath(), name + u'/', files);
         else
-            writer.addFile(entry.filePath(), name);
+            files.push_back({name, entry.size(), {}});
     }
 }
 
-void archiveFolder(const QString& archivePath, const QString& folder) {
+void archiveFolder(const QString& archivePath, const QString& folder,
+                   const CompressionProgress& progress) {
+    std::vector<SourceFile> files;
+    listTree(folder, QString(), files);
     QFile::remove(archivePath);
     ZipWriter writer = ZipWriter::create(archivePath);
-    addTree(writer, folder, QString());
+    // The staging copy is emptied as it is archived; its folders go afterwards.
+    writer.addFiles(folder, files, progress, SourceFiles::RemovedOnceRead);
     writer.close();
 }
 
@@ -127,7 +131,7 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
     BackupResult result;
     result.leftOut = stageDataFolders(basedir, staging, options);
 
-    archiveFolder(archivePath, staging);
+    archiveFolder(archivePath, staging, options.compressed);
     platform::deleteFolder(staging);
 
     for (const QString& name : datatree::settingsFiles())

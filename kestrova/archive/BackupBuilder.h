@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrova/archive/ZipWriter.h"
 #include "kestrova/platform/FolderCopy.h"
 
 #include <QString>
@@ -32,6 +33,9 @@ struct BackupOptions {
     BackupKind kind = BackupKind::Ordinary;
     // A test seam, handed to the staging copy.
     platform::BeforeFileCopy beforeFileCopy;
+    // Follows the compression of the staged folders: first told (0, total) once the staging copy
+    // is complete, then after every file or block.
+    CompressionProgress compressed;
 };
 
 // A file of the data folders that is not in the archive, and why.

@@ -9,6 +9,7 @@
 #include "kestrova/platform/NameLookup.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -37,17 +38,6 @@ constexpr quint16 FirstNonDosHost = 256;
 [[noreturn]] void readError() {
     throw Error(errortext::zipReadError());
 }
-
-struct InflateStream {
-    z_stream stream{};
-    InflateStream() {
-        if (inflateInit2(&stream, RawWindowBits) != Z_OK)
-            throw Error(errortext::outOfMemory());
-    }
-    ~InflateStream() { inflateEnd(&stream); }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
-};
 
 // Closes and removes an output file that was not written whole, so no damaged file stays under
 // the entry's name.
@@ -78,9 +68,9 @@ QString decodeName(const QByteArray& name, bool utf8) {
 }
 
 // Reads the entry's local header and returns it with the offset of the entry's data.
-TZipHeader readLocalHeader(File& file, const zip::Entry& entry, quint64& dataStart) {
+TZipHeader readLocalHeader(File& file, quint64 fileSize, const zip::Entry& entry,
+                           quint64& dataStart) {
     char fixed[zip::LocalHeaderSize];
-    const quint64 fileSize = quint64(file.size());
     if (entry.localHeaderOffset > fileSize - std::min<quint64>(fileSize, zip::LocalHeaderSize) ||
         file.readAt(qint64(entry.localHeaderOffset), fixed, zip::LocalHeaderSize) !=
             zip::LocalHeaderSize)
@@ -112,6 +102,25 @@ TZipHeader readLocalHeader(File& file, const zip::Entry& entry, quint64& dataSta
     return header;
 }
 
+} // namespace
+
+// The inflater and the buffers of the extraction, made once and used for every entry.
+struct ZipReader::Workspace {
+    z_stream stream{};
+    std::unique_ptr<char[]> input = std::make_unique_for_overwrite<char[]>(RefillSize);
+    std::unique_ptr<char[]> output = std::make_unique_for_overwrite<char[]>(OutputSize);
+
+    Workspace() {
+        if (inflateInit2(&stream, RawWindowBits) != Z_OK)
+            throw Error(errortext::outOfMemory());
+    }
+    ~Workspace() { inflateEnd(&stream); }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+};
+
+namespace {
+
 class EntryWriter {
 public:
     EntryWriter(File& archive, const zip::Entry& entry, quint64 dataStart, File& out)
@@ -120,11 +129,13 @@ public:
 
     // Inflates the entry into the output file, calling refilled(bytes written) before each refill
     // of the input buffer.
-    template <typename Refilled> void inflateAll(const Refilled& refilled) {
-        InflateStream inflater;
-        z_stream& z = inflater.stream;
-        const auto input = std::make_unique<char[]>(RefillSize);
-        const auto output = std::make_unique<char[]>(OutputSize);
+    template <typename Refilled>
+    void inflateAll(ZipReader::Workspace& workspace, const Refilled& refilled) {
+        z_stream& z = workspace.stream;
+        inflateReset(&z);
+        z.avail_in = 0;
+        char* const input = workspace.input.get();
+        char* const output = workspace.output.get();
         int status = Z_OK;
         // A call that fills the whole output buffer may hold more output back: call again before
         // asking for more input.
@@ -134,11 +145,11 @@ public:
                 if (m_remaining == 0)
                     readError(); // the data ends before the Deflate stream does
                 refilled(qint64(m_written));
-                const qint64 n = take(input.get(), RefillSize);
-                z.next_in = reinterpret_cast<Bytef*>(input.get());
+                const qint64 n = take(input, RefillSize);
+                z.next_in = reinterpret_cast<Bytef*>(input);
                 z.avail_in = uInt(n);
             }
-            z.next_out = reinterpret_cast<Bytef*>(output.get());
+            z.next_out = reinterpret_cast<Bytef*>(output);
             z.avail_out = uInt(OutputSize);
             status = inflate(&z, Z_NO_FLUSH);
             if (status == Z_MEM_ERROR)
@@ -149,15 +160,15 @@ public:
             }
             if (status != Z_OK && status != Z_STREAM_END)
                 readError(); // a damaged stream, or one that asks for a dictionary
-            put(output.get(), OutputSize - qint64(z.avail_out));
+            put(output, OutputSize - qint64(z.avail_out));
             needInput = z.avail_out != 0;
         }
     }
 
-    void copyAll() {
-        const auto buffer = std::make_unique<char[]>(OutputSize);
+    void copyAll(ZipReader::Workspace& workspace) {
+        char* const buffer = workspace.output.get();
         while (m_remaining > 0)
-            put(buffer.get(), take(buffer.get(), OutputSize));
+            put(buffer, take(buffer, OutputSize));
     }
 
     // The bytes written; throws the reader's error when they are not the entry's whole data.
@@ -208,7 +219,9 @@ bool ZipReader::isZipArchive(const QString& path) {
 
 ZipReader::ZipReader(const QString& archivePath)
     : m_file(archivePath, File::Mode::Read), m_directory(zip::readCentralDirectory(m_file)),
-      m_self(archivePath) {}
+      m_size(quint64(m_file.size())), m_self(archivePath) {}
+
+ZipReader::~ZipReader() = default;
 
 int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress,
                           const EntryFilter& accept) {
@@ -216,6 +229,8 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
         std::all_of(m_directory.entries.begin(), m_directory.entries.end(),
                     [](const zip::Entry& entry) { return (entry.flags & zip::FlagUtf8Name) != 0; });
     platform::NameResolver names(folder);
+    Workspace workspace;
+    QSet<QString> folders; // made or found during this extraction: no need to ask again
     int skipped = 0;
     for (const zip::Entry& entry : m_directory.entries) {
         const QString name = decodeName(entry.name, utf8);
@@ -234,17 +249,24 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
         if (isFolder) {
             platform::createFolder(path);
             names.created(path);
+            folders.insert(path);
         } else {
-            extractFile(entry, path, names, progress);
+            const QString parent = path.left(path.lastIndexOf(u'/'));
+            if (!folders.contains(parent)) {
+                platform::createFolder(parent);
+                folders.insert(parent);
+            }
+            extractFile(entry, path, names, workspace, progress);
         }
     }
     return skipped;
 }
 
 void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
-                            platform::NameResolver& names, const ProgressHandler& progress) {
+                            platform::NameResolver& names, Workspace& workspace,
+                            const ProgressHandler& progress) {
     quint64 dataStart = 0;
-    const TZipHeader header = readLocalHeader(m_file, entry, dataStart);
+    const TZipHeader header = readLocalHeader(m_file, m_size, entry, dataStart);
     // Checked before the output file replaces anything.
     const bool storedSizesDisagree =
         entry.method == zip::MethodStored && entry.compressedSize != entry.uncompressedSize;
@@ -252,7 +274,6 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
         (entry.method != zip::MethodDeflate && entry.method != zip::MethodStored))
         readError();
 
-    platform::createFolder(path.left(path.lastIndexOf(u'/')));
     File out(path, File::Mode::CreateTruncate);
     names.created(path);
     PartialFile partial(out);
@@ -261,12 +282,12 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
     if (entry.method == zip::MethodDeflate && entry.compressedSize > 0) {
         // An empty entry reports only its end.
         const bool reportRefills = entry.uncompressedSize > 0;
-        writer.inflateAll([&](qint64 written) {
+        writer.inflateAll(workspace, [&](qint64 written) {
             if (reportRefills)
                 progress(path, header, written);
         });
     } else {
-        writer.copyAll();
+        writer.copyAll(workspace);
     }
     progress(path, header, writer.finish());
     out.close();

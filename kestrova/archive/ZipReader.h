@@ -32,6 +32,9 @@ public:
     // Opens the archive and reads its central directory. Throws Error when it cannot be opened
     // or its structure is damaged.
     explicit ZipReader(const QString& archivePath);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
 
     // Extracts every entry, in central-directory order, into folder, replacing files of the same
     // names; each path component resolves against what exists ignoring letter case. Skipped: an
@@ -43,12 +46,15 @@ public:
     int extractAll(const QString& folder, const ProgressHandler& progress,
                    const EntryFilter& accept = {});
 
+    struct Workspace;
+
 private:
     void extractFile(const zip::Entry& entry, const QString& path, platform::NameResolver& names,
-                     const ProgressHandler& progress);
+                     Workspace& workspace, const ProgressHandler& progress);
 
     platform::File m_file;
     zip::CentralDirectory m_directory;
+    quint64 m_size; // of the archive, read once
     SameFile m_self;
 };
 

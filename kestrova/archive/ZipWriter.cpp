@@ -1,12 +1,17 @@
 #include "kestrova/archive/ZipWriter.h"
 
+#include "kestrova/archive/ArchiveOutput.h"
+#include "kestrova/archive/CompressionQueue.h"
+#include "kestrova/archive/DeflatePiece.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
-#include "kestrova/platform/FileAttributes.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <zlib.h>
 
 namespace kestrova::archive {
@@ -17,147 +22,254 @@ namespace errortext = platform::errortext;
 
 namespace {
 
-constexpr qint64 ChunkSize = 256 * 1024;
-// zlib manual: windowBits -8..-15 gives raw deflate data without a zlib header or trailer; 15
-// is the 32 KiB window, level 6 the default compromise, memLevel 8 the default.
-constexpr int DeflateLevel = 6;
-constexpr int RawWindowBits = -15;
-constexpr int DeflateMemLevel = 8;
+// The queue between the walk and the archive holds at most this much: a bound on the memory of a
+// backup whatever the tree (each piece's compressed bytes, plus one block per worker in work).
+constexpr qint64 MaxQueuedBytes = 32 * 1024 * 1024;
+// Enough small files in the queue to keep every worker busy while the archive is written.
+constexpr std::size_t MaxQueuedPieces = 256;
+// zlib's compressBound, plus the empty block that each sync flush adds.
+quint64 compressedBound(quint64 size, quint64 blocks) {
+    return size + (size >> 12) + (size >> 14) + (size >> 25) + 13 + 6 * blocks;
+}
 
-struct DeflateStream {
-    z_stream stream{};
-    DeflateStream() {
-        if (deflateInit2(&stream, DeflateLevel, Z_DEFLATED, RawWindowBits, DeflateMemLevel,
-                         Z_DEFAULT_STRATEGY) != Z_OK)
-            throw Error(errortext::outOfMemory());
+QByteArray entryNameOf(const QString& entryName) {
+    QByteArray name = entryName.toUtf8();
+    if (name.size() > 0xFFFF)
+        throw Error(errortext::createFailed(entryName, errortext::cause::nameTooLong()));
+    return name;
+}
+
+// The pieces of the files in their order: a small file whole, a large one block after block.
+class PieceSource {
+public:
+    PieceSource(const QString& folder, const std::vector<SourceFile>& files, SourceFiles afterwards)
+        : m_folder(folder), m_files(files), m_afterwards(afterwards) {}
+
+    // The next piece, or nothing when every file has been given.
+    std::unique_ptr<DeflatePiece> next() {
+        if (!m_large) {
+            if (m_next == m_files.size())
+                return nullptr;
+            const SourceFile& file = m_files[m_next++];
+            if (file.size <= DeflateBlockSize) {
+                std::unique_ptr<DeflatePiece> piece = wholePiece(file, pathOf(file));
+                piece->removeOnceRead = m_afterwards == SourceFiles::RemovedOnceRead;
+                return piece;
+            }
+            openLarge(file, pathOf(file));
+        }
+        return nextBlock();
     }
-    ~DeflateStream() { deflateEnd(&stream); }
-    DeflateStream(const DeflateStream&) = delete;
-    DeflateStream& operator=(const DeflateStream&) = delete;
+
+private:
+    struct LargeFile {
+        std::shared_ptr<File> source;
+        QString path;
+        qint64 size = 0;
+        qint64 nextOffset = 0;
+        zip::Entry entry;
+        bool zip64 = false;
+    };
+
+    QString pathOf(const SourceFile& file) const {
+        return file.diskPath.isEmpty() ? m_folder + u'/' + file.entryName : file.diskPath;
+    }
+
+    static std::unique_ptr<DeflatePiece> wholePiece(const SourceFile& file, const QString& path) {
+        auto piece = std::make_unique<DeflatePiece>();
+        piece->whole = true;
+        piece->diskPath = path;
+        piece->entryName = entryNameOf(file.entryName);
+        piece->length = file.size;
+        return piece;
+    }
+
+    void openLarge(const SourceFile& file, const QString& path) {
+        LargeFile large;
+        large.source = std::make_shared<File>(path, File::Mode::Read);
+        large.path = path;
+        const File::Status status = large.source->status();
+        large.size = status.size;
+        large.entry.name = entryNameOf(file.entryName);
+        zip::toDosTime(status.lastWrite, large.entry.dosTime, large.entry.dosDate);
+        large.entry.externalAttributes = status.attributes;
+        // The sizes go into the local header before the data is known; a file whose compressed
+        // form might pass 32 bits gets the ZIP64 fields reserved up front.
+        const quint64 blocks = quint64(large.size / DeflateBlockSize + 1);
+        large.zip64 = quint64(large.size) >= zip::Zip64Marker32 ||
+                      compressedBound(quint64(large.size), blocks) >= zip::Zip64Marker32;
+        large.entry.versionNeeded = large.zip64 ? zip::VersionZip64 : zip::VersionDefault;
+        large.entry.versionMadeBy = large.entry.versionNeeded;
+        m_large = std::move(large);
+    }
+
+    std::unique_ptr<DeflatePiece> nextBlock() {
+        LargeFile& large = *m_large;
+        auto piece = std::make_unique<DeflatePiece>();
+        piece->source = large.source;
+        piece->diskPath = large.path;
+        piece->offset = large.nextOffset;
+        piece->length = std::min(DeflateBlockSize, large.size - large.nextOffset);
+        piece->first = large.nextOffset == 0;
+        piece->last = large.nextOffset + piece->length >= large.size;
+        if (piece->first) {
+            piece->entry = large.entry;
+            piece->zip64 = large.zip64;
+        }
+        large.nextOffset += piece->length;
+        if (piece->last)
+            m_large.reset();
+        return piece;
+    }
+
+    const QString& m_folder;
+    const std::vector<SourceFile>& m_files;
+    SourceFiles m_afterwards;
+    std::size_t m_next = 0;
+    std::optional<LargeFile> m_large;
 };
 
-QByteArray localHeader(const zip::Entry& entry, bool zip64) {
-    QByteArray out;
-    zip::appendLe32(out, zip::LocalHeaderSignature);
-    zip::appendLe16(out, zip64 ? zip::VersionZip64 : zip::VersionDefault);
-    zip::appendLe16(out, entry.flags);
-    zip::appendLe16(out, entry.method);
-    zip::appendLe16(out, entry.dosTime);
-    zip::appendLe16(out, entry.dosDate);
-    zip::appendLe32(out, 0); // CRC-32, patched after the data
-    zip::appendLe32(out, zip64 ? zip::Zip64Marker32 : 0);
-    zip::appendLe32(out, zip64 ? zip::Zip64Marker32 : 0);
-    zip::appendLe16(out, quint16(entry.name.size()));
-    zip::appendLe16(out, zip64 ? 20 : 0);
-    out += entry.name;
-    if (zip64) {
-        zip::appendLe16(out, zip::Zip64ExtraId);
-        zip::appendLe16(out, 16);
-        zip::appendLe64(out, 0);
-        zip::appendLe64(out, 0);
+// The entry whose blocks are being written.
+struct LargeEntry {
+    zip::Entry entry;
+    bool zip64 = false;
+    QString path;
+    uLong crc = 0;
+    quint64 consumed = 0;
+    quint64 produced = 0;
+};
+
+// Puts the CRC and sizes of a large file, known once its last block is written, into its local
+// header; returns its entry.
+zip::Entry finishLarge(ArchiveOutput& out, LargeEntry& large) {
+    if (!large.zip64 &&
+        (large.consumed >= zip::Zip64Marker32 || large.produced >= zip::Zip64Marker32))
+        throw Error(errortext::writeFailed(
+            out.path(), errortext::cause::fileTooLarge())); // the file grew while read
+    zip::Entry& entry = large.entry;
+    entry.crc32 = quint32(large.crc);
+    entry.compressedSize = large.produced;
+    entry.uncompressedSize = large.consumed;
+    QByteArray fields;
+    zip::appendLe32(fields, entry.crc32);
+    if (large.zip64) {
+        out.patch(entry.localHeaderOffset + 14, fields.constData(), std::size_t(fields.size()));
+        QByteArray sizes;
+        zip::appendLe64(sizes, entry.uncompressedSize);
+        zip::appendLe64(sizes, entry.compressedSize);
+        out.patch(entry.localHeaderOffset + zip::LocalHeaderSize + quint64(entry.name.size()) + 4,
+                  sizes.constData(), std::size_t(sizes.size()));
+    } else {
+        zip::appendLe32(fields, quint32(entry.compressedSize));
+        zip::appendLe32(fields, quint32(entry.uncompressedSize));
+        out.patch(entry.localHeaderOffset + 14, fields.constData(), std::size_t(fields.size()));
     }
-    return out;
+    return std::move(entry);
+}
+
+// Writes a compressed piece: a whole file with its header as it is, a large file's block after
+// its header (for the first) and followed by the header's patch (for the last).
+void writePiece(ArchiveOutput& out, std::vector<zip::Entry>& entries, LargeEntry& current,
+                DeflatePiece& piece) {
+    if (piece.failure)
+        std::rethrow_exception(piece.failure);
+    if (piece.whole) {
+        piece.entry.localHeaderOffset = out.end();
+        out.append(piece.data.data(), piece.dataSize);
+        entries.push_back(std::move(piece.entry));
+        return;
+    }
+    if (piece.first) {
+        current = LargeEntry{std::move(piece.entry), piece.zip64, piece.diskPath};
+        current.entry.localHeaderOffset = out.end();
+        current.crc = crc32_z(0, nullptr, 0);
+        const QByteArray header = localHeader(current.entry, current.zip64);
+        out.append(header.constData(), std::size_t(header.size()));
+    }
+    if (!piece.last && piece.inputSize != quint64(piece.length))
+        throw Error(errortext::readFailed(current.path,
+                                          errortext::cause::fileInUse())); // it shrank while read
+    out.append(piece.data.data(), piece.dataSize);
+    current.crc = crc32_combine(current.crc, piece.crc, z_off_t(piece.inputSize));
+    current.consumed += piece.inputSize;
+    current.produced += piece.dataSize;
+    if (piece.last)
+        entries.push_back(finishLarge(out, current));
 }
 
 } // namespace
 
-ZipWriter::ZipWriter(File file, std::vector<zip::Entry> entries, quint64 next)
-    : m_file(std::move(file)), m_entries(std::move(entries)), m_next(next) {}
+ZipWriter::ZipWriter(ArchiveOutput out, std::vector<zip::Entry> entries, int workers)
+    : m_out(std::move(out)), m_entries(std::move(entries)), m_workers(workers) {}
 
-ZipWriter ZipWriter::create(const QString& path) {
-    return ZipWriter(File(path, File::Mode::CreateTruncate), {}, 0);
+ZipWriter ZipWriter::create(const QString& path, int workers) {
+    return ZipWriter(ArchiveOutput(File(path, File::Mode::CreateTruncate), 0), {}, workers);
 }
 
-ZipWriter ZipWriter::openForUpdate(const QString& path) {
+ZipWriter ZipWriter::openForUpdate(const QString& path, int workers) {
     File file(path, File::Mode::ReadWrite);
     zip::CentralDirectory directory = zip::readCentralDirectory(file);
-    return ZipWriter(std::move(file), std::move(directory.entries), directory.offset);
+    return ZipWriter(ArchiveOutput(std::move(file), directory.offset), std::move(directory.entries),
+                     workers);
+}
+
+int ZipWriter::defaultWorkers() {
+    return CompressionQueue::defaultWorkers();
 }
 
 void ZipWriter::addFile(const QString& diskPath, const QString& entryName) {
-    File source(diskPath, File::Mode::Read);
-    const QFileInfo info(diskPath);
-    const quint64 expectedSize = quint64(source.size());
+    addFiles(QString(), {SourceFile{entryName, QFileInfo(diskPath).size(), diskPath}});
+}
 
-    zip::Entry entry;
-    entry.name = entryName.toUtf8();
-    if (entry.name.size() > 0xFFFF)
-        throw Error(errortext::createFailed(entryName, errortext::cause::nameTooLong()));
-    zip::toDosTime(info.lastModified(), entry.dosTime, entry.dosDate);
-    entry.externalAttributes = platform::windowsAttributes(diskPath);
-    entry.localHeaderOffset = m_next;
-
-    DeflateStream deflater;
-    // The sizes go into the local header before the data is known; a file whose compressed form
-    // might pass 32 bits gets the ZIP64 fields reserved up front.
-    const bool zip64 = expectedSize >= zip::Zip64Marker32 ||
-                       deflateBound(&deflater.stream, uLong(expectedSize)) >= zip::Zip64Marker32;
-    entry.versionNeeded = zip64 ? zip::VersionZip64 : zip::VersionDefault;
-    entry.versionMadeBy = entry.versionNeeded;
-    const QByteArray header = localHeader(entry, zip64);
-    m_file.writeAt(qint64(m_next), header.constData(), header.size());
-    quint64 at = m_next + quint64(header.size());
-
-    auto input = std::make_unique<char[]>(ChunkSize);
-    auto output = std::make_unique<char[]>(ChunkSize);
-    uLong crc = crc32_z(0, nullptr, 0);
-    quint64 consumed = 0;
-    quint64 produced = 0;
-    int flush = Z_NO_FLUSH;
-    do {
-        const qint64 n = source.read(input.get(), ChunkSize);
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(input.get()), size_t(n));
-        consumed += quint64(n);
-        flush = n < ChunkSize ? Z_FINISH : Z_NO_FLUSH;
-        deflater.stream.next_in = reinterpret_cast<Bytef*>(input.get());
-        deflater.stream.avail_in = uInt(n);
-        int status = Z_OK;
-        do {
-            deflater.stream.next_out = reinterpret_cast<Bytef*>(output.get());
-            deflater.stream.avail_out = uInt(ChunkSize);
-            status = deflate(&deflater.stream, flush);
-            const qint64 have = ChunkSize - qint64(deflater.stream.avail_out);
-            m_file.writeAt(qint64(at), output.get(), have);
-            at += quint64(have);
-            produced += quint64(have);
-        } while (deflater.stream.avail_out == 0 && status != Z_STREAM_END);
-    } while (flush != Z_FINISH);
-
-    if (!zip64 && (consumed >= zip::Zip64Marker32 || produced >= zip::Zip64Marker32))
-        throw Error(errortext::writeFailed(
-            m_file.path(), errortext::cause::fileTooLarge())); // the file grew while read
-
-    entry.crc32 = quint32(crc);
-    entry.compressedSize = produced;
-    entry.uncompressedSize = consumed;
-    QByteArray fields;
-    zip::appendLe32(fields, entry.crc32);
-    if (zip64) {
-        m_file.writeAt(qint64(entry.localHeaderOffset) + 14, fields.constData(), fields.size());
-        QByteArray sizes;
-        zip::appendLe64(sizes, consumed);
-        zip::appendLe64(sizes, produced);
-        m_file.writeAt(qint64(entry.localHeaderOffset) + zip::LocalHeaderSize + entry.name.size() +
-                           4,
-                       sizes.constData(), sizes.size());
-    } else {
-        zip::appendLe32(fields, quint32(produced));
-        zip::appendLe32(fields, quint32(consumed));
-        m_file.writeAt(qint64(entry.localHeaderOffset) + 14, fields.constData(), fields.size());
+void ZipWriter::addFiles(const QString& folder, const std::vector<SourceFile>& files,
+                         const CompressionProgress& progress, SourceFiles afterwards) {
+    const qint64 total =
+        std::accumulate(files.begin(), files.end(), qint64(0),
+                        [](qint64 sum, const SourceFile& file) { return sum + file.size; });
+    if (progress)
+        progress(0, total);
+    m_entries.reserve(m_entries.size() + files.size());
+    CompressionQueue queue(m_workers);
+    PieceSource source(folder, files, afterwards);
+    // Without workers a piece is compressed as it is queued: one at a time is enough.
+    const std::size_t maxPieces = m_workers <= 1 ? 1 : MaxQueuedPieces;
+    qint64 queuedBytes = 0;
+    LargeEntry current;
+    qint64 done = 0;
+    for (;;) {
+        while (queue.size() < maxPieces && queuedBytes < MaxQueuedBytes) {
+            std::unique_ptr<DeflatePiece> piece = source.next();
+            if (!piece)
+                break;
+            queuedBytes += piece->length;
+            queue.push(std::move(piece));
+        }
+        if (queue.size() == 0)
+            return;
+        const std::unique_ptr<DeflatePiece> piece = queue.takeOldest();
+        queuedBytes -= piece->length;
+        writePiece(m_out, m_entries, current, *piece);
+        if (piece->last && afterwards == SourceFiles::RemovedOnceRead) {
+            piece->source.reset();
+            QFile::remove(piece->diskPath);
+        }
+        done += qint64(piece->inputSize);
+        if (progress)
+            progress(std::min(done, total), total);
     }
-    m_next = at;
-    m_entries.push_back(std::move(entry));
 }
 
 void ZipWriter::close() {
     QByteArray directory;
+    qsizetype size = zip::EndRecordSize + zip::Zip64EndRecordSize + zip::Zip64LocatorSize;
+    for (const zip::Entry& entry : m_entries)
+        size += zip::CentralHeaderSize + entry.name.size() + 28; // at most 28 bytes of ZIP64 extra
+    directory.reserve(size);
     for (const zip::Entry& entry : m_entries)
         directory += zip::centralRecord(entry);
-    const QByteArray end = zip::endRecords(m_entries.size(), m_next, quint64(directory.size()));
-    m_file.writeAt(qint64(m_next), directory.constData(), directory.size());
-    m_file.writeAt(qint64(m_next) + directory.size(), end.constData(), end.size());
-    m_file.truncate(qint64(m_next) + directory.size() + end.size());
-    m_file.close();
+    directory += zip::endRecords(m_entries.size(), m_out.end(), quint64(directory.size()));
+    m_out.append(directory.constData(), std::size_t(directory.size()));
+    m_out.close();
 }
 
 } // namespace kestrova::archive

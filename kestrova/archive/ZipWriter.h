@@ -1,37 +1,65 @@
 #pragma once
 
+#include "kestrova/archive/ArchiveOutput.h"
 #include "kestrova/archive/ZipFormat.h"
-#include "kestrova/platform/File.h"
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace kestrova::archive {
 
+// A file to archive: its entry name ("/" between folders), its size as listed, which only guides
+// the work (the bytes read are what counts), and where it is when that is not the entry name in
+// the folder given to addFiles.
+struct SourceFile {
+    QString entryName;
+    qint64 size = 0;
+    QString diskPath;
+};
+
+// What becomes of the files once archived: kept, or removed as soon as they are read (a staging
+// copy, which is emptied while it is archived instead of afterwards).
+enum class SourceFiles : bool { Kept, RemovedOnceRead };
+
+// Told the bytes of the files compressed so far and the listed total.
+using CompressionProgress = std::function<void(qint64 done, qint64 total)>;
+
 // Writes the archives of a backup: every entry Deflate-compressed with a UTF-8 name, real CRC and
 // sizes in the local header (no data descriptor), no extra field unless a value passes 32 bits.
+// The files are compressed on several workers at once, a large file in blocks (each primed with
+// the 32 KiB before it, the technique of pigz); the entries, their order and their headers are the
+// same whatever the number of workers.
 class ZipWriter {
 public:
     // A new, empty archive at path, replacing any file of that name.
-    static ZipWriter create(const QString& path);
+    static ZipWriter create(const QString& path, int workers = defaultWorkers());
     // An existing archive: its central directory is read, and new entries go where it began.
-    static ZipWriter openForUpdate(const QString& path);
+    static ZipWriter openForUpdate(const QString& path, int workers = defaultWorkers());
 
     ZipWriter(ZipWriter&&) noexcept = default;
     ZipWriter& operator=(ZipWriter&&) noexcept = default;
 
-    // Adds the file at diskPath as a stream under entryName ("/" between folders).
+    // Adds the file at diskPath under entryName.
     void addFile(const QString& diskPath, const QString& entryName);
+    // Adds the files in this order; a file without its own disk path is folder + "/" + its entry
+    // name.
+    void addFiles(const QString& folder, const std::vector<SourceFile>& files,
+                  const CompressionProgress& progress = {},
+                  SourceFiles afterwards = SourceFiles::Kept);
     // Writes the central directory and the end record, then closes the file.
     void close();
 
-private:
-    ZipWriter(platform::File file, std::vector<zip::Entry> entries, quint64 next);
+    // One worker per core.
+    static int defaultWorkers();
 
-    platform::File m_file;
+private:
+    ZipWriter(ArchiveOutput out, std::vector<zip::Entry> entries, int workers);
+
+    ArchiveOutput m_out; // the next local header goes at its end
     std::vector<zip::Entry> m_entries;
-    quint64 m_next; // where the next local header goes
+    int m_workers;
 };
 
 } // namespace kestrova::archive

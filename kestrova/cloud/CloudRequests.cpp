@@ -167,6 +167,7 @@ const RestResponse& CloudRequests::upload(const QString& localFile, const QStrin
     // A file that cannot be read fails here, with the file system's reason, before any request.
     platform::File(localFile, platform::File::Mode::Read).close();
     const qint64 size = getfilesize(localFile);
+    m_uploadSize = size;
     if (size > m_settings.singleUploadLimit)
         return uploadSession(localFile, size, path);
     return sendUploadPart(u"2/files/upload"_s, QJsonObject{{u"path"_s, path}}, localFile, 0, size);
@@ -215,6 +216,10 @@ const RestResponse& CloudRequests::sendUploadPart(const QString& resource,
     m_rstrqst2.clearBody();
     if (length > 0)
         m_rstrqst2.setBodyFromFile(localFile, offset, length);
+    m_rstrqst2.setTransferObserver([this, offset](qint64 sent, qint64, qint64) {
+        if (m_progress)
+            m_progress(offset + sent, m_uploadSize);
+    });
     send(m_rstrqst2);
     return m_rstrspns1;
 }
@@ -222,6 +227,10 @@ const RestResponse& CloudRequests::sendUploadPart(const QString& resource,
 const RestResponse& CloudRequests::downloadZip(const QString& path, const QString& zipFile) {
     m_rstrqst3.param(ArgumentParam).value = headerJsonArgument({{u"path"_s, path}});
     m_rstrqst3.clearBody();
+    m_rstrqst3.setTransferObserver([this](qint64, qint64 received, qint64 expected) {
+        if (m_progress)
+            m_progress(received, expected);
+    });
     send(m_rstrqst3, &zipFile);
     return m_rstrspns3;
 }

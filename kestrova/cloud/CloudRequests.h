@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kestrova::cloud {
@@ -55,6 +56,11 @@ public:
     // download_zip of path ("/" + a folder name); the answer's body is streamed into zipFile.
     const RestResponse& downloadZip(const QString& path, const QString& zipFile);
 
+    // Told during an upload the bytes of the file sent so far and its size, during a download the
+    // bytes received and the announced size (0 when unknown). Called on the thread that sends.
+    using TransferProgress = std::function<void(qint64 done, qint64 total)>;
+    void setTransferProgress(TransferProgress progress) { m_progress = std::move(progress); }
+
     const ServiceSettings& settings() const noexcept { return m_settings; }
     RestClient& rstclnt1() noexcept { return m_rstclnt1; }
     RestClient& rstclnt2() noexcept { return m_rstclnt2; }
@@ -90,6 +96,8 @@ private:
     RestRequest m_rstrqst3;
     std::optional<Renewal> m_renewal;
     std::optional<TokenRoute> m_tokenRoute;
+    TransferProgress m_progress;
+    qint64 m_uploadSize = 0; // of the file being uploaded
 };
 
 } // namespace kestrova::cloud

@@ -40,6 +40,7 @@ struct TransferState {
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
     curl_off_t bytesMoved = 0;
     bool timedOut = false;
+    const RestRequest::TransferObserver* observer = nullptr;
 
     static size_t onHeader(char* data, size_t size, size_t count, void* state) {
         auto* self = static_cast<TransferState*>(state);
@@ -83,13 +84,15 @@ struct TransferState {
 
     // The response time-out: no byte moved either way for idleLimit. libcurl calls this at least
     // about once a second, which is the time-out's precision.
-    static int onProgress(void* state, curl_off_t, curl_off_t received, curl_off_t,
+    static int onProgress(void* state, curl_off_t expected, curl_off_t received, curl_off_t,
                           curl_off_t sent) {
         auto* self = static_cast<TransferState*>(state);
         const auto now = std::chrono::steady_clock::now();
         if (received + sent != self->bytesMoved) {
             self->bytesMoved = received + sent;
             self->lastActivity = now;
+            if (self->observer && *self->observer)
+                (*self->observer)(qint64(sent), qint64(received), qint64(expected));
         } else if (now - self->lastActivity >= self->idleLimit) {
             self->timedOut = true;
             return 1;
@@ -323,6 +326,7 @@ std::optional<QString> RestRequest::sendOnce(const QString* bodyFile) {
 
     TransferState state;
     state.response = &m_response;
+    state.observer = &m_observer;
     std::optional<platform::File> source;
     if (const auto* file = std::get_if<FileBody>(&m_body)) {
         // Opened before anything is sent: an unreadable file fails here, with the system's error.

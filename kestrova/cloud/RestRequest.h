@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -50,6 +51,11 @@ public:
     void clearBody() { m_body = std::monostate(); }
     qint64 bodySize() const;
 
+    // Told while a transfer runs (on the thread that sends): the bytes of the body sent so far, the
+    // bytes of the answer received and the answer's announced size, 0 when unknown.
+    using TransferObserver = std::function<void(qint64 sent, qint64 received, qint64 expected)>;
+    void setTransferObserver(TransferObserver observer) { m_observer = std::move(observer); }
+
     // Sends the request and fills the response object. A busy service is waited for: an answer
     // 429 or 503, or a connection dropped before any answer, sends the request again, its body
     // from its start, as the client's RetryPolicy says. Then returns normally for every status
@@ -85,6 +91,7 @@ private:
     QString m_resource;
     QList<RequestParameter> m_params;
     std::variant<std::monostate, QByteArray, FileBody> m_body;
+    TransferObserver m_observer;
     bool m_dropped = false;
 };
 

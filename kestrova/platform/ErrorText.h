@@ -14,6 +14,7 @@ QString reason(int systemError);
 namespace cause {
 int nameTooLong();
 int fileTooLarge();
+int fileInUse(); // another program changes it under us
 } // namespace cause
 
 QString openFailed(const QString& path, int systemError);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <QtGlobal>
@@ -41,6 +42,15 @@ public:
     void seek(qint64 offset);
     qint64 position() const;
     qint64 size() const;
+
+    // What one query of the open file tells: its size, its last-write time (local time) and the
+    // attribute bits Windows would report for it (see windowsAttributes).
+    struct Status {
+        qint64 size = 0;
+        QDateTime lastWrite;
+        quint32 attributes = 0;
+    };
+    Status status() const;
     // Flushes to the system and closes; a failure of the close is reported.
     void close();
 

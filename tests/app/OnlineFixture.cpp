@@ -78,13 +78,17 @@ void OnlineTest::backupOnline() {
 }
 
 void OnlineTest::restoreOnline(const QString& name) {
+    chooseOnline(name);
+    click(u"btn11"_s);
+}
+
+void OnlineTest::chooseOnline(const QString& name) {
     click(u"btn7"_s);
     click(u"Connect"_s);
     const qsizetype row = lst1Items().indexOf(cloud::jsonText(name));
     if (row < 0)
         throw std::runtime_error("lst1 does not show " + name.toStdString());
     clickListItem(int(row));
-    click(u"btn11"_s);
 }
 
 void OnlineTest::clickListItem(int row) {

@@ -43,6 +43,8 @@ protected:
     void backupOnline();
     // "Mode Restauration", "Se Connecter", a click on the item showing name, then "Restaurer".
     void restoreOnline(const QString& name);
+    // The same, short of the click on "Restaurer": the backup listed and chosen.
+    void chooseOnline(const QString& name);
 
     // A click on the item of lst1 at row.
     void clickListItem(int row);

@@ -242,8 +242,8 @@ TEST_F(OnlineRestoreTest, AFolderWithoutItsSidecarLeavesTheLocalPairWhole) {
     }
 }
 
-// While the restore extracts, the window answers input; nothing clicked then may start a second
-// operation or change the mode under it.
+// While the backup is downloaded and restored, the window answers input; nothing clicked then may
+// start a second operation or change the mode under it.
 TEST_F(OnlineRestoreTest, ClicksDuringTheExtractionStartNothing) {
     const QString name = u"Occupee"_s;
     makeOnlineBackup(name);
@@ -251,21 +251,23 @@ TEST_F(OnlineRestoreTest, ClicksDuringTheExtractionStartNothing) {
     changeTheDataTree();
     openOnline(u"5"_s);
 
-    QStringList routesDuring;
     QStringList itemsDuring;
     bool ran = false;
+    chooseOnline(name);
+    m_service.clearRequests();
+    // Runs when the window first processes its events after the click on "Restaurer", while the
+    // download runs on.
     QTimer::singleShot(0, &window(), [&] {
         ran = true;
-        m_service.clearRequests();
         for (const QString& button : {u"Connect"_s, u"btn11"_s, u"btn6"_s, u"btn7"_s})
             click(button);
-        routesDuring = takeRoutes();
         itemsDuring = lst1Items();
     });
-    restoreOnline(name);
+    click(u"btn11"_s);
 
     ASSERT_TRUE(ran);
-    EXPECT_TRUE(routesDuring.isEmpty()) << routesDuring.join(u", "_s).toStdString();
+    // The restore's own download and nothing else: no listing, no second download.
+    EXPECT_EQ(takeRoutes(), QStringList{u"files/download_zip"_s});
     EXPECT_EQ(itemsDuring, (QStringList{u"\"Autre\""_s, u"\"Occupee\""_s}));
     EXPECT_EQ(control<QPushButton>(u"Connect"_s)->text(), u"Actualiser"_s);
     EXPECT_TRUE(control(u"lst1"_s)->isVisible());

@@ -23,12 +23,13 @@ quint32 windowsAttributes(const QString& path) {
 }
 
 void setWindowsAttributes(const QString& path, quint32 bits) {
+    if ((bits & attribute::ReadOnly) == 0)
+        return; // the other bits have no counterpart here: nothing to ask the system
     const QByteArray name = QFile::encodeName(path);
     struct stat info {};
     if (::stat(name.constData(), &info) != 0 || S_ISDIR(info.st_mode))
         return;
-    if (bits & attribute::ReadOnly)
-        ::chmod(name.constData(), info.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
+    ::chmod(name.constData(), info.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
 }
 
 qint64 fileSize(const QString& path) {

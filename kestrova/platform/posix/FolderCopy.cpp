@@ -9,17 +9,42 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <dirent.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kestrova::platform {
 
 namespace {
 
-constexpr qint64 BufferSize = 256 * 1024;
+// The most moved by one call.
+constexpr qint64 BufferSize = 1024 * 1024;
+
+// Lets the kernel move the bytes (no trip through this process, a reflink where the file system
+// has them). Where it cannot (across file systems on older kernels, a failure), the bytes go on
+// through a buffer from where they stopped, and a real failure is met there and reported against
+// the file that caused it.
+void copyBytes(File& in, File& out) {
+    for (;;) {
+        const ssize_t n =
+            ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(BufferSize), 0);
+        if (n == 0)
+            return;
+        if (n < 0 && errno != EINTR)
+            break;
+    }
+    const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+    for (;;) {
+        const qint64 n = in.read(buffer.get(), BufferSize);
+        if (n <= 0)
+            return;
+        out.write(buffer.get(), n);
+    }
+}
 
 using Cause = UncopiedFile::Cause;
 
@@ -130,13 +155,7 @@ void copyFile(const QString& source, const QString& destination) {
     ::fstat(in.handle(), &info);
     File out(destination, File::Mode::CreateTruncate);
     try {
-        std::vector<char> buffer(BufferSize);
-        for (;;) {
-            const qint64 n = in.read(buffer.data(), BufferSize);
-            if (n <= 0)
-                break;
-            out.write(buffer.data(), n);
-        }
+        copyBytes(in, out);
         ::fchmod(out.handle(), info.st_mode & 07777);
         const struct timespec times[2] = {info.st_atim, info.st_mtim};
         ::futimens(out.handle(), times);

@@ -43,6 +43,9 @@ int nameTooLong() {
 int fileTooLarge() {
     return EFBIG;
 }
+int fileInUse() {
+    return EBUSY;
+}
 } // namespace cause
 
 } // namespace kestrova::platform::errortext

@@ -65,6 +65,9 @@ int nameTooLong() {
 int fileTooLarge() {
     return ERROR_FILE_TOO_LARGE;
 }
+int fileInUse() {
+    return ERROR_SHARING_VIOLATION;
+}
 } // namespace cause
 
 } // namespace kestrova::platform::errortext

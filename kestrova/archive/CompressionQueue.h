@@ -1,0 +1,52 @@
+#pragma once
+
+#include "kestrova/archive/DeflatePiece.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kestrova::archive {
+
+// The pieces of an archive on their way to it: compressed by workers, several at once, and taken
+// back in the order they were put in. Without workers each piece is compressed as it is put in.
+class CompressionQueue {
+public:
+    // workers of 0 or 1: no thread, the caller compresses.
+    explicit CompressionQueue(int workers);
+    // Stops the workers; pieces not taken are dropped.
+    ~CompressionQueue();
+    CompressionQueue(const CompressionQueue&) = delete;
+    CompressionQueue& operator=(const CompressionQueue&) = delete;
+
+    void push(std::unique_ptr<DeflatePiece> piece);
+    // The oldest piece, once compressed.
+    std::unique_ptr<DeflatePiece> takeOldest();
+    std::size_t size() const noexcept { return m_inOrder.size(); }
+
+    // The number of workers on this machine: one per core.
+    static int defaultWorkers();
+
+private:
+    struct Slot {
+        std::unique_ptr<DeflatePiece> piece;
+        bool done = false;
+    };
+
+    void work();
+
+    std::deque<std::shared_ptr<Slot>> m_inOrder; // every piece not yet taken, oldest first
+    std::deque<std::shared_ptr<Slot>> m_waiting; // the pieces no worker has started
+    std::mutex m_mutex;
+    std::condition_variable m_workAvailable;
+    std::condition_variable m_pieceDone;
+    bool m_stopping = false;
+    std::unique_ptr<DeflateWorkspace> m_ownWorkspace; // without workers
+    std::vector<std::thread> m_workers;
+};
+
+} // namespace kestrova::archive

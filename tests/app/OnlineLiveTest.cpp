@@ -1,0 +1,95 @@
+// The window during online work: the share of a slow upload in lbl3, input that starts nothing,
+// a close that waits for the end of the work.
+#include "OnlineFixture.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::testing::OnlineTest;
+using kestrova::testing::randomBytes;
+using kestrova::testing::writeFile;
+
+namespace {
+
+class OnlineLiveTest : public OnlineTest {
+protected:
+    void SetUp() override { makeDataTree(); }
+};
+
+} // namespace
+
+TEST_F(OnlineLiveTest, ASlowUploadShowsItsShareAndTheTextComesBackAtTheEnd) {
+    // More than the connection's buffers hold, so the share grows as the service reads.
+    constexpr qint64 Size = 8 * 1024 * 1024;
+    writeFile(at(u"Transfert/scan.bin"_s), randomBytes(Size));
+    openOnline(u"5"_s);
+    m_service.trickleNext(Size / 2, u"files/upload"_s);
+
+    QStringList texts;
+    QTimer sampler;
+    sampler.setInterval(0);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (texts.isEmpty() || texts.last() != lbl3())
+            texts.append(lbl3());
+    });
+    sampler.start();
+    backupOnline();
+    sampler.stop();
+
+    const QRegularExpression share(
+        u"^Veuillez patienter, la sauvegarde est en cours \\.\\.\\. (\\d+) %$"_s);
+    QList<int> shares;
+    for (const QString& text : std::as_const(texts)) {
+        const QRegularExpressionMatch match = share.match(text);
+        if (match.hasMatch())
+            shares.append(match.captured(1).toInt());
+    }
+    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](int p) { return p > 0 && p < 100; }))
+        << texts.join(u" | "_s).toStdString();
+    EXPECT_EQ(lbl3(), u"Sauvegarde terminée"_s);
+    EXPECT_EQ(status(), "1");
+}
+
+// The local panel's buttons stay enabled during online work; they must not start or change
+// anything under it.
+TEST_F(OnlineLiveTest, ClicksDuringTheOnlineBackupStartNothing) {
+    openOnline(u"5"_s);
+    const QString before = control<QLabel>(u"lbl2"_s)->text();
+    bool ran = false;
+    QTimer::singleShot(0, &window(), [&] {
+        ran = true;
+        click(u"img2"_s);
+        for (const QString& button : {u"btn2"_s, u"btn3"_s, u"btn4"_s, u"img1"_s, u"Connect"_s})
+            click(button);
+    });
+    backupOnline();
+
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(control<QLabel>(u"lbl2"_s)->text(), before);
+    EXPECT_EQ(lbl3(), u"Sauvegarde terminée"_s);
+    EXPECT_EQ(status(), "1");
+    EXPECT_EQ(onlineRoot(), QStringList{newOnlineName()});
+}
+
+TEST_F(OnlineLiveTest, ClosingDuringTheOnlineBackupClosesWhenItHasEnded) {
+    openOnline(u"5"_s);
+    bool closedAtOnce = true;
+    QByteArray statusAfterClose;
+    QTimer::singleShot(0, &window(), [&] {
+        closedAtOnce = window().close();
+        statusAfterClose = status();
+    });
+    backupOnline();
+
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_EQ(statusAfterClose, "0");
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(status(), "01");
+    EXPECT_EQ(onlineRoot(), QStringList{newOnlineName()});
+}

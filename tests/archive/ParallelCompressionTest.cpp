@@ -1,0 +1,176 @@
+#include "kestrova/archive/ZipReader.h"
+#include "kestrova/archive/ZipWriter.h"
+#include "kestrova/platform/Error.h"
+
+#include "TestFiles.h"
+#include "ZipCheckers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::archive::SourceFile;
+using kestrova::archive::ZipReader;
+using kestrova::archive::ZipWriter;
+using kestrova::testing::randomBytes;
+using kestrova::testing::readFile;
+using kestrova::testing::writeFile;
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// Text whose repeats reach back across block boundaries, so a block that was not primed with the
+// bytes before it would decompress wrongly.
+QByteArray textAcrossBlocks(qint64 size) {
+    const QByteArray phrase = randomBytes(20000).toBase64();
+    QByteArray out;
+    out.reserve(size);
+    while (out.size() < size)
+        out += phrase.left(qsizetype(std::min<qint64>(phrase.size(), size - out.size())));
+    return out;
+}
+
+// A tree with a file of several blocks, empty files and many small ones.
+class ParallelCompressionTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        add(u"Mvmtn/big.txt"_s, textAcrossBlocks(3 * MiB + 12345));
+        add(u"Mvmtn/exact.bin"_s, randomBytes(2 * MiB)); // ends at a block boundary
+        add(u"Logs/empty.log"_s, QByteArray());
+        add(u"Patients/Cat0/empty"_s, QByteArray());
+        for (int i = 0; i < 300; ++i)
+            add(u"Patients/Cat1/fiche%1.txt"_s.arg(i),
+                QByteArray("Consultation du patient ").repeated(1 + i % 200) +
+                    QByteArray::number(i));
+        add(u"Transfert/one-block.bin"_s, randomBytes(MiB));
+        add(u"Transfert/small-before.txt"_s, "a few bytes waiting to be written");
+        add(u"Transfert/most-of-a-block.bin"_s, randomBytes(700 * 1024));
+        add(u"Transfert/after.txt"_s, "the last one");
+    }
+
+    void add(const QString& name, const QByteArray& content) {
+        writeFile(m_source.filePath(name), content);
+        m_files.push_back({name, content.size(), {}});
+        m_contents.push_back(content);
+    }
+
+    QString archive(int workers) {
+        const QString path = m_out.filePath(u"w%1.zip"_s.arg(workers));
+        ZipWriter writer = ZipWriter::create(path, workers);
+        writer.addFiles(m_source.path(), m_files);
+        writer.close();
+        return path;
+    }
+
+    QTemporaryDir m_source;
+    QTemporaryDir m_out;
+    std::vector<SourceFile> m_files;
+    std::vector<QByteArray> m_contents;
+};
+
+} // namespace
+
+TEST_P(ParallelCompressionTest, ArchiveIsReadByOtherToolsAndRestoresEveryFile) {
+    const QString path = archive(GetParam());
+
+    QString said;
+    EXPECT_TRUE(kestrova::testing::unzipTest(path, &said)) << said.toStdString();
+    const auto report = kestrova::testing::pythonZipCheck(path);
+    EXPECT_TRUE(report.ok) << report.output.toStdString();
+    QStringList names;
+    for (const SourceFile& file : m_files)
+        names.append(file.entryName);
+    EXPECT_EQ(report.names, names); // in the order given
+
+    QTemporaryDir restored;
+    ZipReader(path).extractAll(restored.path(), [](const QString&, const auto&, qint64) {});
+    for (std::size_t i = 0; i < m_files.size(); ++i)
+        EXPECT_EQ(readFile(restored.filePath(m_files[i].entryName)), m_contents[i])
+            << m_files[i].entryName.toStdString();
+}
+
+// The blocks and their boundaries do not depend on the workers: neither do the bytes.
+TEST_P(ParallelCompressionTest, ArchiveIsTheSameWhateverTheWorkers) {
+    EXPECT_EQ(readFile(archive(GetParam())), readFile(archive(1)));
+}
+
+// Each block primed with the 32 KiB before it compresses as well as one stream does.
+TEST_P(ParallelCompressionTest, BlocksCompressAsWellAsOneStream) {
+    const QByteArray big = m_contents.front();
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray oneStream(qsizetype(deflateBound(&stream, uLong(big.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(big.constData()));
+    stream.avail_in = uInt(big.size());
+    stream.next_out = reinterpret_cast<Bytef*>(oneStream.data());
+    stream.avail_out = uInt(oneStream.size());
+    ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    const auto oneStreamSize = qint64(stream.total_out);
+    deflateEnd(&stream);
+
+    const QString path = m_out.filePath(u"one.zip"_s);
+    ZipWriter writer = ZipWriter::create(path, GetParam());
+    writer.addFiles(m_source.path(), {m_files.front()});
+    writer.close();
+    const qint64 entrySize =
+        readFile(path).size() - 30 - 46 - 22 - 2 * m_files.front().entryName.toUtf8().size();
+    EXPECT_LT(entrySize, oneStreamSize + oneStreamSize / 100);
+}
+
+TEST_P(ParallelCompressionTest, ProgressCountsEveryByteInOrder) {
+    const QString path = m_out.filePath(u"progress.zip"_s);
+    ZipWriter writer = ZipWriter::create(path, GetParam());
+    std::vector<qint64> seen;
+    qint64 total = -1;
+    writer.addFiles(m_source.path(), m_files, [&](qint64 done, qint64 all) {
+        seen.push_back(done);
+        total = all;
+    });
+    writer.close();
+    qint64 expected = 0;
+    for (const QByteArray& content : m_contents)
+        expected += content.size();
+    EXPECT_EQ(total, expected);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), expected);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+// A staging copy is emptied as it is archived: every file gone, large ones too, the archive whole.
+TEST_P(ParallelCompressionTest, FilesRemovedOnceReadAreStillArchivedWhole) {
+    const QString path = m_out.filePath(u"removed.zip"_s);
+    ZipWriter writer = ZipWriter::create(path, GetParam());
+    writer.addFiles(m_source.path(), m_files, {}, kestrova::archive::SourceFiles::RemovedOnceRead);
+    writer.close();
+
+    for (const SourceFile& file : m_files)
+        EXPECT_FALSE(QFileInfo::exists(m_source.filePath(file.entryName)))
+            << file.entryName.toStdString();
+    QTemporaryDir restored;
+    ZipReader(path).extractAll(restored.path(), [](const QString&, const auto&, qint64) {});
+    for (std::size_t i = 0; i < m_files.size(); ++i)
+        EXPECT_EQ(readFile(restored.filePath(m_files[i].entryName)), m_contents[i])
+            << m_files[i].entryName.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ParallelCompressionTest, ::testing::Values(1, 2, 4),
+                         [](const auto& info) { return "Workers" + std::to_string(info.param); });
+
+TEST(ParallelCompression, FileThatCannotBeReadEndsTheArchiveWithItsError) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"a.txt"_s), "first");
+    const std::vector<SourceFile> files{{u"a.txt"_s, 5, {}}, {u"missing.txt"_s, 10, {}}};
+    ZipWriter writer = ZipWriter::create(dir.filePath(u"a.zip"_s), 2);
+    EXPECT_THROW(writer.addFiles(dir.path(), files), kestrova::platform::Error);
+}
