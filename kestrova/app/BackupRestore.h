@@ -24,6 +24,9 @@ class FileDialog;
 // Kestrova's one window: the local panel and the online panel, one shown at a time. The
 // handlers keep the names of the controls and events they serve; each one shows its errors
 // through the default error handler and leaves the window in the state its last step reached.
+// One file for each part: BackupRestoreStartUp.cpp, BackupRestoreLocal.cpp (the local panel),
+// BackupRestoreOnline.cpp (the online panel's modes and listing), BackupRestoreOnlineBackup.cpp,
+// BackupRestoreOnlineRestore.cpp; the rest, closing included, in BackupRestore.cpp.
 class TBackupRestore final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TBackupRestore)
