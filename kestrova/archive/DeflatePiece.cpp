@@ -175,11 +175,11 @@ QByteArray localHeader(const zip::Entry& entry, bool zip64) {
     zip::appendLe32(out, zip64 ? zip::Zip64Marker32 : quint32(entry.compressedSize));
     zip::appendLe32(out, zip64 ? zip::Zip64Marker32 : quint32(entry.uncompressedSize));
     zip::appendLe16(out, quint16(entry.name.size()));
-    zip::appendLe16(out, zip64 ? 20 : 0);
+    zip::appendLe16(out, zip64 ? zip::Zip64LocalExtraSize : 0);
     out += entry.name;
     if (zip64) {
         zip::appendLe16(out, zip::Zip64ExtraId);
-        zip::appendLe16(out, 16);
+        zip::appendLe16(out, zip::Zip64LocalValuesSize);
         zip::appendLe64(out, entry.uncompressedSize);
         zip::appendLe64(out, entry.compressedSize);
     }

@@ -37,14 +37,14 @@ QByteArray readBlock(platform::File& file, quint64 offset, quint64 size) {
 void applyZip64Extra(Entry& entry, bool sizeMarked, bool compressedMarked, bool offsetMarked) {
     const QByteArray& extra = entry.extra;
     qsizetype at = 0;
-    while (at + 4 <= extra.size()) {
+    while (at + ExtraFieldHeaderSize <= extra.size()) {
         const quint16 id = readLe16(extra.constData() + at);
         const quint16 length = readLe16(extra.constData() + at + 2);
-        const qsizetype end = at + 4 + length;
+        const qsizetype end = at + ExtraFieldHeaderSize + length;
         if (end > extra.size())
             return;
         if (id == Zip64ExtraId) {
-            qsizetype field = at + 4;
+            qsizetype field = at + ExtraFieldHeaderSize;
             auto take = [&](quint64& value) {
                 if (field + 8 > end)
                     readError();

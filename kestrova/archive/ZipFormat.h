@@ -27,6 +27,15 @@ inline constexpr int EndRecordSize = 22;
 inline constexpr int Zip64EndRecordSize = 56;
 inline constexpr int Zip64LocatorSize = 20;
 inline constexpr quint16 Zip64ExtraId = 0x0001;
+// Every extra field starts with its id and the length of what follows.
+inline constexpr int ExtraFieldHeaderSize = 4;
+
+// Patched in a local header once its data are written: the CRC-32 at this offset, the compressed
+// and the uncompressed size right after it; with ZIP64, the two sizes of the extra field instead.
+inline constexpr int LocalHeaderCrcOffset = 14;
+// The local header's ZIP64 extra field: the uncompressed, then the compressed size, 8 bytes each.
+inline constexpr quint16 Zip64LocalValuesSize = 16;
+inline constexpr quint16 Zip64LocalExtraSize = ExtraFieldHeaderSize + Zip64LocalValuesSize;
 
 inline constexpr quint16 FlagUtf8Name = 0x0800;
 inline constexpr quint16 FlagDataDescriptor = 0x0008;

@@ -82,7 +82,7 @@ TZipHeader readLocalHeader(File& file, quint64 fileSize, const zip::Entry& entry
     header.Flag = zip::readLe16(fixed + 6);
     header.CompressionMethod = zip::readLe16(fixed + 8);
     header.ModifiedDateTime = zip::readLe32(fixed + 10);
-    header.CRC32 = zip::readLe32(fixed + 14);
+    header.CRC32 = zip::readLe32(fixed + zip::LocalHeaderCrcOffset);
     header.CompressedSize = zip::readLe32(fixed + 18);
     header.UncompressedSize = zip::readLe32(fixed + 22);
     header.FileNameLength = zip::readLe16(fixed + 26);

@@ -153,16 +153,19 @@ zip::Entry finishLarge(ArchiveOutput& out, LargeEntry& large) {
     QByteArray fields;
     zip::appendLe32(fields, entry.crc32);
     if (large.zip64) {
-        out.patch(entry.localHeaderOffset + 14, fields.constData(), std::size_t(fields.size()));
+        out.patch(entry.localHeaderOffset + zip::LocalHeaderCrcOffset, fields.constData(),
+                  std::size_t(fields.size()));
         QByteArray sizes;
         zip::appendLe64(sizes, entry.uncompressedSize);
         zip::appendLe64(sizes, entry.compressedSize);
-        out.patch(entry.localHeaderOffset + zip::LocalHeaderSize + quint64(entry.name.size()) + 4,
+        out.patch(entry.localHeaderOffset + zip::LocalHeaderSize + quint64(entry.name.size()) +
+                      zip::ExtraFieldHeaderSize,
                   sizes.constData(), std::size_t(sizes.size()));
     } else {
         zip::appendLe32(fields, quint32(entry.compressedSize));
         zip::appendLe32(fields, quint32(entry.uncompressedSize));
-        out.patch(entry.localHeaderOffset + 14, fields.constData(), std::size_t(fields.size()));
+        out.patch(entry.localHeaderOffset + zip::LocalHeaderCrcOffset, fields.constData(),
+                  std::size_t(fields.size()));
     }
     return std::move(entry);
 }
