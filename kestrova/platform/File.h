@@ -39,8 +39,6 @@ public:
     // Writes at offset without moving the file position.
     void writeAt(qint64 offset, const char* data, qint64 size);
     void truncate(qint64 size);
-    void seek(qint64 offset);
-    qint64 position() const;
     qint64 size() const;
 
     // What one query of the open file tells: its size, its last-write time (local time) and the

@@ -47,12 +47,10 @@ TEST(File, ReadAtLeavesThePositionAlone) {
 
     EXPECT_EQ(read(file, 2), "01");
     EXPECT_EQ(readAt(file, 5, 3), "567");
-    EXPECT_EQ(file.position(), 2);
-    EXPECT_EQ(read(file, 2), "23");
+    EXPECT_EQ(read(file, 2), "23") << "the read goes on where the last read ended";
     EXPECT_EQ(readAt(file, 8, 10), "89") << "short at the end of the file";
     EXPECT_EQ(readAt(file, 20, 4), "") << "past the end of the file";
-    file.seek(9);
-    EXPECT_EQ(read(file, 5), "9");
+    EXPECT_EQ(read(file, 10), "456789");
     EXPECT_EQ(read(file, 5), "");
 }
 
@@ -64,8 +62,7 @@ TEST(File, WriteAtLeavesThePositionAlone) {
         File file(path, File::Mode::ReadWrite);
         file.write("ab", 2);
         file.writeAt(8, "XY", 2);
-        EXPECT_EQ(file.position(), 2);
-        file.write("cd", 2);
+        file.write("cd", 2);      // where "ab" ended
         file.writeAt(12, "Z", 1); // past the end: the gap reads as zeros
         EXPECT_EQ(file.size(), 13);
         file.close();
@@ -92,11 +89,11 @@ TEST(File, AppendWritesAtTheEndWhateverThePosition) {
     const QString path = dir.filePath(u"transit"_s);
     writeFile(path, "012");
     {
+        // Opened at its start, written at its end.
         File file(path, File::Mode::Append);
         file.write("1", 1);
-        file.seek(0);
         file.write("2", 1);
-        EXPECT_EQ(file.position(), 5);
+        EXPECT_EQ(file.size(), 5);
         file.close();
     }
     EXPECT_EQ(readFile(path), "01212");
@@ -105,16 +102,15 @@ TEST(File, AppendWritesAtTheEndWhateverThePosition) {
     EXPECT_EQ(created.size(), 1);
 }
 
-TEST(File, TruncateAndSeek) {
+TEST(File, TruncateShortensTheFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"f.bin"_s);
     writeFile(path, "0123456789");
     File file(path, File::Mode::ReadWrite);
     file.truncate(4);
     EXPECT_EQ(file.size(), 4);
-    file.seek(2);
-    EXPECT_EQ(read(file, 10), "23");
-    EXPECT_THROW(file.seek(-1), Error);
+    EXPECT_EQ(readAt(file, 2, 10), "23");
+    EXPECT_EQ(read(file, 10), "0123");
 }
 
 TEST(File, AnotherProgramReadsWhileWeWriteAndWritesWhileWeRead) {

@@ -119,18 +119,6 @@ void File::truncate(qint64 size) {
         throw Error(errortext::writeFailed(m_path, errno));
 }
 
-void File::seek(qint64 offset) {
-    if (::lseek(m_fd, off_t(offset), SEEK_SET) < 0)
-        throw Error(errortext::readFailed(m_path, errno));
-}
-
-qint64 File::position() const {
-    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
-    if (at < 0)
-        throw Error(errortext::readFailed(m_path, errno));
-    return at;
-}
-
 qint64 File::size() const {
     struct stat info {};
     if (::fstat(m_fd, &info) != 0)

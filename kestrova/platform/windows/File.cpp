@@ -153,16 +153,6 @@ void File::truncate(qint64 size) {
         throw Error(errortext::writeFailed(m_path, int(::GetLastError())));
 }
 
-void File::seek(qint64 offset) {
-    if (offset < 0)
-        throw Error(errortext::readFailed(m_path, ERROR_NEGATIVE_SEEK));
-    m_position = offset;
-}
-
-qint64 File::position() const {
-    return m_position;
-}
-
 qint64 File::size() const {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(m_handle, &size))
