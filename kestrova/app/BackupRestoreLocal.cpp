@@ -148,7 +148,7 @@ void TBackupRestore::loadzip() {
     const QString basedir = m_basedir;
     const QString archive = dlgOpen1->fileName();
     WheelRestoreObserver observer(m_work, *m_local.prgw1, m_zipProgress,
-                                  WheelRestoreObserver::SidecarPosition::shown, *m_local.lbl2);
+                                  WheelRestoreObserver::OnSidecarFound::wheelTo99, *m_local.lbl2);
     const archive::Clock clock = m_environment.clock;
     const std::optional<QString> safetyCopy = m_work.call([&] {
         return archive::restoreArchive(basedir, archive, archive::sidecarPath(archive), clock,

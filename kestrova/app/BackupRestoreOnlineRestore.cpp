@@ -86,7 +86,7 @@ void TBackupRestore::downloadozip(const QString& x) {
 void TBackupRestore::loadozip(const QString& x) {
     const QString basedir = m_basedir;
     WheelRestoreObserver observer(m_work, *m_local.prgw1, m_zipProgress,
-                                  WheelRestoreObserver::SidecarPosition::hidden, *m_online.lbl3);
+                                  WheelRestoreObserver::OnSidecarFound::wheelStays, *m_online.lbl3);
     const archive::Clock clock = m_environment.clock;
     const std::optional<QString> safetyCopy = m_work.call([&] {
         return archive::restoreArchive(basedir, x + u".zip"_s, x + u".zip.ini"_s, clock, observer);

@@ -10,13 +10,13 @@ namespace kestrova::app {
 
 WheelRestoreObserver::WheelRestoreObserver(const BackgroundWork& work,
                                            controls::TProgressWheel& wheel,
-                                           archive::ZipProgress& progress, SidecarPosition sidecar,
+                                           archive::ZipProgress& progress, OnSidecarFound sidecar,
                                            QLabel& status)
     : m_work(work), m_wheel(wheel), m_progress(progress), m_sidecar(sidecar), m_status(status),
       m_position(work, [&wheel](int position) { wheel.setPosition(position); }) {}
 
 void WheelRestoreObserver::sidecarFound() {
-    if (m_sidecar == SidecarPosition::shown)
+    if (m_sidecar == OnSidecarFound::wheelTo99)
         m_work.post([this] { m_wheel.setPosition(99); });
 }
 

@@ -20,10 +20,11 @@ namespace kestrova::app {
 // output path of the last event is kept.
 class WheelRestoreObserver final : public archive::RestoreObserver {
 public:
-    enum class SidecarPosition : bool { hidden, shown };
+    // What the wheel does when the sidecar is found.
+    enum class OnSidecarFound : bool { wheelStays, wheelTo99 };
 
     WheelRestoreObserver(const BackgroundWork& work, controls::TProgressWheel& wheel,
-                         archive::ZipProgress& progress, SidecarPosition sidecar, QLabel& status);
+                         archive::ZipProgress& progress, OnSidecarFound sidecar, QLabel& status);
 
     void sidecarFound() override;
     void safetyCopyStarted() override;
@@ -35,7 +36,7 @@ private:
     const BackgroundWork& m_work;
     controls::TProgressWheel& m_wheel;
     archive::ZipProgress& m_progress;
-    SidecarPosition m_sidecar;
+    OnSidecarFound m_sidecar;
     QLabel& m_status;
     QString m_statusBefore; // on the window's thread
     LatestValue m_position;

@@ -31,9 +31,9 @@ constexpr qint64 RefillSize = 64 * 1024;
 constexpr qint64 OutputSize = 256 * 1024;
 // zlib manual: a negative windowBits reads raw deflate data, without zlib header or trailer.
 constexpr int RawWindowBits = -15;
-// Host byte 0 (MS-DOS and Windows): the low byte of the external attributes holds the file's
-// attribute bits.
-constexpr quint16 FirstNonDosHost = 256;
+// The high byte of "version made by" names the system that wrote the entry; on host 0 (MS-DOS and
+// Windows) the low byte of the external attributes holds the file's attribute bits.
+constexpr int DosHost = 0;
 
 [[noreturn]] void readError() {
     throw Error(errortext::zipReadError());
@@ -294,7 +294,7 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
     partial.keep();
 
     platform::setLastWriteTime(path, zip::fromDosTime(entry.dosTime, entry.dosDate));
-    if (entry.versionMadeBy < FirstNonDosHost)
+    if (entry.versionMadeBy >> 8 == DosHost)
         platform::setWindowsAttributes(path, entry.externalAttributes & 0xFF);
 }
 
