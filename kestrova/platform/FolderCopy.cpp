@@ -2,9 +2,11 @@
 
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
+#include "kestrova/platform/File.h"
+#include "kestrova/platform/FolderCopySystem.h"
 #include "kestrova/platform/FolderCreate.h"
-#include "kestrova/platform/FolderEntries.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace kestrova::platform {
@@ -54,6 +56,24 @@ void copyTree(const QString& source, const QString& destination, const BeforeFil
 }
 
 } // namespace
+
+void copyFile(const QString& source, const QString& destination) {
+    File in(source, File::Mode::Read);
+    File out(destination, File::Mode::CreateTruncate);
+    try {
+        copyContents(in, out);
+        out.close();
+    } catch (...) {
+        // A copy cut off by a full disk or a read error must not pass for the whole file.
+        try {
+            out.close();
+        } catch (const Error&) {
+            // The file goes anyway.
+        }
+        QFile::remove(destination);
+        throw;
+    }
+}
 
 std::vector<UncopiedFile> copyFolder(const QString& source, const QString& destination,
                                      const BeforeFileCopy& beforeCopy) {

@@ -1,9 +1,6 @@
-#include "kestrova/platform/FolderCopy.h"
+#include "kestrova/platform/FolderCopySystem.h"
 
-#include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <memory>
@@ -41,27 +38,13 @@ void copyBytes(File& in, File& out) {
 
 } // namespace
 
-void copyFile(const QString& source, const QString& destination) {
-    File in(source, File::Mode::Read);
+void copyContents(File& in, File& out) {
     struct stat info {};
     ::fstat(in.handle(), &info);
-    File out(destination, File::Mode::CreateTruncate);
-    try {
-        copyBytes(in, out);
-        ::fchmod(out.handle(), info.st_mode & 07777);
-        const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ::futimens(out.handle(), times);
-        out.close();
-    } catch (...) {
-        // A copy cut off by a full disk or a read error must not pass for the whole file.
-        try {
-            out.close();
-        } catch (const Error&) {
-            // The file goes anyway.
-        }
-        QFile::remove(destination);
-        throw;
-    }
+    copyBytes(in, out);
+    ::fchmod(out.handle(), info.st_mode & 07777);
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    ::futimens(out.handle(), times);
 }
 
 } // namespace kestrova::platform

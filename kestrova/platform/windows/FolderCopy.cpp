@@ -1,11 +1,9 @@
-#include "kestrova/platform/FolderCopy.h"
+#include "kestrova/platform/FolderCopySystem.h"
 
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/windows/SystemHandles.h"
-
-#include <QFile>
 
 #include <vector>
 
@@ -22,36 +20,22 @@ constexpr DWORD FileAttributesKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HID
 
 } // namespace
 
-void copyFile(const QString& source, const QString& destination) {
-    File in(source, File::Mode::Read);
+void copyContents(File& in, File& out) {
     FILE_BASIC_INFO info{};
     if (!::GetFileInformationByHandleEx(in.handle(), FileBasicInfo, &info, sizeof info))
-        throw Error(errortext::readFailed(source, int(::GetLastError())));
-    File out(destination, File::Mode::CreateTruncate);
-    try {
-        std::vector<char> buffer(BufferSize);
-        for (;;) {
-            const qint64 n = in.read(buffer.data(), BufferSize);
-            if (n <= 0)
-                break;
-            out.write(buffer.data(), n);
-        }
-        // Creation, last-access and last-write times and the attributes, through the open
-        // handle: read-only too, which would refuse the writes above if it were set first.
-        info.ChangeTime.QuadPart = 0;
-        info.FileAttributes &= FileAttributesKept;
-        ::SetFileInformationByHandle(out.handle(), FileBasicInfo, &info, sizeof info);
-        out.close();
-    } catch (...) {
-        // A copy cut off by a full disk or a read error must not pass for the whole file.
-        try {
-            out.close();
-        } catch (const Error&) {
-            // The file goes anyway.
-        }
-        QFile::remove(destination);
-        throw;
+        throw Error(errortext::readFailed(in.path(), int(::GetLastError())));
+    std::vector<char> buffer(BufferSize);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), BufferSize);
+        if (n <= 0)
+            break;
+        out.write(buffer.data(), n);
     }
+    // Creation, last-access and last-write times and the attributes, through the open handle:
+    // read-only too, which would refuse the writes above if it were set first.
+    info.ChangeTime.QuadPart = 0;
+    info.FileAttributes &= FileAttributesKept;
+    ::SetFileInformationByHandle(out.handle(), FileBasicInfo, &info, sizeof info);
 }
 
 } // namespace kestrova::platform

@@ -1,4 +1,4 @@
-#include "kestrova/platform/FolderEntries.h"
+#include "kestrova/platform/FolderCopySystem.h"
 
 #include "kestrova/platform/windows/SystemHandles.h"
 
