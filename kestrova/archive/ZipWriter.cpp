@@ -23,8 +23,9 @@ namespace errortext = platform::errortext;
 namespace {
 
 // The queue between the walk and the archive holds at most this much: a bound on the memory of a
-// backup whatever the tree (each piece's compressed bytes, plus one block per worker in work).
-constexpr qint64 MaxQueuedBytes = 32 * 1024 * 1024;
+// backup whatever the tree (each piece's bytes, kept or compressed, plus one block per worker in
+// work). Sixteen blocks keep two workers busy many times over.
+constexpr qint64 MaxQueuedBytes = 16 * 1024 * 1024;
 // Enough small files in the queue to keep every worker busy while the archive is written.
 constexpr std::size_t MaxQueuedPieces = 256;
 // zlib's compressBound, plus the empty block that each sync flush adds.

@@ -18,14 +18,12 @@ namespace {
 constexpr qint64 BufferSize = 1024 * 1024;
 
 // Lets the kernel move the bytes (no trip through this process, a reflink where the file system
-// has them), up to the size the file had when opened: a file that grows meanwhile is copied as it
-// was then. Where the kernel cannot (across file systems on older kernels, a failure), the bytes
-// go on through a buffer from where they stopped, to the end, and a real failure is met there and
-// reported against the file that caused it.
-// Returns the bytes copied.
-qint64 copyBytes(File& in, File& out, qint64 size) {
+// has them), to the end of the file. Where it cannot (across file systems on older kernels, a
+// failure), the bytes go on through a buffer from where they stopped, and a real failure is met
+// there and reported against the file that caused it. Returns the bytes copied.
+qint64 copyBytes(File& in, File& out) {
     qint64 copied = 0;
-    while (copied < size) {
+    for (;;) {
         const ssize_t n =
             ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(BufferSize), 0);
         if (n == 0)
@@ -36,8 +34,6 @@ qint64 copyBytes(File& in, File& out, qint64 size) {
             break;
         copied += n;
     }
-    if (copied >= size)
-        return copied;
     const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
     for (;;) {
         const qint64 n = in.read(buffer.get(), BufferSize);
@@ -80,7 +76,7 @@ CopiedContents copyContents(File& in, File& out, const std::function<bool(qint64
         out.write(kept.constData(), kept.size());
         size = kept.size();
     } else {
-        size = copyBytes(in, out, qint64(info.st_size));
+        size = copyBytes(in, out);
     }
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     const bool given =
