@@ -2,6 +2,8 @@
 
 #include "kestrova/archive/CodePage437.h"
 #include "kestrova/archive/EntryPath.h"
+#include "kestrova/archive/LocalDosTimes.h"
+#include "kestrova/archive/ReadAhead.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/FileAttributes.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#define ZLIB_CONST // the inflater reads straight from the read-ahead buffer, which it never changes
 #include <zlib.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -68,13 +71,9 @@ QString decodeName(const QByteArray& name, bool utf8) {
 }
 
 // Reads the entry's local header and returns it with the offset of the entry's data.
-TZipHeader readLocalHeader(File& file, quint64 fileSize, const zip::Entry& entry,
+TZipHeader readLocalHeader(ReadAhead& archive, quint64 fileSize, const zip::Entry& entry,
                            quint64& dataStart) {
-    char fixed[zip::LocalHeaderSize];
-    if (entry.localHeaderOffset > fileSize - std::min<quint64>(fileSize, zip::LocalHeaderSize) ||
-        file.readAt(qint64(entry.localHeaderOffset), fixed, zip::LocalHeaderSize) !=
-            zip::LocalHeaderSize)
-        readError();
+    const char* fixed = archive.at(entry.localHeaderOffset, zip::LocalHeaderSize);
     if (zip::readLe32(fixed) != zip::LocalHeaderSignature)
         throw Error(errortext::zipLocalHeaderInvalid());
     TZipHeader header;
@@ -90,11 +89,9 @@ TZipHeader readLocalHeader(File& file, quint64 fileSize, const zip::Entry& entry
 
     const quint64 variableAt = entry.localHeaderOffset + zip::LocalHeaderSize;
     const qint64 variableSize = qint64(header.FileNameLength) + header.ExtraFieldLength;
-    QByteArray variable(variableSize, Qt::Uninitialized);
-    if (file.readAt(qint64(variableAt), variable.data(), variableSize) != variableSize)
-        readError();
-    header.FileName = variable.left(header.FileNameLength);
-    header.ExtraField = variable.mid(header.FileNameLength);
+    const char* variable = archive.at(variableAt, variableSize);
+    header.FileName = QByteArray(variable, header.FileNameLength);
+    header.ExtraField = QByteArray(variable + header.FileNameLength, header.ExtraFieldLength);
 
     dataStart = variableAt + quint64(variableSize);
     if (entry.compressedSize > fileSize || dataStart > fileSize - entry.compressedSize)
@@ -104,13 +101,15 @@ TZipHeader readLocalHeader(File& file, quint64 fileSize, const zip::Entry& entry
 
 } // namespace
 
-// The inflater and the buffers of the extraction, made once and used for every entry.
+// The inflater, the buffers and the time conversions of the extraction, made once and used for
+// every entry.
 struct ZipReader::Workspace {
+    ReadAhead archive;
     z_stream stream{};
-    std::unique_ptr<char[]> input = std::make_unique_for_overwrite<char[]>(RefillSize);
     std::unique_ptr<char[]> output = std::make_unique_for_overwrite<char[]>(OutputSize);
+    LocalDosTimes times;
 
-    Workspace() {
+    Workspace(File& file, quint64 fileSize) : archive(file, fileSize) {
         if (inflateInit2(&stream, RawWindowBits) != Z_OK)
             throw Error(errortext::outOfMemory());
     }
@@ -123,7 +122,7 @@ namespace {
 
 class EntryWriter {
 public:
-    EntryWriter(File& archive, const zip::Entry& entry, quint64 dataStart, File& out)
+    EntryWriter(ReadAhead& archive, const zip::Entry& entry, quint64 dataStart, File& out)
         : m_archive(archive), m_entry(entry), m_at(dataStart), m_remaining(entry.compressedSize),
           m_out(out), m_crc(crc32_z(0, nullptr, 0)) {}
 
@@ -134,7 +133,6 @@ public:
         z_stream& z = workspace.stream;
         inflateReset(&z);
         z.avail_in = 0;
-        char* const input = workspace.input.get();
         char* const output = workspace.output.get();
         int status = Z_OK;
         // A call that fills the whole output buffer may hold more output back: call again before
@@ -145,8 +143,8 @@ public:
                 if (m_remaining == 0)
                     readError(); // the data ends before the Deflate stream does
                 refilled(qint64(m_written));
-                const qint64 n = take(input, RefillSize);
-                z.next_in = reinterpret_cast<Bytef*>(input);
+                const qint64 n = std::min<qint64>(qint64(m_remaining), RefillSize);
+                z.next_in = reinterpret_cast<const Bytef*>(take(n));
                 z.avail_in = uInt(n);
             }
             z.next_out = reinterpret_cast<Bytef*>(output);
@@ -165,10 +163,11 @@ public:
         }
     }
 
-    void copyAll(ZipReader::Workspace& workspace) {
-        char* const buffer = workspace.output.get();
-        while (m_remaining > 0)
-            put(buffer, take(buffer, OutputSize));
+    void copyAll() {
+        while (m_remaining > 0) {
+            const qint64 n = std::min<qint64>(qint64(m_remaining), ReadAhead::Capacity);
+            put(take(n), n);
+        }
     }
 
     // The bytes written; throws the reader's error when they are not the entry's whole data.
@@ -179,13 +178,12 @@ public:
     }
 
 private:
-    qint64 take(char* buffer, qint64 capacity) {
-        const qint64 n = qint64(std::min<quint64>(m_remaining, quint64(capacity)));
-        if (m_archive.readAt(qint64(m_at), buffer, n) != n)
-            readError();
+    // The next n bytes of the entry's data, at most what remains.
+    const char* take(qint64 n) {
+        const char* data = m_archive.at(m_at, n);
         m_at += quint64(n);
         m_remaining -= quint64(n);
-        return n;
+        return data;
     }
 
     void put(const char* data, qint64 size) {
@@ -197,7 +195,7 @@ private:
         m_written += quint64(size);
     }
 
-    File& m_archive;
+    ReadAhead& m_archive;
     const zip::Entry& m_entry;
     quint64 m_at;
     quint64 m_remaining;
@@ -219,9 +217,37 @@ bool ZipReader::isZipArchive(const QString& path) {
 
 ZipReader::ZipReader(const QString& archivePath)
     : m_file(archivePath, File::Mode::Read), m_directory(zip::readCentralDirectory(m_file)),
-      m_size(quint64(m_file.size())), m_self(archivePath) {}
+      m_size(quint64(m_file.size())), m_untouched{SameFile(m_file)} {}
 
 ZipReader::~ZipReader() = default;
+
+void ZipReader::leaveUntouched(const QString& path) {
+    m_untouched.emplace_back(path);
+}
+
+bool ZipReader::isUntouched(const QString& path) const {
+    return std::any_of(m_untouched.begin(), m_untouched.end(),
+                       [&](const SameFile& file) { return file.isAt(path); });
+}
+
+std::optional<File> ZipReader::openOutput(const QString& path) const {
+    std::optional<File> out;
+    try {
+        out.emplace(path, File::Mode::Rewrite);
+    } catch (const Error&) {
+        if (isUntouched(path)) // a read-only archive, say: skipped all the same
+            return std::nullopt;
+        throw;
+    }
+    // Asked of the open file, so a new file costs no look-up by path.
+    const File::Identity identity = out->identity();
+    if (std::any_of(m_untouched.begin(), m_untouched.end(),
+                    [&](const SameFile& file) { return file.is(identity); }))
+        return std::nullopt;
+    if (identity.size > 0)
+        out->truncate(0);
+    return out;
+}
 
 int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress,
                           const EntryFilter& accept) {
@@ -229,7 +255,7 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
         std::all_of(m_directory.entries.begin(), m_directory.entries.end(),
                     [](const zip::Entry& entry) { return (entry.flags & zip::FlagUtf8Name) != 0; });
     platform::NameResolver names(folder);
-    Workspace workspace;
+    Workspace workspace(m_file, m_size);
     QSet<QString> folders; // made or found during this extraction: no need to ask again
     int skipped = 0;
     for (const zip::Entry& entry : m_directory.entries) {
@@ -241,8 +267,7 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
         }
         const QString path = names.resolve(*relative);
         const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
-        // Never the archive being read: emptied by its own entry, it could not be read on.
-        if ((accept && !accept(*relative, path, isFolder)) || m_self.isAt(path)) {
+        if ((accept && !accept(*relative, path, isFolder)) || (isFolder && isUntouched(path))) {
             ++skipped;
             continue;
         }
@@ -250,23 +275,24 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
             platform::createFolder(path);
             names.created(path);
             folders.insert(path);
-        } else {
-            const QString parent = path.left(path.lastIndexOf(u'/'));
-            if (!folders.contains(parent)) {
-                platform::createFolder(parent);
-                folders.insert(parent);
-            }
-            extractFile(entry, path, names, workspace, progress);
+            continue;
         }
+        const QString parent = path.left(path.lastIndexOf(u'/'));
+        if (!folders.contains(parent)) {
+            platform::createFolder(parent);
+            folders.insert(parent);
+        }
+        if (!extractFile(entry, path, names, workspace, progress))
+            ++skipped;
     }
     return skipped;
 }
 
-void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
+bool ZipReader::extractFile(const zip::Entry& entry, const QString& path,
                             platform::NameResolver& names, Workspace& workspace,
                             const ProgressHandler& progress) {
     quint64 dataStart = 0;
-    const TZipHeader header = readLocalHeader(m_file, m_size, entry, dataStart);
+    const TZipHeader header = readLocalHeader(workspace.archive, m_size, entry, dataStart);
     // Checked before the output file replaces anything.
     const bool storedSizesDisagree =
         entry.method == zip::MethodStored && entry.compressedSize != entry.uncompressedSize;
@@ -274,10 +300,13 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
         (entry.method != zip::MethodDeflate && entry.method != zip::MethodStored))
         readError();
 
-    File out(path, File::Mode::CreateTruncate);
+    std::optional<File> opened = openOutput(path);
+    if (!opened)
+        return false;
+    File& out = *opened;
     names.created(path);
     PartialFile partial(out);
-    EntryWriter writer(m_file, entry, dataStart, out);
+    EntryWriter writer(workspace.archive, entry, dataStart, out);
     // Some writers store an empty file as Deflate with no data at all: nothing to inflate.
     if (entry.method == zip::MethodDeflate && entry.compressedSize > 0) {
         // An empty entry reports only its end.
@@ -287,15 +316,16 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
                 progress(path, header, written);
         });
     } else {
-        writer.copyAll(workspace);
+        writer.copyAll();
     }
     progress(path, header, writer.finish());
+    // Set through the open file: no path to look up again. Closing changes neither.
+    out.setLastWriteTime(workspace.times.moment(entry.dosTime, entry.dosDate));
+    if (entry.versionMadeBy >> 8 == DosHost)
+        out.setWindowsAttributes(entry.externalAttributes & 0xFF);
     out.close();
     partial.keep();
-
-    platform::setLastWriteTime(path, zip::fromDosTime(entry.dosTime, entry.dosDate));
-    if (entry.versionMadeBy >> 8 == DosHost)
-        platform::setWindowsAttributes(path, entry.externalAttributes & 0xFF);
+    return true;
 }
 
 } // namespace kestrova::archive

@@ -20,8 +20,9 @@ QString findNameIgnoringCase(const QString& folder, const QString& name);
 QString resolveIgnoringCase(const QString& base, const QString& relative);
 
 // Resolves many paths below one base folder as resolveIgnoringCase does, but reads each folder's
-// listing at most once and keeps it, so thousands of new names in one folder cost one listing, not
-// one each. Valid while nobody but its user changes the folders; the user tells it what it creates.
+// listing at most once and keeps it, so thousands of names in one folder cost one listing, not
+// one look-up each, and a folder it saw created costs none. Valid while nobody but its user
+// changes the folders; the user tells it what it creates.
 class NameResolver {
 public:
     explicit NameResolver(QString base);
