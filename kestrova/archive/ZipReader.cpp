@@ -1,6 +1,7 @@
 #include "kestrova/archive/ZipReader.h"
 
 #include "kestrova/archive/CodePage437.h"
+#include "kestrova/archive/EntryOutput.h"
 #include "kestrova/archive/EntryPath.h"
 #include "kestrova/archive/LocalDosTimes.h"
 #include "kestrova/archive/ReadAhead.h"
@@ -10,10 +11,10 @@
 #include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/NameLookup.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #define ZLIB_CONST // the inflater reads straight from the read-ahead buffer, which it never changes
@@ -31,7 +32,6 @@ namespace {
 
 // The inflater's input buffer: each refill from the archive takes up to this much compressed data.
 constexpr qint64 RefillSize = 64 * 1024;
-constexpr qint64 OutputSize = 256 * 1024;
 // zlib manual: a negative windowBits reads raw deflate data, without zlib header or trailer.
 constexpr int RawWindowBits = -15;
 // The high byte of "version made by" names the system that wrote the entry; on host 0 (MS-DOS and
@@ -41,30 +41,6 @@ constexpr int DosHost = 0;
 [[noreturn]] void readError() {
     throw Error(errortext::zipReadError());
 }
-
-// Closes and removes an output file that was not written whole, so no damaged file stays under
-// the entry's name.
-class PartialFile {
-public:
-    explicit PartialFile(File& file) : m_file(file) {}
-    ~PartialFile() {
-        if (m_kept)
-            return;
-        try {
-            m_file.close();
-        } catch (const Error&) {
-            // The file goes anyway.
-        }
-        QFile::remove(m_file.path());
-    }
-    PartialFile(const PartialFile&) = delete;
-    PartialFile& operator=(const PartialFile&) = delete;
-    void keep() { m_kept = true; }
-
-private:
-    File& m_file;
-    bool m_kept = false;
-};
 
 QString decodeName(const QByteArray& name, bool utf8) {
     return utf8 ? QString::fromUtf8(name) : fromCodePage437(name);
@@ -101,15 +77,16 @@ TZipHeader readLocalHeader(ReadAhead& archive, quint64 fileSize, const zip::Entr
 
 } // namespace
 
-// The inflater, the buffers and the time conversions of the extraction, made once and used for
-// every entry.
+// The reading, the inflater, the writer of the files and the time conversions of the extraction,
+// made once and used for every entry.
 struct ZipReader::Workspace {
     ReadAhead archive;
     z_stream stream{};
-    std::unique_ptr<char[]> output = std::make_unique_for_overwrite<char[]>(OutputSize);
     LocalDosTimes times;
+    EntryOutput output;
 
-    Workspace(File& file, quint64 fileSize) : archive(file, fileSize) {
+    Workspace(File& file, quint64 fileSize, const std::vector<SameFile>& untouched)
+        : archive(file, fileSize), output(untouched) {
         if (inflateInit2(&stream, RawWindowBits) != Z_OK)
             throw Error(errortext::outOfMemory());
     }
@@ -120,20 +97,17 @@ struct ZipReader::Workspace {
 
 namespace {
 
+// Inflates or copies one entry into the writer's buffers, checking its size and CRC-32 on the way.
 class EntryWriter {
 public:
-    EntryWriter(ReadAhead& archive, const zip::Entry& entry, quint64 dataStart, File& out)
+    EntryWriter(ReadAhead& archive, const zip::Entry& entry, quint64 dataStart, EntryOutput& out)
         : m_archive(archive), m_entry(entry), m_at(dataStart), m_remaining(entry.compressedSize),
           m_out(out), m_crc(crc32_z(0, nullptr, 0)) {}
 
-    // Inflates the entry into the output file, calling refilled(bytes written) before each refill
-    // of the input buffer.
-    template <typename Refilled>
-    void inflateAll(ZipReader::Workspace& workspace, const Refilled& refilled) {
-        z_stream& z = workspace.stream;
+    // Calls refilled(bytes inflated so far) before each refill of the inflater's input.
+    template <typename Refilled> void inflateAll(z_stream& z, const Refilled& refilled) {
         inflateReset(&z);
         z.avail_in = 0;
-        char* const output = workspace.output.get();
         int status = Z_OK;
         // A call that fills the whole output buffer may hold more output back: call again before
         // asking for more input.
@@ -142,13 +116,15 @@ public:
             if (z.avail_in == 0 && needInput) {
                 if (m_remaining == 0)
                     readError(); // the data ends before the Deflate stream does
-                refilled(qint64(m_written));
+                refilled(qint64(m_written + quint64(m_filled)));
                 const qint64 n = std::min<qint64>(qint64(m_remaining), RefillSize);
                 z.next_in = reinterpret_cast<const Bytef*>(take(n));
                 z.avail_in = uInt(n);
             }
-            z.next_out = reinterpret_cast<Bytef*>(output);
-            z.avail_out = uInt(OutputSize);
+            char* const space = room();
+            const qint64 roomSize = m_capacity - m_filled;
+            z.next_out = reinterpret_cast<Bytef*>(space);
+            z.avail_out = uInt(roomSize);
             status = inflate(&z, Z_NO_FLUSH);
             if (status == Z_MEM_ERROR)
                 throw Error(errortext::outOfMemory());
@@ -158,23 +134,29 @@ public:
             }
             if (status != Z_OK && status != Z_STREAM_END)
                 readError(); // a damaged stream, or one that asks for a dictionary
-            put(output, OutputSize - qint64(z.avail_out));
+            added(space, roomSize - qint64(z.avail_out));
             needInput = z.avail_out != 0;
         }
     }
 
     void copyAll() {
         while (m_remaining > 0) {
-            const qint64 n = std::min<qint64>(qint64(m_remaining), ReadAhead::Capacity);
-            put(take(n), n);
+            char* const space = room();
+            const qint64 n = std::min<qint64>(qint64(m_remaining), m_capacity - m_filled);
+            std::memcpy(space, take(n), size_t(n));
+            added(space, n);
         }
     }
 
-    // The bytes written; throws the reader's error when they are not the entry's whole data.
-    qint64 finish() const {
-        if (m_written != m_entry.uncompressedSize || quint32(m_crc) != m_entry.crc32)
+    // Hands the last bytes to the writer and returns how many the entry had; throws the reader's
+    // error when they are not the entry's whole data.
+    qint64 finish() {
+        if (m_written + quint64(m_filled) != m_entry.uncompressedSize ||
+            quint32(m_crc) != m_entry.crc32)
             readError();
-        return qint64(m_written);
+        if (m_filled > 0)
+            m_out.write(std::move(m_buffer), m_filled);
+        return qint64(m_entry.uncompressedSize);
     }
 
 private:
@@ -186,22 +168,40 @@ private:
         return data;
     }
 
-    void put(const char* data, qint64 size) {
+    // Where the next bytes go: the rest of the current buffer, or a fresh one as large as what the
+    // entry has left (a byte at least, so a surplus shows).
+    char* room() {
+        if (!m_buffer) {
+            const quint64 left = m_entry.uncompressedSize - m_written;
+            m_capacity = qint64(std::clamp<quint64>(left, 1, EntryOutput::BufferSize));
+            m_buffer = m_out.buffer(m_capacity);
+        }
+        return m_buffer.get() + m_filled;
+    }
+
+    void added(const char* data, qint64 size) {
         // More bytes than the central directory announces: never write past the entry's size.
-        if (quint64(size) > m_entry.uncompressedSize - m_written)
+        if (quint64(size) > m_entry.uncompressedSize - m_written - quint64(m_filled))
             readError();
         m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef*>(data), size_t(size));
-        m_out.write(data, size);
-        m_written += quint64(size);
+        m_filled += size;
+        if (m_filled == m_capacity) {
+            m_out.write(std::move(m_buffer), m_filled);
+            m_written += quint64(m_filled);
+            m_filled = 0;
+        }
     }
 
     ReadAhead& m_archive;
     const zip::Entry& m_entry;
     quint64 m_at;
     quint64 m_remaining;
-    File& m_out;
+    EntryOutput& m_out;
     uLong m_crc;
-    quint64 m_written = 0;
+    std::unique_ptr<char[]> m_buffer;
+    qint64 m_capacity = 0;
+    qint64 m_filled = 0;   // bytes in m_buffer
+    quint64 m_written = 0; // bytes handed to the writer before them
 };
 
 } // namespace
@@ -230,32 +230,13 @@ bool ZipReader::isUntouched(const QString& path) const {
                        [&](const SameFile& file) { return file.isAt(path); });
 }
 
-std::optional<File> ZipReader::openOutput(const QString& path) const {
-    std::optional<File> out;
-    try {
-        out.emplace(path, File::Mode::Rewrite);
-    } catch (const Error&) {
-        if (isUntouched(path)) // a read-only archive, say: skipped all the same
-            return std::nullopt;
-        throw;
-    }
-    // Asked of the open file, so a new file costs no look-up by path.
-    const File::Identity identity = out->identity();
-    if (std::any_of(m_untouched.begin(), m_untouched.end(),
-                    [&](const SameFile& file) { return file.is(identity); }))
-        return std::nullopt;
-    if (identity.size > 0)
-        out->truncate(0);
-    return out;
-}
-
 int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress,
                           const EntryFilter& accept) {
     const bool utf8 =
         std::all_of(m_directory.entries.begin(), m_directory.entries.end(),
                     [](const zip::Entry& entry) { return (entry.flags & zip::FlagUtf8Name) != 0; });
     platform::NameResolver names(folder);
-    Workspace workspace(m_file, m_size);
+    Workspace workspace(m_file, m_size, m_untouched);
     QSet<QString> folders; // made or found during this extraction: no need to ask again
     int skipped = 0;
     for (const zip::Entry& entry : m_directory.entries) {
@@ -277,20 +258,23 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
             folders.insert(path);
             continue;
         }
-        const QString parent = path.left(path.lastIndexOf(u'/'));
-        if (!folders.contains(parent)) {
-            platform::createFolder(parent);
-            folders.insert(parent);
-        }
-        if (!extractFile(entry, path, names, workspace, progress))
+        // A name that was not there cannot lead to a file that is: no look-up for a new file.
+        if (names.exists(path) && isUntouched(path)) {
             ++skipped;
+            continue;
+        }
+        const QString parent = path.left(path.lastIndexOf(u'/'));
+        const bool newFolder = !folders.contains(parent);
+        if (newFolder)
+            folders.insert(parent);
+        extractFile(entry, path, newFolder, workspace, progress);
+        names.created(path);
     }
-    return skipped;
+    return skipped + workspace.output.finish();
 }
 
-bool ZipReader::extractFile(const zip::Entry& entry, const QString& path,
-                            platform::NameResolver& names, Workspace& workspace,
-                            const ProgressHandler& progress) {
+void ZipReader::extractFile(const zip::Entry& entry, const QString& path, bool newFolder,
+                            Workspace& workspace, const ProgressHandler& progress) {
     quint64 dataStart = 0;
     const TZipHeader header = readLocalHeader(workspace.archive, m_size, entry, dataStart);
     // Checked before the output file replaces anything.
@@ -300,18 +284,13 @@ bool ZipReader::extractFile(const zip::Entry& entry, const QString& path,
         (entry.method != zip::MethodDeflate && entry.method != zip::MethodStored))
         readError();
 
-    std::optional<File> opened = openOutput(path);
-    if (!opened)
-        return false;
-    File& out = *opened;
-    names.created(path);
-    PartialFile partial(out);
-    EntryWriter writer(workspace.archive, entry, dataStart, out);
+    workspace.output.open(path, newFolder);
+    EntryWriter writer(workspace.archive, entry, dataStart, workspace.output);
     // Some writers store an empty file as Deflate with no data at all: nothing to inflate.
     if (entry.method == zip::MethodDeflate && entry.compressedSize > 0) {
         // An empty entry reports only its end.
         const bool reportRefills = entry.uncompressedSize > 0;
-        writer.inflateAll(workspace, [&](qint64 written) {
+        writer.inflateAll(workspace.stream, [&](qint64 written) {
             if (reportRefills)
                 progress(path, header, written);
         });
@@ -319,13 +298,10 @@ bool ZipReader::extractFile(const zip::Entry& entry, const QString& path,
         writer.copyAll();
     }
     progress(path, header, writer.finish());
-    // Set through the open file: no path to look up again. Closing changes neither.
-    out.setLastWriteTime(workspace.times.moment(entry.dosTime, entry.dosDate));
+    std::optional<quint32> attributes;
     if (entry.versionMadeBy >> 8 == DosHost)
-        out.setWindowsAttributes(entry.externalAttributes & 0xFF);
-    out.close();
-    partial.keep();
-    return true;
+        attributes = entry.externalAttributes & 0xFF;
+    workspace.output.close(workspace.times.moment(entry.dosTime, entry.dosDate), attributes);
 }
 
 } // namespace kestrova::archive

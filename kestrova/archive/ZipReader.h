@@ -55,12 +55,10 @@ public:
     struct Workspace;
 
 private:
-    // Returns false when the entry was skipped.
-    bool extractFile(const zip::Entry& entry, const QString& path, platform::NameResolver& names,
+    // Reads the entry and hands its file to the writer; newFolder: its folder is to be made.
+    void extractFile(const zip::Entry& entry, const QString& path, bool newFolder,
                      Workspace& workspace, const ProgressHandler& progress);
     bool isUntouched(const QString& path) const;
-    // The output file, opened and empty; nothing when path leads to a file left untouched.
-    std::optional<platform::File> openOutput(const QString& path) const;
 
     platform::File m_file;
     zip::CentralDirectory m_directory;

@@ -89,6 +89,15 @@ QString NameResolver::storedName(const QString& folder, const QString& name) {
 void NameResolver::created(const QString& path) {
     if (!path.startsWith(m_base + u'/'))
         return;
+    // Mostly a new name in a folder already known: nothing above it to walk.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const auto parent = m_listings.find(path.left(slash));
+    if (parent != m_listings.end()) {
+        const QString name = path.mid(slash + 1);
+        if (!parent->names.contains(name))
+            parent->add(name);
+        return;
+    }
     QString folder = m_base;
     const QStringList parts = componentsOf(path.mid(m_base.size()));
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -102,6 +111,13 @@ void NameResolver::created(const QString& path) {
         if (i + 1 < parts.size())
             m_listings.insert(folder, {});
     }
+}
+
+bool NameResolver::exists(const QString& path) const {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    // A folder never listed lies below one that was missing: nothing is in it.
+    const auto listing = m_listings.constFind(path.left(slash));
+    return listing != m_listings.constEnd() && listing->names.contains(path.mid(slash + 1));
 }
 
 } // namespace kestrova::platform

@@ -30,6 +30,8 @@ public:
     QString resolve(const QString& relative);
     // Notes that the item at path, a result of resolve, now exists with its parent folders.
     void created(const QString& path);
+    // Whether the item at path, a result of resolve, was there or has been created since.
+    bool exists(const QString& path) const;
 
 private:
     struct Listing {
