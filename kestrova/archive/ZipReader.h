@@ -49,7 +49,7 @@ public:
                    const EntryFilter& accept = {});
 
     // Another file that extractAll must never write, as it never writes the archive itself: an
-    // entry that leads to it is skipped.
+    // entry that leads to it is skipped. Given before extractAll, whose writer thread reads them.
     void leaveUntouched(const QString& path);
 
     struct Workspace;
