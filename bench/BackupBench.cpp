@@ -37,11 +37,15 @@ int coreBackup(const QString& base, const QString& archive) {
     QElapsedTimer timer;
     timer.start();
     double copied = 0;
+    double lastCopy = 0;
     double compressed = 0;
     double collected = 0;
     double added = 0;
     double digested = 0;
     kestrova::archive::BackupOptions options;
+    options.beforeFileCopy = [&](const QString&) {
+        lastCopy = seconds(timer);
+    };
     options.compressed = [&](qint64 done, qint64) {
         if (done == 0 && copied == 0)
             copied = seconds(timer);
@@ -63,10 +67,13 @@ int coreBackup(const QString& base, const QString& archive) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 2;
     }
-    std::printf("  phases: staging copy %.2f s, compression of the tree %.2f s, staging deleted "
-                "%.2f s, settings files %.2f s, digest %.2f s\n",
-                copied, compressed - copied, collected - compressed, added - collected,
-                digested - added);
+    // The staging copy and the compression run side by side: the copy's last file tells when the
+    // copy ended.
+    std::printf(
+        "  phases: listing %.2f s, staging copy and compression %.2f s (the copy's last file "
+        "at %.2f s), staging deleted %.2f s, settings files %.2f s, digest %.2f s\n",
+        copied, compressed - copied, lastCopy, collected - compressed, added - collected,
+        digested - added);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/DataTree.h"
+#include "kestrova/archive/StagingCopy.h"
+#include "kestrova/archive/StagingWalk.h"
 #include "kestrova/archive/ZipWriter.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
@@ -14,38 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::archive {
 
 namespace {
-
-// Lists every file below folder, depth first in the order the file system lists each folder, under
-// its path relative to the staging folder.
-void listTree(const QString& folder, const QString& prefix, std::vector<SourceFile>& files) {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink())
-            continue;
-        const QString name = prefix + entry.fileName();
-        if (entry.isDir())
-            listTree(entry.filePath(), name + u'/', files);
-        else
-            files.push_back({name, entry.size(), {}});
-    }
-}
-
-void archiveFolder(const QString& archivePath, const QString& folder,
-                   const CompressionProgress& progress) {
-    std::vector<SourceFile> files;
-    listTree(folder, QString(), files);
-    QFile::remove(archivePath);
-    ZipWriter writer = ZipWriter::create(archivePath);
-    // The staging copy is emptied as it is archived; its folders go afterwards.
-    writer.addFiles(folder, files, progress, SourceFiles::RemovedOnceRead);
-    writer.close();
-}
 
 QString reasonFor(const platform::UncopiedFile& file) {
     using Cause = platform::UncopiedFile::Cause;
@@ -66,25 +43,78 @@ QString reasonFor(const platform::UncopiedFile& file) {
     return file.message;
 }
 
-// Copies the four data folders into the staging folder; returns what was left out.
-std::vector<LeftOutFile> stageDataFolders(const QString& basedir, const QString& staging,
-                                          const BackupOptions& options) {
+// What the staging copy left out, as the list names it. A safety copy may not lose a file the
+// restore would then overwrite: a failed copy ends it.
+std::vector<LeftOutFile> leftOutFiles(const QString& basedir,
+                                      const std::vector<platform::UncopiedFile>& uncopied,
+                                      BackupKind kind) {
     std::vector<LeftOutFile> leftOut;
     const QDir base(basedir);
-    for (const QString& folder : datatree::folders()) {
-        const QString source = platform::resolveIgnoringCase(basedir, folder);
-        if (options.kind == BackupKind::SafetyCopy && !QFileInfo(source).isDir())
-            continue;
-        const std::vector<platform::UncopiedFile> uncopied =
-            platform::copyFolder(source, staging + u'/' + folder, options.beforeFileCopy);
-        for (const platform::UncopiedFile& file : uncopied) {
-            if (options.kind == BackupKind::SafetyCopy &&
-                file.cause == platform::UncopiedFile::Cause::CopyFailed)
-                throw platform::Error(file.message);
-            leftOut.push_back(
-                {QDir::toNativeSeparators(base.relativeFilePath(file.path)), reasonFor(file)});
-        }
+    for (const platform::UncopiedFile& file : uncopied) {
+        if (kind == BackupKind::SafetyCopy &&
+            file.cause == platform::UncopiedFile::Cause::CopyFailed)
+            throw platform::Error(file.message);
+        leftOut.push_back(
+            {QDir::toNativeSeparators(base.relativeFilePath(file.path)), reasonFor(file)});
     }
+    return leftOut;
+}
+
+// Follows the bytes compressed against those the copy expects; the share it tells never goes
+// back, though the expectation changes while the copy runs.
+class CompressionShare {
+public:
+    CompressionShare(const CompressionProgress& progress, StagingCopy& copy)
+        : m_progress(progress), m_copy(copy) {}
+
+    void tell(qint64 done) {
+        if (!m_progress)
+            return;
+        const qint64 total = m_copy.expectedBytes();
+        done = std::min(done, total);
+        const double share = total > 0 ? double(done) / double(total) : 0.0;
+        if (share < m_share)
+            return;
+        m_share = share;
+        m_progress(done, total);
+    }
+
+private:
+    const CompressionProgress& m_progress;
+    StagingCopy& m_copy;
+    double m_share = 0.0;
+};
+
+// The data folders copied into the staging folder and archived from there, the archive written
+// from each folder as soon as the copy has filled it. The staging copy is emptied as it is
+// archived; its folders go afterwards.
+std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QString& staging,
+                                            const QString& archivePath,
+                                            std::optional<ZipWriter>& writer,
+                                            const BackupOptions& options) {
+    std::vector<StagingCopy::Source> sources;
+    for (const QString& folder : datatree::folders())
+        sources.push_back({platform::resolveIgnoringCase(basedir, folder), folder});
+    StagingCopy copy(staging, std::move(sources), options.kind == BackupKind::SafetyCopy,
+                     options.beforeFileCopy);
+    // Waits for the data folders to be listed: a missing one ends the build here, the archive
+    // still empty.
+    StagingWalk walk(staging, copy);
+    QFile::remove(archivePath);
+    writer.emplace(ZipWriter::create(archivePath));
+    CompressionShare share(options.compressed, copy);
+    share.tell(0);
+    qint64 compressed = 0;
+    writer->addFiles(
+        staging, [&] { return walk.next(); },
+        [&](qint64 done, std::size_t files) {
+            compressed = done;
+            share.tell(done);
+            walk.removeWalkedFolders(files);
+        },
+        SourceFiles::RemovedOnceRead);
+    std::vector<LeftOutFile> leftOut = leftOutFiles(basedir, copy.finish(), options.kind);
+    share.tell(compressed);
     return leftOut;
 }
 
@@ -129,21 +159,21 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
     platform::deleteFolder(staging);
     QDir().mkdir(staging);
     BackupResult result;
-    result.leftOut = stageDataFolders(basedir, staging, options);
-
-    archiveFolder(archivePath, staging, options.compressed);
+    std::optional<ZipWriter> writer;
+    result.leftOut = archiveDataFolders(basedir, staging, archivePath, writer, options);
     platform::deleteFolder(staging);
 
     for (const QString& name : datatree::settingsFiles())
         collectfiles(basedir + u'/', name, extrafiles);
     observer(BackupMilestone::ExtraFilesCollected);
 
+    // Appended before the central directory is written, which is then written once: the archive
+    // is the same as when it is opened again for each.
     for (const QString& item : extrafiles) {
-        ZipWriter writer = ZipWriter::openForUpdate(archivePath);
         const QString entryName = QString(item).remove(u'\\');
-        writer.addFile(basedir + u'/' + entryName, entryName);
-        writer.close();
+        writer->addFile(basedir + u'/' + entryName, entryName);
     }
+    writer->close();
     observer(BackupMilestone::ExtraFilesAdded);
 
     platform::File sidecar(sidecarPath(archivePath), platform::File::Mode::CreateTruncate);

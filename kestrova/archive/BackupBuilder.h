@@ -33,8 +33,9 @@ struct BackupOptions {
     BackupKind kind = BackupKind::Ordinary;
     // A test seam, handed to the staging copy.
     platform::BeforeFileCopy beforeFileCopy;
-    // Follows the compression of the staged folders: first told (0, total) once the staging copy
-    // is complete, then after every file or block.
+    // Follows the compression of the staged folders, which runs beside the staging copy: first
+    // told (0, total) once the data folders are listed, then after every file or block. The total
+    // is what the copy expects until it ends; the share done/total never goes back.
     CompressionProgress compressed;
 };
 

@@ -35,6 +35,7 @@ void CompressionQueue::push(std::unique_ptr<DeflatePiece> piece) {
         slot->piece->run(*m_ownWorkspace);
         slot->done = true;
         m_inOrder.push_back(std::move(slot));
+        ++m_donePrefix;
         return;
     }
     {
@@ -45,12 +46,20 @@ void CompressionQueue::push(std::unique_ptr<DeflatePiece> piece) {
     m_workAvailable.notify_one();
 }
 
-std::unique_ptr<DeflatePiece> CompressionQueue::takeOldest() {
+std::vector<std::unique_ptr<DeflatePiece>> CompressionQueue::takeCompressed(std::size_t atLeast) {
     std::unique_lock lock(m_mutex);
-    const std::shared_ptr<Slot> oldest = m_inOrder.front();
-    m_pieceDone.wait(lock, [&] { return oldest->done; });
-    m_inOrder.pop_front();
-    return std::move(oldest->piece);
+    if (m_inOrder.empty())
+        return {};
+    m_wanted = std::max<std::size_t>(1, std::min(atLeast, m_inOrder.size()));
+    m_pieceDone.wait(lock, [&] { return m_donePrefix >= m_wanted; });
+    m_wanted = 0;
+    std::vector<std::unique_ptr<DeflatePiece>> taken;
+    taken.reserve(m_donePrefix);
+    for (; m_donePrefix > 0; --m_donePrefix) {
+        taken.push_back(std::move(m_inOrder.front()->piece));
+        m_inOrder.pop_front();
+    }
+    return taken;
 }
 
 void CompressionQueue::work() {
@@ -66,11 +75,16 @@ void CompressionQueue::work() {
             m_waiting.pop_front();
         }
         slot->piece->run(workspace);
+        bool wake = false;
         {
             const std::lock_guard lock(m_mutex);
             slot->done = true;
+            while (m_donePrefix < m_inOrder.size() && m_inOrder[m_donePrefix]->done)
+                ++m_donePrefix;
+            wake = m_wanted > 0 && m_donePrefix >= m_wanted;
         }
-        m_pieceDone.notify_all();
+        if (wake)
+            m_pieceDone.notify_one();
     }
 }
 

@@ -24,8 +24,9 @@ public:
     CompressionQueue& operator=(const CompressionQueue&) = delete;
 
     void push(std::unique_ptr<DeflatePiece> piece);
-    // The oldest piece, once compressed.
-    std::unique_ptr<DeflatePiece> takeOldest();
+    // The oldest pieces that are compressed, oldest first, once at least the oldest atLeast of them
+    // (all, when fewer are queued) are: the taker wakes once for a run of pieces, not for each.
+    std::vector<std::unique_ptr<DeflatePiece>> takeCompressed(std::size_t atLeast);
     std::size_t size() const noexcept { return m_inOrder.size(); }
 
     // The number of workers on this machine: one per core.
@@ -41,6 +42,8 @@ private:
 
     std::deque<std::shared_ptr<Slot>> m_inOrder; // every piece not yet taken, oldest first
     std::deque<std::shared_ptr<Slot>> m_waiting; // the pieces no worker has started
+    std::size_t m_donePrefix = 0; // the oldest pieces of m_inOrder that are all compressed
+    std::size_t m_wanted = 0;     // the done prefix the taker waits for; 0 when it does not wait
     std::mutex m_mutex;
     std::condition_variable m_workAvailable;
     std::condition_variable m_pieceDone;

@@ -110,26 +110,30 @@ void DeflatePiece::run(DeflateWorkspace& workspace) noexcept {
     }
 }
 
-// One open, one query of the file, its bytes read into memory, and the header and data made into
-// one buffer: the writer writes it with one call.
+// One open, one query of the file, its bytes read into memory (unless they are there already), and
+// the header and data made into one buffer: the writer writes it with one call.
 void DeflatePiece::compressWholeFile(DeflateWorkspace& workspace) {
-    File file(diskPath, File::Mode::Read);
-    const File::Status status = file.status();
-    const std::size_t size =
-        readToEnd(file, 0, workspace.input, std::size_t(std::max<qint64>(status.size, 0)));
-    file.close();
+    const char* input = bytes.constData();
+    std::size_t size = std::size_t(bytes.size());
+    if (!inMemory) {
+        File file(diskPath, File::Mode::Read);
+        status = file.status();
+        size = readToEnd(file, 0, workspace.input, std::size_t(std::max<qint64>(status.size, 0)));
+        input = workspace.input.data();
+    }
     if (removeOnceRead)
         QFile::remove(diskPath); // what cannot be removed now goes with its folder later
 
     entry.name = entryName;
     zip::toDosTime(status.lastWrite, entry.dosTime, entry.dosDate);
     entry.externalAttributes = status.attributes;
-    entry.crc32 = crcOf(workspace.input.data(), size);
+    entry.crc32 = crcOf(input, size);
     entry.uncompressedSize = size;
     const std::size_t headerSize =
         std::size_t(zip::LocalHeaderSize) + std::size_t(entryName.size());
-    entry.compressedSize = workspace.deflater.compress(workspace.input.data(), size, nullptr, 0,
-                                                       true, data, headerSize);
+    entry.compressedSize =
+        workspace.deflater.compress(input, size, nullptr, 0, true, data, headerSize);
+    bytes = QByteArray(); // the compressed form takes its place
     if (entry.uncompressedSize >= zip::Zip64Marker32 || entry.compressedSize >= zip::Zip64Marker32)
         throw platform::Error(platform::errortext::readFailed(
             diskPath, platform::errortext::cause::fileTooLarge())); // it grew so

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrova/archive/ZipFormat.h"
+#include "kestrova/platform/File.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,10 +10,6 @@
 #include <exception>
 #include <memory>
 #include <zlib.h>
-
-namespace kestrova::platform {
-class File;
-}
 
 namespace kestrova::archive {
 
@@ -63,7 +60,10 @@ struct DeflateWorkspace {
 // data ready to be written at once, or a block of a large file whose pieces follow one another.
 struct DeflatePiece {
     // What to compress.
-    QString diskPath;                       // a whole file, opened by the worker
+    QString diskPath;              // a whole file, opened by the worker
+    QByteArray bytes;              // or a whole file already in memory
+    platform::File::Status status; // with what its query told
+    bool inMemory = false;
     QByteArray entryName;                   // its entry name, in UTF-8
     std::shared_ptr<platform::File> source; // a block of a file that the writer opened
     qint64 offset = 0;

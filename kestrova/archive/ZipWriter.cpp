@@ -42,21 +42,23 @@ QByteArray entryNameOf(const QString& entryName) {
 // The pieces of the files in their order: a small file whole, a large one block after block.
 class PieceSource {
 public:
-    PieceSource(const QString& folder, const std::vector<SourceFile>& files, SourceFiles afterwards)
-        : m_folder(folder), m_files(files), m_afterwards(afterwards) {}
+    PieceSource(const QString& folder, const NextSourceFile& next, SourceFiles afterwards)
+        : m_folder(folder), m_nextFile(next), m_afterwards(afterwards) {}
 
     // The next piece, or nothing when every file has been given.
     std::unique_ptr<DeflatePiece> next() {
         if (!m_large) {
-            if (m_next == m_files.size())
+            std::optional<SourceFile> file = m_nextFile();
+            if (!file)
                 return nullptr;
-            const SourceFile& file = m_files[m_next++];
-            if (file.size <= DeflateBlockSize) {
-                std::unique_ptr<DeflatePiece> piece = wholePiece(file, pathOf(file));
+            if (file->copied && file->copied->bytesKept)
+                return keptPiece(*file);
+            if (file->size <= DeflateBlockSize) {
+                std::unique_ptr<DeflatePiece> piece = wholePiece(*file, pathOf(*file));
                 piece->removeOnceRead = m_afterwards == SourceFiles::RemovedOnceRead;
                 return piece;
             }
-            openLarge(file, pathOf(file));
+            openLarge(*file, pathOf(*file));
         }
         return nextBlock();
     }
@@ -81,6 +83,17 @@ private:
         piece->diskPath = path;
         piece->entryName = entryNameOf(file.entryName);
         piece->length = file.size;
+        return piece;
+    }
+
+    std::unique_ptr<DeflatePiece> keptPiece(SourceFile& file) {
+        platform::CopiedFile& copied = *file.copied;
+        std::unique_ptr<DeflatePiece> piece = wholePiece(file, pathOf(file));
+        piece->removeOnceRead = m_afterwards == SourceFiles::RemovedOnceRead;
+        piece->length = copied.bytes.size();
+        piece->bytes = std::move(copied.bytes);
+        piece->status = copied.status;
+        piece->inMemory = true;
         return piece;
     }
 
@@ -123,9 +136,8 @@ private:
     }
 
     const QString& m_folder;
-    const std::vector<SourceFile>& m_files;
+    const NextSourceFile& m_nextFile;
     SourceFiles m_afterwards;
-    std::size_t m_next = 0;
     std::optional<LargeFile> m_large;
 };
 
@@ -221,7 +233,7 @@ int ZipWriter::defaultWorkers() {
 }
 
 void ZipWriter::addFile(const QString& diskPath, const QString& entryName) {
-    addFiles(QString(), {SourceFile{entryName, QFileInfo(diskPath).size(), diskPath}});
+    addFiles(QString(), {SourceFile{entryName, QFileInfo(diskPath).size(), diskPath, {}}});
 }
 
 void ZipWriter::addFiles(const QString& folder, const std::vector<SourceFile>& files,
@@ -232,33 +244,60 @@ void ZipWriter::addFiles(const QString& folder, const std::vector<SourceFile>& f
     if (progress)
         progress(0, total);
     m_entries.reserve(m_entries.size() + files.size());
+    auto file = files.begin();
+    addFiles(
+        folder,
+        [&]() -> std::optional<SourceFile> {
+            if (file == files.end())
+                return std::nullopt;
+            return *file++;
+        },
+        [&](qint64 done, std::size_t) {
+            if (progress)
+                progress(std::min(done, total), total);
+        },
+        afterwards);
+}
+
+void ZipWriter::addFiles(const QString& folder, const NextSourceFile& next,
+                         const std::function<void(qint64 compressed, std::size_t files)>& written,
+                         SourceFiles afterwards) {
     CompressionQueue queue(m_workers);
-    PieceSource source(folder, files, afterwards);
+    PieceSource source(folder, next, afterwards);
     // Without workers a piece is compressed as it is queued: one at a time is enough.
     const std::size_t maxPieces = m_workers <= 1 ? 1 : MaxQueuedPieces;
     qint64 queuedBytes = 0;
     LargeEntry current;
     qint64 done = 0;
+    std::size_t files = 0;
+    bool more = true;
     for (;;) {
-        while (queue.size() < maxPieces && queuedBytes < MaxQueuedBytes) {
+        while (more && queue.size() < maxPieces && queuedBytes < MaxQueuedBytes) {
             std::unique_ptr<DeflatePiece> piece = source.next();
-            if (!piece)
+            if (!piece) {
+                more = false;
                 break;
+            }
             queuedBytes += piece->length;
             queue.push(std::move(piece));
         }
         if (queue.size() == 0)
             return;
-        const std::unique_ptr<DeflatePiece> piece = queue.takeOldest();
-        queuedBytes -= piece->length;
-        writePiece(m_out, m_entries, current, *piece);
-        if (piece->last && afterwards == SourceFiles::RemovedOnceRead) {
-            piece->source.reset();
-            QFile::remove(piece->diskPath);
+        // A quarter of the queue at a time: the workers keep the rest to go on with.
+        const std::size_t atLeast = more ? queue.size() / 4 : 1;
+        for (const std::unique_ptr<DeflatePiece>& piece : queue.takeCompressed(atLeast)) {
+            queuedBytes -= piece->length;
+            writePiece(m_out, m_entries, current, *piece);
+            if (piece->last && afterwards == SourceFiles::RemovedOnceRead) {
+                piece->source.reset();
+                QFile::remove(piece->diskPath);
+            }
+            done += qint64(piece->inputSize);
+            if (piece->whole || piece->last)
+                ++files;
+            if (written)
+                written(done, files);
         }
-        done += qint64(piece->inputSize);
-        if (progress)
-            progress(std::min(done, total), total);
     }
 }
 

@@ -2,10 +2,13 @@
 
 #include "kestrova/archive/ArchiveOutput.h"
 #include "kestrova/archive/ZipFormat.h"
+#include "kestrova/platform/FolderCopy.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrova::archive {
@@ -17,7 +20,13 @@ struct SourceFile {
     QString entryName;
     qint64 size = 0;
     QString diskPath;
+    // What a copy just made of it left in memory: its status, and its bytes when kept; a file
+    // whose bytes are here is not read again.
+    std::shared_ptr<platform::CopiedFile> copied;
 };
+
+// The files to archive one after the other, in their order; nothing once all were given.
+using NextSourceFile = std::function<std::optional<SourceFile>()>;
 
 // What becomes of the files once archived: kept, or removed as soon as they are read (a staging
 // copy, which is emptied while it is archived instead of afterwards).
@@ -48,6 +57,11 @@ public:
     void addFiles(const QString& folder, const std::vector<SourceFile>& files,
                   const CompressionProgress& progress = {},
                   SourceFiles afterwards = SourceFiles::Kept);
+    // The same for files given as they come; written is told the bytes compressed and the files
+    // written so far.
+    void addFiles(const QString& folder, const NextSourceFile& next,
+                  const std::function<void(qint64 compressed, std::size_t files)>& written,
+                  SourceFiles afterwards);
     // Writes the central directory and the end record, then closes the file.
     void close();
 

@@ -11,58 +11,42 @@
 
 namespace kestrova::platform {
 
-namespace {
-
 using Cause = UncopiedFile::Cause;
 using Kind = FolderEntry::Kind;
 
-void copyTree(const QString& source, const QString& destination, const BeforeFileCopy& beforeCopy,
-              std::vector<UncopiedFile>& uncopied) {
-    const std::optional<std::vector<FolderEntry>> entries = folderEntries(source);
-    if (!entries) {
-        uncopied.push_back({source, Cause::UnreadableFolder, {}});
-        return;
+struct FolderTree::Node {
+    QString source;
+    std::optional<std::vector<FolderEntry>> entries; // nothing: the folder cannot be listed
+    std::vector<Node> subfolders;                    // one per readable folder entry, in order
+};
+
+namespace {
+
+FolderTree::Node listNode(const QString& source, qint64& files) {
+    FolderTree::Node node{source, folderEntries(source), {}};
+    if (!node.entries)
+        return node;
+    for (const FolderEntry& entry : *node.entries) {
+        if (!entry.readable)
+            continue;
+        if (entry.kind == Kind::Folder)
+            node.subfolders.push_back(listNode(source + u'/' + entry.name, files));
+        else if (entry.kind == Kind::File)
+            ++files;
     }
-    createFolder(destination);
-    for (const FolderEntry& entry : *entries) {
-        const QString path = source + u'/' + entry.name;
-        const QString target = destination + u'/' + entry.name;
-        if (!entry.readable) {
-            // A folder that cannot be named cannot be listed either.
-            uncopied.push_back(
-                {path,
-                 entry.kind == Kind::Folder ? Cause::UnreadableFolder : Cause::UnreadableName,
-                 {}});
-        } else if (entry.kind == Kind::SymbolicLink) {
-            uncopied.push_back({path, Cause::SymbolicLink, {}});
-        } else if (entry.kind == Kind::Other) {
-            uncopied.push_back({path, Cause::NotARegularFile, {}});
-        } else if (entry.kind == Kind::Folder) {
-            copyTree(path, target, beforeCopy, uncopied);
-        } else {
-            if (beforeCopy)
-                beforeCopy(path);
-            try {
-                copyFile(path, target);
-            } catch (const Error& error) {
-                // Windows' folder copy passes over a file it cannot copy; so do we, but say so.
-                if (stillThere(path))
-                    uncopied.push_back({path, Cause::CopyFailed, error.message()});
-                else
-                    uncopied.push_back({path, Cause::Vanished, {}});
-            }
-        }
-    }
+    return node;
 }
 
-} // namespace
-
-void copyFile(const QString& source, const QString& destination) {
+CopiedFile copyOne(const QString& source, const QString& destination, const CopyHooks& hooks) {
     File in(source, File::Mode::Read);
     File out(destination, File::Mode::CreateTruncate);
     try {
-        copyContents(in, out);
+        CopiedFile copied{destination, {}, {}, false};
+        const CopiedContents contents = copyContents(in, out, hooks.keepBytes, copied.bytes);
+        copied.status = contents.status;
+        copied.bytesKept = contents.kept;
         out.close();
+        return copied;
     } catch (...) {
         // A copy cut off by a full disk or a read error must not pass for the whole file.
         try {
@@ -75,14 +59,101 @@ void copyFile(const QString& source, const QString& destination) {
     }
 }
 
+void copyFileEntry(const QString& path, const QString& target, const CopyHooks& hooks,
+                   std::vector<UncopiedFile>& uncopied) {
+    if (hooks.beforeCopy)
+        hooks.beforeCopy(path);
+    try {
+        CopiedFile copied = copyOne(path, target, hooks);
+        if (hooks.fileCopied)
+            hooks.fileCopied(std::move(copied));
+    } catch (const Error& error) {
+        // Windows' folder copy passes over a file it cannot copy; so do we, but say so.
+        if (stillThere(path))
+            uncopied.push_back({path, Cause::CopyFailed, error.message()});
+        else
+            uncopied.push_back({path, Cause::Vanished, {}});
+    }
+}
+
+// The folder's files into destination, which exists, and its subfolders made; then, once the
+// folder is filled, each subfolder's tree in turn.
+void copyNode(const FolderTree::Node& node, const QString& destination, const CopyHooks& hooks,
+              std::vector<UncopiedFile>& uncopied) {
+    QStringList subfolders;
+    std::vector<const FolderTree::Node*> children;
+    auto child = node.subfolders.begin();
+    for (const FolderEntry& entry : *node.entries) {
+        const QString path = node.source + u'/' + entry.name;
+        const QString target = destination + u'/' + entry.name;
+        if (!entry.readable) {
+            // A folder that cannot be named cannot be listed either.
+            uncopied.push_back(
+                {path,
+                 entry.kind == Kind::Folder ? Cause::UnreadableFolder : Cause::UnreadableName,
+                 {}});
+        } else if (entry.kind == Kind::SymbolicLink) {
+            uncopied.push_back({path, Cause::SymbolicLink, {}});
+        } else if (entry.kind == Kind::Other) {
+            uncopied.push_back({path, Cause::NotARegularFile, {}});
+        } else if (entry.kind == Kind::Folder) {
+            const FolderTree::Node& sub = *child++;
+            if (!sub.entries) {
+                uncopied.push_back({path, Cause::UnreadableFolder, {}});
+                continue;
+            }
+            createFolder(target);
+            subfolders.append(entry.name);
+            children.push_back(&sub);
+        } else {
+            copyFileEntry(path, target, hooks, uncopied);
+        }
+    }
+    if (hooks.folderFilled)
+        hooks.folderFilled(destination, subfolders);
+    for (qsizetype i = 0; i < subfolders.size(); ++i)
+        copyNode(*children[std::size_t(i)], destination + u'/' + subfolders[i], hooks, uncopied);
+}
+
+} // namespace
+
+FolderTree::FolderTree(std::unique_ptr<Node> root, qint64 files)
+    : m_root(std::move(root)), m_files(files) {}
+FolderTree::FolderTree(FolderTree&&) noexcept = default;
+FolderTree& FolderTree::operator=(FolderTree&&) noexcept = default;
+FolderTree::~FolderTree() = default;
+
+FolderTree FolderTree::list(const QString& source) {
+    if (!QFileInfo(source).isDir())
+        throw Error(errortext::folderNotFound());
+    qint64 files = 0;
+    auto root = std::make_unique<Node>(listNode(source, files));
+    return FolderTree(std::move(root), files);
+}
+
+bool FolderTree::readable() const {
+    return m_root->entries.has_value();
+}
+
+std::vector<UncopiedFile> FolderTree::copyTo(const QString& destination,
+                                             const CopyHooks& hooks) const {
+    std::vector<UncopiedFile> uncopied;
+    if (!readable()) {
+        uncopied.push_back({m_root->source, Cause::UnreadableFolder, {}});
+        return uncopied;
+    }
+    createFolder(destination);
+    copyNode(*m_root, destination, hooks, uncopied);
+    return uncopied;
+}
+
+void copyFile(const QString& source, const QString& destination) {
+    copyOne(source, destination, {});
+}
+
 std::vector<UncopiedFile> copyFolder(const QString& source, const QString& destination,
                                      const BeforeFileCopy& beforeCopy) {
-    const QFileInfo info(source);
-    if (!info.isDir())
-        throw Error(errortext::folderNotFound());
-    std::vector<UncopiedFile> uncopied;
-    copyTree(source, destination, beforeCopy, uncopied);
-    return uncopied;
+    return FolderTree::list(source).copyTo(destination, {beforeCopy, {}, {}, {}});
 }
 
 } // namespace kestrova::platform

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "kestrova/platform/File.h"
+
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kestrova::platform {
@@ -26,6 +31,52 @@ struct UncopiedFile {
 // Called with a file's source path just before it is copied. A test seam: tests change the file
 // at that moment, as another program would.
 using BeforeFileCopy = std::function<void(const QString& source)>;
+
+// A file as a copy left it, for whoever reads the copy next.
+struct CopiedFile {
+    QString path;        // the copy
+    File::Status status; // of the copy, once written
+    QByteArray bytes;    // its bytes, when they were kept
+    bool bytesKept = false;
+};
+
+// What a copy tells as it goes, for work that follows it closely. Every hook is optional and is
+// called on the copying thread.
+struct CopyHooks {
+    BeforeFileCopy beforeCopy;
+    // Asked with the size of each file about to be copied: true keeps its bytes for fileCopied.
+    std::function<bool(qint64 size)> keepBytes;
+    // Each file copied whole.
+    std::function<void(CopiedFile&& file)> fileCopied;
+    // A destination folder now holds all its files and its subfolders exist, still empty: those are
+    // filled next, one after the other, in this order, and nothing else in the folder changes.
+    std::function<void(const QString& folder, const QStringList& subfolders)> folderFilled;
+};
+
+// A source tree listed once, copied afterwards (the files listed, the folders made) folder after
+// folder: a folder's files first, then its subfolders.
+class FolderTree {
+public:
+    // Throws Error with the folder-not-found text when source is not a folder.
+    static FolderTree list(const QString& source);
+    FolderTree(FolderTree&&) noexcept;
+    FolderTree& operator=(FolderTree&&) noexcept;
+    ~FolderTree();
+
+    qint64 fileCount() const noexcept { return m_files; }
+    // False when the source itself could not be listed: nothing of it would be copied.
+    bool readable() const;
+    // Copies the listed tree as copyFolder does; returns what is not copied, with its cause.
+    std::vector<UncopiedFile> copyTo(const QString& destination, const CopyHooks& hooks = {}) const;
+
+    struct Node;
+
+private:
+    FolderTree(std::unique_ptr<Node> root, qint64 files);
+
+    std::unique_ptr<Node> m_root;
+    qint64 m_files = 0;
+};
 
 // Copies the tree of source into destination: every subfolder is created, every file copied with
 // its permissions and times, hidden files included; files already at the destination are

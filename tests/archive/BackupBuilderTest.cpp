@@ -1,7 +1,10 @@
 #include "kestrova/archive/BackupBuilder.h"
 
 #include "kestrova/archive/CharacterMask.h"
+#include "kestrova/archive/ZipFormat.h"
+#include "kestrova/archive/ZipWriter.h"
 #include "kestrova/platform/Error.h"
+#include "kestrova/platform/File.h"
 
 #include "ChildProcess.h"
 #include "TestFiles.h"
@@ -16,6 +19,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -190,6 +194,75 @@ TEST_F(BackupBuilderTest, MissingArchiveFolderIsAnError) {
     EXPECT_THROW(buildBackup(base(), at(u"nowhere/x.zip"_s), [](BackupMilestone) {}),
                  kestrova::platform::Error);
     EXPECT_FALSE(QFileInfo::exists(at(u"tempdata"_s)));
+}
+
+namespace {
+
+std::vector<kestrova::archive::zip::Entry> entriesOf(const QString& archive) {
+    kestrova::platform::File file(archive, kestrova::platform::File::Mode::Read);
+    return kestrova::archive::zip::readCentralDirectory(file).entries;
+}
+
+} // namespace
+
+// More small files than the copy holds in memory at once, and a file of several blocks: whether
+// its bytes came along from the copy or were read again from the staging folder, each entry is
+// what the archive writer makes of the file itself.
+TEST_F(BackupBuilderTest, EveryEntryIsItsFileWhetherItsBytesCameFromTheCopyOrTheDisk) {
+    for (int i = 0; i < 2400; ++i) {
+        writeFile(at(u"Patients/Cat%1/fiche%2.txt"_s.arg(i % 10).arg(i)),
+                  QByteArray("Consultation ").repeated(250 + i % 100) + QByteArray::number(i));
+    }
+    writeFile(at(u"Mvmtn/scan.bin"_s), kestrova::testing::randomBytes(3 * 1024 * 1024 + 5));
+    writeFile(at(u"Logs/empty.log"_s), QByteArray());
+    QDir().mkpath(at(u"Transfert"_s));
+    QDir().mkpath(at(u"backup"_s));
+
+    buildBackup(base(), archivePath(), [](BackupMilestone) {});
+
+    const std::vector<kestrova::archive::zip::Entry> built = entriesOf(archivePath());
+    std::vector<kestrova::archive::SourceFile> files;
+    for (const kestrova::archive::zip::Entry& entry : built)
+        files.push_back({QString::fromUtf8(entry.name), qint64(entry.uncompressedSize), {}, {}});
+    const QString reference = at(u"reference.zip"_s);
+    kestrova::archive::ZipWriter writer = kestrova::archive::ZipWriter::create(reference);
+    writer.addFiles(base(), files);
+    writer.close();
+    const std::vector<kestrova::archive::zip::Entry> expected = entriesOf(reference);
+
+    ASSERT_EQ(built.size(), 2402u);
+    ASSERT_EQ(expected.size(), built.size());
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        const auto fields = [](const kestrova::archive::zip::Entry& e) {
+            return std::make_tuple(e.name, e.crc32, e.uncompressedSize, e.compressedSize, e.dosDate,
+                                   e.dosTime, e.externalAttributes);
+        };
+        EXPECT_EQ(fields(built[i]), fields(expected[i])) << built[i].name.toStdString();
+    }
+}
+
+// The copy runs beside the archive: when the archive cannot be written, the build ends with that
+// error and the copy stops with it.
+TEST_F(BackupBuilderTest, AnArchiveThatCannotBeWrittenEndsTheBuildAndItsCopy) {
+    for (int i = 0; i < 60; ++i)
+        writeFile(at(u"Patients/Cat0/scan%1.bin"_s.arg(i)),
+                  kestrova::testing::randomBytes(64 * 1024));
+    for (const QString& folder : {u"Logs"_s, u"Transfert"_s, u"Mvmtn"_s, u"backup"_s})
+        QDir().mkpath(at(folder));
+
+    const auto child = kestrova::testing::runInChild(1024 * 1024, [&] {
+        try {
+            buildBackup(base(), archivePath(), [](BackupMilestone) {});
+        } catch (const kestrova::platform::Error& error) {
+            return error.message().toUtf8();
+        }
+        return QByteArray("built");
+    });
+
+    ASSERT_EQ(child.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(child.output),
+              u"Impossible d'écrire dans le fichier \"%1\". La taille du fichier dépasse la limite "
+              u"autorisée et ne peut pas être enregistrée."_s.arg(archivePath()));
 }
 
 TEST(CollectFiles, FindsStoredCaseAndNeverTheConfigurationFile) {

@@ -60,7 +60,7 @@ protected:
 
     void add(const QString& name, const QByteArray& content) {
         writeFile(m_source.filePath(name), content);
-        m_files.push_back({name, content.size(), {}});
+        m_files.push_back({name, content.size(), {}, {}});
         m_contents.push_back(content);
     }
 
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Workers, ParallelCompressionTest, ::testing::Values(1, 
 TEST(ParallelCompression, FileThatCannotBeReadEndsTheArchiveWithItsError) {
     QTemporaryDir dir;
     writeFile(dir.filePath(u"a.txt"_s), "first");
-    const std::vector<SourceFile> files{{u"a.txt"_s, 5, {}}, {u"missing.txt"_s, 10, {}}};
+    const std::vector<SourceFile> files{{u"a.txt"_s, 5, {}, {}}, {u"missing.txt"_s, 10, {}, {}}};
     ZipWriter writer = ZipWriter::create(dir.filePath(u"a.zip"_s), 2);
     EXPECT_THROW(writer.addFiles(dir.path(), files), kestrova::platform::Error);
 }

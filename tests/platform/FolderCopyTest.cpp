@@ -13,8 +13,10 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -232,4 +234,69 @@ TEST(FolderCopy, ACopyCutOffByAFullDiskLeavesNoPartialFile) {
                     .startsWith(u"Impossible d'écrire dans le fichier \"%1\"."_s.arg(destination)))
         << result.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(destination));
+}
+
+// What a reader following the copy relies on: a folder is told once its own files are all there
+// and its subfolders exist, still empty; each file comes with the copy's own status and, when
+// asked for, its bytes.
+TEST(FolderCopy, TellsEachFolderFilledBeforeItsSubfoldersAndHandsOnWhatItCopied) {
+    QTemporaryDir dir;
+    const QString src = dir.filePath(u"src"_s);
+    const QString dst = dir.filePath(u"dst"_s);
+    const QDateTime old(QDate(2020, 1, 2), QTime(3, 4, 6));
+    writeFile(src + u"/top.txt"_s, "top", old);
+    writeFile(src + u"/a/one.txt"_s, "one");
+    writeFile(src + u"/a/deeper/two.txt"_s, "two");
+    writeFile(src + u"/b/large.bin"_s, QByteArray(5000, 'L'));
+    QDir().mkpath(src + u"/empty"_s);
+
+    std::vector<std::pair<QString, QStringList>> filled;
+    std::map<QString, kestrova::platform::CopiedFile> copied;
+    kestrova::platform::CopyHooks hooks;
+    hooks.keepBytes = [](qint64 size) {
+        return size < 1000;
+    };
+    hooks.fileCopied = [&](kestrova::platform::CopiedFile&& file) {
+        const QString path = file.path;
+        copied.emplace(path, std::move(file));
+    };
+    hooks.folderFilled = [&](const QString& folder, const QStringList& subfolders) {
+        QStringList files;
+        for (const QFileInfo& entry :
+             QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+            files.append(entry.fileName());
+        }
+        for (const QString& sub : subfolders)
+            EXPECT_TRUE(QDir(folder + u'/' + sub).isEmpty()) << sub.toStdString();
+        filled.emplace_back(folder, files);
+        QStringList sorted = subfolders;
+        sorted.sort();
+        filled.back().second.append(sorted);
+    };
+
+    const auto uncopied = kestrova::platform::FolderTree::list(src).copyTo(dst, hooks);
+
+    EXPECT_TRUE(uncopied.empty());
+    ASSERT_EQ(filled.size(), 5u);
+    EXPECT_EQ(filled[0],
+              std::make_pair(dst, QStringList{u"top.txt"_s, u"a"_s, u"b"_s, u"empty"_s}));
+    std::map<QString, QStringList> later(filled.begin() + 1, filled.end());
+    EXPECT_EQ(later[dst + u"/a"_s], (QStringList{u"one.txt"_s, u"deeper"_s}));
+    EXPECT_EQ(later[dst + u"/a/deeper"_s], QStringList{u"two.txt"_s});
+    EXPECT_EQ(later[dst + u"/b"_s], QStringList{u"large.bin"_s});
+    EXPECT_EQ(later[dst + u"/empty"_s], QStringList{});
+
+    ASSERT_EQ(copied.size(), 4u);
+    for (const auto& [path, file] : copied) {
+        const kestrova::platform::File::Status status =
+            kestrova::platform::File(path, kestrova::platform::File::Mode::Read).status();
+        EXPECT_EQ(file.status.size, status.size) << path.toStdString();
+        EXPECT_EQ(file.status.lastWrite, status.lastWrite) << path.toStdString();
+        EXPECT_EQ(file.status.attributes, status.attributes) << path.toStdString();
+        EXPECT_EQ(file.bytesKept, status.size < 1000) << path.toStdString();
+        if (file.bytesKept) {
+            EXPECT_EQ(file.bytes, readFile(path)) << path.toStdString();
+        }
+    }
+    EXPECT_EQ(copied.at(dst + u"/top.txt"_s).status.lastWrite, old);
 }

@@ -3,6 +3,7 @@
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/FileAttributes.h"
+#include "kestrova/platform/posix/FileStatus.h"
 #include "kestrova/platform/posix/WriteTimes.h"
 
 #include <QFile>
@@ -130,20 +131,24 @@ qint64 File::size() const {
     return info.st_size;
 }
 
-File::Status File::status() const {
-    struct stat info {};
-    if (::fstat(m_fd, &info) != 0)
-        throw Error(errortext::readFailed(m_path, errno));
-    Status status;
+File::Status statusOf(const struct stat& info, const QString& path) {
+    File::Status status;
     status.size = info.st_size;
     status.lastWrite = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 +
                                                       info.st_mtim.tv_nsec / 1000000);
     status.attributes = attribute::Archive;
     if ((info.st_mode & S_IWUSR) == 0)
         status.attributes |= attribute::ReadOnly;
-    if (m_path.section(u'/', -1).startsWith(u'.'))
+    if (path.section(u'/', -1).startsWith(u'.'))
         status.attributes |= attribute::Hidden;
     return status;
+}
+
+File::Status File::status() const {
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0)
+        throw Error(errortext::readFailed(m_path, errno));
+    return statusOf(info, m_path);
 }
 
 File::Identity File::identity() const {

@@ -1,6 +1,9 @@
 #include "kestrova/platform/FolderCopySystem.h"
 
+#include "kestrova/platform/Error.h"
+#include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/File.h"
+#include "kestrova/platform/posix/FileStatus.h"
 
 #include <cerrno>
 #include <memory>
@@ -15,36 +18,78 @@ namespace {
 constexpr qint64 BufferSize = 1024 * 1024;
 
 // Lets the kernel move the bytes (no trip through this process, a reflink where the file system
-// has them). Where it cannot (across file systems on older kernels, a failure), the bytes go on
-// through a buffer from where they stopped, and a real failure is met there and reported against
-// the file that caused it.
-void copyBytes(File& in, File& out) {
-    for (;;) {
+// has them), up to the size the file had when opened: a file that grows meanwhile is copied as it
+// was then. Where the kernel cannot (across file systems on older kernels, a failure), the bytes
+// go on through a buffer from where they stopped, to the end, and a real failure is met there and
+// reported against the file that caused it.
+// Returns the bytes copied.
+qint64 copyBytes(File& in, File& out, qint64 size) {
+    qint64 copied = 0;
+    while (copied < size) {
         const ssize_t n =
             ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(BufferSize), 0);
         if (n == 0)
-            return;
-        if (n < 0 && errno != EINTR)
+            return copied;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
             break;
+        copied += n;
     }
+    if (copied >= size)
+        return copied;
     const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
     for (;;) {
         const qint64 n = in.read(buffer.get(), BufferSize);
         if (n <= 0)
-            return;
+            return copied;
         out.write(buffer.get(), n);
+        copied += n;
     }
+}
+
+// Reads the whole file into kept: one call for a file that does not change meanwhile (asking one
+// byte more than its size tells the end), more for one that grows.
+void readWhole(File& in, qint64 size, QByteArray& kept) {
+    kept.resize(size + 1);
+    ssize_t n = 0;
+    do {
+        n = ::read(in.handle(), kept.data(), std::size_t(size + 1));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        throw Error(errortext::readFailed(in.path(), errno));
+    qint64 done = n;
+    while (done == kept.size()) {
+        kept.resize(done * 2);
+        done += in.read(kept.data() + done, kept.size() - done);
+    }
+    kept.resize(done);
 }
 
 } // namespace
 
-void copyContents(File& in, File& out) {
+CopiedContents copyContents(File& in, File& out, const std::function<bool(qint64 size)>& keep,
+                            QByteArray& kept) {
     struct stat info {};
     ::fstat(in.handle(), &info);
-    copyBytes(in, out);
-    ::fchmod(out.handle(), info.st_mode & 07777);
+    CopiedContents copied;
+    copied.kept = keep && keep(qint64(info.st_size));
+    qint64 size = 0;
+    if (copied.kept) {
+        readWhole(in, qint64(info.st_size), kept);
+        out.write(kept.constData(), kept.size());
+        size = kept.size();
+    } else {
+        size = copyBytes(in, out, qint64(info.st_size));
+    }
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    ::futimens(out.handle(), times);
+    const bool given =
+        ::fchmod(out.handle(), info.st_mode & 07777) == 0 && ::futimens(out.handle(), times) == 0;
+    // The copy has the size written and, once given, the permissions and times of in: no need to
+    // ask the system again.
+    info.st_size = off_t(size);
+    copied.status = given ? statusOf(info, out.path()) : out.status();
+    return copied;
 }
 
 } // namespace kestrova::platform

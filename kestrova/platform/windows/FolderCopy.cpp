@@ -20,22 +20,35 @@ constexpr DWORD FileAttributesKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HID
 
 } // namespace
 
-void copyContents(File& in, File& out) {
+CopiedContents copyContents(File& in, File& out, const std::function<bool(qint64 size)>& keep,
+                            QByteArray& kept) {
     FILE_BASIC_INFO info{};
     if (!::GetFileInformationByHandleEx(in.handle(), FileBasicInfo, &info, sizeof info))
         throw Error(errortext::readFailed(in.path(), int(::GetLastError())));
-    std::vector<char> buffer(BufferSize);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), BufferSize);
-        if (n <= 0)
-            break;
-        out.write(buffer.data(), n);
+    const bool keeping = keep && keep(in.size());
+    if (keeping) {
+        // One byte more than the size tells the end; a file that grows meanwhile is read on.
+        qint64 done = 0;
+        kept.resize(in.size() + 1);
+        while ((done += in.read(kept.data() + done, kept.size() - done)) == kept.size())
+            kept.resize(done * 2);
+        kept.resize(done);
+        out.write(kept.constData(), kept.size());
+    } else {
+        std::vector<char> buffer(BufferSize);
+        for (;;) {
+            const qint64 n = in.read(buffer.data(), BufferSize);
+            if (n <= 0)
+                break;
+            out.write(buffer.data(), n);
+        }
     }
     // Creation, last-access and last-write times and the attributes, through the open handle:
     // read-only too, which would refuse the writes above if it were set first.
     info.ChangeTime.QuadPart = 0;
     info.FileAttributes &= FileAttributesKept;
     ::SetFileInformationByHandle(out.handle(), FileBasicInfo, &info, sizeof info);
+    return {out.status(), keeping};
 }
 
 } // namespace kestrova::platform
