@@ -46,6 +46,10 @@ std::unique_ptr<char[]> EntryOutput::buffer(qint64 size) {
     return std::make_unique_for_overwrite<char[]>(size_t(size));
 }
 
+void EntryOutput::makeFolder(const QString& path) {
+    push({.kind = Task::Kind::Folder, .path = path});
+}
+
 void EntryOutput::open(const QString& path, bool createFolder) {
     push({.kind = Task::Kind::Open, .path = path, .createFolder = createFolder});
 }
@@ -140,6 +144,9 @@ void EntryOutput::run() {
 
 void EntryOutput::perform(Task& task) {
     switch (task.kind) {
+    case Task::Kind::Folder:
+        platform::createFolder(task.path);
+        return;
     case Task::Kind::Open:
         openFile(task.path, task.createFolder);
         return;

@@ -39,6 +39,8 @@ public:
     // A buffer of size bytes (at most BufferSize) to fill and hand to write; waits while too many
     // bytes wait to be written.
     std::unique_ptr<char[]> buffer(qint64 size);
+    // A folder with its parents, made in its turn among the files.
+    void makeFolder(const QString& path);
     // The next file: created (its folder first when createFolder is set), or emptied.
     void open(const QString& path, bool createFolder);
     void write(std::unique_ptr<char[]> data, qint64 size);
@@ -51,7 +53,7 @@ public:
 
 private:
     struct Task {
-        enum class Kind { Open, Write, Close } kind;
+        enum class Kind { Folder, Open, Write, Close } kind;
         QString path{};
         bool createFolder = false;
         std::unique_ptr<char[]> data{};

@@ -7,8 +7,6 @@
 #include "kestrova/archive/ReadAhead.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
-#include "kestrova/platform/FileAttributes.h"
-#include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/NameLookup.h"
 
 #include <QSet>
@@ -253,7 +251,7 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
             continue;
         }
         if (isFolder) {
-            platform::createFolder(path);
+            workspace.output.makeFolder(path);
             names.created(path);
             folders.insert(path);
             continue;
