@@ -1,10 +1,12 @@
 #include "kestrova/archive/EntryOutput.h"
 
+#include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/FolderCreate.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <new>
 
 namespace kestrova::archive {
 
@@ -123,6 +125,9 @@ void EntryOutput::run() {
                     perform(task);
                 } catch (const Error& error) {
                     failure = error;
+                    abandon();
+                } catch (const std::bad_alloc&) {
+                    failure = Error(platform::errortext::outOfMemory());
                     abandon();
                 }
             }
