@@ -13,7 +13,7 @@ namespace {
 
 // The bytes of copied files held for the archive at most: beside the compression queue's own
 // bound, so that a backup's memory stays bounded whatever the tree.
-constexpr qint64 MaxKeptBytes = 8 * 1024 * 1024;
+constexpr qint64 MaxKeptBytes = 4 * 1024 * 1024;
 
 // Thrown into the copy to stop it when the archive failed.
 struct Stopped {};
@@ -60,17 +60,19 @@ void StagingCopy::run(std::vector<Source> sources, bool skipMissingSources) {
             platform::FolderTree tree;
             QString name;
             std::vector<platform::UncopiedFile> left;
+            bool copied = false;
         };
         std::vector<Staged> staged;
         for (const Source& source : sources) {
             try {
-                staged.push_back({platform::FolderTree::list(source.path), source.name, {}});
+                staged.push_back({platform::FolderTree::list(source.path), source.name, {}, false});
             } catch (const platform::Error&) {
                 if (skipMissingSources)
                     continue;
                 // The folders before the missing one are copied first, as one after the other.
-                for (const Staged& folder : staged)
-                    keepLeftOut(folder.tree.copyTo(m_staging + u'/' + folder.name, hooks));
+                for (Staged& folder : staged)
+                    keepLeftOut(
+                        std::move(folder.tree).copyTo(m_staging + u'/' + folder.name, hooks));
                 throw;
             }
         }
@@ -98,16 +100,24 @@ void StagingCopy::run(std::vector<Source> sources, bool skipMissingSources) {
         hooks.folderFilled = [this](const QString& folder, const QStringList& subfolders) {
             filled(folder, subfolders);
         };
-        // In the order the archive takes them, which is the staging folder's own; what was left
-        // out is told in the order of the sources all the same.
+        // In the order the archive takes them, which is the staging folder's own; then those that
+        // cannot be listed, which the staging folder does not hold. What was left out is told in
+        // the order of the sources all the same.
+        const auto copy = [&](Staged& folder) {
+            folder.left = std::move(folder.tree).copyTo(m_staging + u'/' + folder.name, hooks);
+            folder.copied = true;
+        };
         for (const QString& name : listedOrder(m_staging)) {
             for (Staged& folder : staged) {
-                if (folder.name == name)
-                    folder.left = folder.tree.copyTo(m_staging + u'/' + name, hooks);
+                if (!folder.copied && folder.name == name)
+                    copy(folder);
             }
         }
-        for (Staged& folder : staged)
+        for (Staged& folder : staged) {
+            if (!folder.copied)
+                copy(folder);
             keepLeftOut(std::move(folder.left));
+        }
     } catch (...) {
         const std::lock_guard lock(m_mutex);
         m_failure = std::current_exception();
@@ -151,8 +161,13 @@ bool StagingCopy::keep(qint64 size) {
     if (size > DeflateBlockSize)
         return false;
     std::unique_lock lock(m_mutex);
-    m_keptTaken.wait(
-        lock, [&] { return m_keptBytes + size <= MaxKeptBytes || m_walkerWaits || m_stopping; });
+    if (m_keptBytes + size > MaxKeptBytes) {
+        // Once full, the copy goes on when half is taken: not woken for every file taken.
+        m_copyWaits = true;
+        m_keptTaken.wait(
+            lock, [&] { return m_keptBytes <= MaxKeptBytes / 2 || m_walkerWaits || m_stopping; });
+        m_copyWaits = false;
+    }
     return m_keptBytes + size <= MaxKeptBytes;
 }
 
@@ -176,6 +191,8 @@ std::shared_ptr<platform::CopiedFile> StagingCopy::take(const QString& path) {
         if (!copy || !copy->bytesKept)
             return copy;
         m_keptBytes -= copy->bytes.size();
+        if (!m_copyWaits || m_keptBytes > MaxKeptBytes / 2)
+            return copy;
     }
     m_keptTaken.notify_one();
     return copy;

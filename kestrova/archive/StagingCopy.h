@@ -70,6 +70,7 @@ private:
     std::exception_ptr m_failure;
     qint64 m_keptBytes = 0;
     bool m_walkerWaits = false; // the archive waits for a folder: the copy must go on
+    bool m_copyWaits = false;   // the copy waits for room for kept bytes
     std::atomic<bool> m_stopping = false;
     std::thread m_thread;
 };

@@ -184,15 +184,14 @@ zip::Entry finishLarge(ArchiveOutput& out, LargeEntry& large) {
 
 // Writes a compressed piece: a whole file with its header as it is, a large file's block after
 // its header (for the first) and followed by the header's patch (for the last).
-void writePiece(ArchiveOutput& out, std::vector<zip::Entry>& entries, LargeEntry& current,
-                DeflatePiece& piece) {
+// Returns the entry that the piece completes, if it does.
+std::optional<zip::Entry> writePiece(ArchiveOutput& out, LargeEntry& current, DeflatePiece& piece) {
     if (piece.failure)
         std::rethrow_exception(piece.failure);
     if (piece.whole) {
         piece.entry.localHeaderOffset = out.end();
         out.append(piece.data.data(), piece.dataSize);
-        entries.push_back(std::move(piece.entry));
-        return;
+        return std::move(piece.entry);
     }
     if (piece.first) {
         current = LargeEntry{std::move(piece.entry), piece.zip64, piece.diskPath};
@@ -209,13 +208,31 @@ void writePiece(ArchiveOutput& out, std::vector<zip::Entry>& entries, LargeEntry
     current.consumed += piece.inputSize;
     current.produced += piece.dataSize;
     if (piece.last)
-        entries.push_back(finishLarge(out, current));
+        return finishLarge(out, current);
+    return std::nullopt;
 }
+
+// Records are gathered in chunks of about this size: no chunk is ever copied to grow.
+constexpr qsizetype DirectoryChunkSize = 1024 * 1024;
 
 } // namespace
 
-ZipWriter::ZipWriter(ArchiveOutput out, std::vector<zip::Entry> entries, int workers)
-    : m_out(std::move(out)), m_entries(std::move(entries)), m_workers(workers) {}
+ZipWriter::ZipWriter(ArchiveOutput out, const std::vector<zip::Entry>& entries, int workers)
+    : m_out(std::move(out)), m_workers(workers) {
+    for (const zip::Entry& entry : entries)
+        record(entry);
+}
+
+void ZipWriter::record(const zip::Entry& entry) {
+    const QByteArray record = zip::centralRecord(entry);
+    if (m_directory.empty() ||
+        m_directory.back().size() + record.size() > m_directory.back().capacity()) {
+        m_directory.emplace_back();
+        m_directory.back().reserve(std::max(DirectoryChunkSize, record.size()));
+    }
+    m_directory.back() += record;
+    ++m_entryCount;
+}
 
 ZipWriter ZipWriter::create(const QString& path, int workers) {
     return ZipWriter(ArchiveOutput(File(path, File::Mode::CreateTruncate), 0), {}, workers);
@@ -224,8 +241,7 @@ ZipWriter ZipWriter::create(const QString& path, int workers) {
 ZipWriter ZipWriter::openForUpdate(const QString& path, int workers) {
     File file(path, File::Mode::ReadWrite);
     zip::CentralDirectory directory = zip::readCentralDirectory(file);
-    return ZipWriter(ArchiveOutput(std::move(file), directory.offset), std::move(directory.entries),
-                     workers);
+    return ZipWriter(ArchiveOutput(std::move(file), directory.offset), directory.entries, workers);
 }
 
 int ZipWriter::defaultWorkers() {
@@ -243,7 +259,6 @@ void ZipWriter::addFiles(const QString& folder, const std::vector<SourceFile>& f
                         [](qint64 sum, const SourceFile& file) { return sum + file.size; });
     if (progress)
         progress(0, total);
-    m_entries.reserve(m_entries.size() + files.size());
     auto file = files.begin();
     addFiles(
         folder,
@@ -287,7 +302,8 @@ void ZipWriter::addFiles(const QString& folder, const NextSourceFile& next,
         const std::size_t atLeast = more ? queue.size() / 4 : 1;
         for (const std::unique_ptr<DeflatePiece>& piece : queue.takeCompressed(atLeast)) {
             queuedBytes -= piece->length;
-            writePiece(m_out, m_entries, current, *piece);
+            if (std::optional<zip::Entry> entry = writePiece(m_out, current, *piece))
+                record(*entry);
             if (piece->last && afterwards == SourceFiles::RemovedOnceRead) {
                 piece->source.reset();
                 QFile::remove(piece->diskPath);
@@ -302,15 +318,14 @@ void ZipWriter::addFiles(const QString& folder, const NextSourceFile& next,
 }
 
 void ZipWriter::close() {
-    QByteArray directory;
-    qsizetype size = zip::EndRecordSize + zip::Zip64EndRecordSize + zip::Zip64LocatorSize;
-    for (const zip::Entry& entry : m_entries)
-        size += zip::CentralHeaderSize + entry.name.size() + 28; // at most 28 bytes of ZIP64 extra
-    directory.reserve(size);
-    for (const zip::Entry& entry : m_entries)
-        directory += zip::centralRecord(entry);
-    directory += zip::endRecords(m_entries.size(), m_out.end(), quint64(directory.size()));
-    m_out.append(directory.constData(), std::size_t(directory.size()));
+    const quint64 offset = m_out.end();
+    quint64 size = 0;
+    for (const QByteArray& chunk : m_directory) {
+        m_out.append(chunk.constData(), std::size_t(chunk.size()));
+        size += quint64(chunk.size());
+    }
+    const QByteArray end = zip::endRecords(m_entryCount, offset, size);
+    m_out.append(end.constData(), std::size_t(end.size()));
     m_out.close();
 }
 

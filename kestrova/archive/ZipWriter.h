@@ -69,10 +69,14 @@ public:
     static int defaultWorkers();
 
 private:
-    ZipWriter(ArchiveOutput out, std::vector<zip::Entry> entries, int workers);
+    ZipWriter(ArchiveOutput out, const std::vector<zip::Entry>& entries, int workers);
+    void record(const zip::Entry& entry);
 
     ArchiveOutput m_out; // the next local header goes at its end
-    std::vector<zip::Entry> m_entries;
+    // The central directory's records, made as each entry is written: an archive of many files
+    // holds them once, compactly, and never copies them to grow.
+    std::vector<QByteArray> m_directory;
+    quint64 m_entryCount = 0;
     int m_workers;
 };
 

@@ -77,11 +77,12 @@ void copyFileEntry(const QString& path, const QString& target, const CopyHooks& 
 }
 
 // The folder's files into destination, which exists, and its subfolders made; then, once the
-// folder is filled, each subfolder's tree in turn.
-void copyNode(const FolderTree::Node& node, const QString& destination, const CopyHooks& hooks,
+// folder is filled, each subfolder's tree in turn. What is copied is let go of the listing: a large
+// tree's listing shrinks as its copy grows.
+void copyNode(FolderTree::Node& node, const QString& destination, const CopyHooks& hooks,
               std::vector<UncopiedFile>& uncopied) {
     QStringList subfolders;
-    std::vector<const FolderTree::Node*> children;
+    std::vector<FolderTree::Node*> children;
     auto child = node.subfolders.begin();
     for (const FolderEntry& entry : *node.entries) {
         const QString path = node.source + u'/' + entry.name;
@@ -97,7 +98,7 @@ void copyNode(const FolderTree::Node& node, const QString& destination, const Co
         } else if (entry.kind == Kind::Other) {
             uncopied.push_back({path, Cause::NotARegularFile, {}});
         } else if (entry.kind == Kind::Folder) {
-            const FolderTree::Node& sub = *child++;
+            FolderTree::Node& sub = *child++;
             if (!sub.entries) {
                 uncopied.push_back({path, Cause::UnreadableFolder, {}});
                 continue;
@@ -111,8 +112,10 @@ void copyNode(const FolderTree::Node& node, const QString& destination, const Co
     }
     if (hooks.folderFilled)
         hooks.folderFilled(destination, subfolders);
+    node.entries.reset();
     for (qsizetype i = 0; i < subfolders.size(); ++i)
         copyNode(*children[std::size_t(i)], destination + u'/' + subfolders[i], hooks, uncopied);
+    node.subfolders = {};
 }
 
 } // namespace
@@ -136,7 +139,7 @@ bool FolderTree::readable() const {
 }
 
 std::vector<UncopiedFile> FolderTree::copyTo(const QString& destination,
-                                             const CopyHooks& hooks) const {
+                                             const CopyHooks& hooks) && {
     std::vector<UncopiedFile> uncopied;
     if (!readable()) {
         uncopied.push_back({m_root->source, Cause::UnreadableFolder, {}});

@@ -66,8 +66,9 @@ public:
     qint64 fileCount() const noexcept { return m_files; }
     // False when the source itself could not be listed: nothing of it would be copied.
     bool readable() const;
-    // Copies the listed tree as copyFolder does; returns what is not copied, with its cause.
-    std::vector<UncopiedFile> copyTo(const QString& destination, const CopyHooks& hooks = {}) const;
+    // Copies the listed tree as copyFolder does, letting go of the listing as it goes; returns what
+    // is not copied, with its cause.
+    std::vector<UncopiedFile> copyTo(const QString& destination, const CopyHooks& hooks = {}) &&;
 
     struct Node;
 
