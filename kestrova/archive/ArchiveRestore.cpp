@@ -87,15 +87,15 @@ bool acceptPair(const QString& archivePath, const QString& sidecarPath, RestoreO
 
 void extractDataTree(const QString& basedir, const QString& archivePath, const QString& sidecarPath,
                      RestoreObserver& observer) {
-    const SameFile sidecar(findSidecar(sidecarPath));
     ZipReader reader(archivePath);
+    reader.leaveUntouched(findSidecar(sidecarPath));
     reader.extractAll(
         basedir,
         [&](const QString& fileName, const TZipHeader& header, qint64 position) {
             observer.progress(fileName, header, position);
         },
-        [&](const QString& relative, const QString& path, bool isFolder) {
-            return inDataTree(relative, isFolder) && !sidecar.isAt(path);
+        [](const QString& relative, const QString&, bool isFolder) {
+            return inDataTree(relative, isFolder);
         });
     applyFixUps(basedir);
 }

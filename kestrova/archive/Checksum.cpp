@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::archive {
@@ -13,15 +15,16 @@ QString sidecarPath(const QString& archivePath) {
 }
 
 QString md5Hex(const QString& path) {
-    constexpr qint64 BlockSize = 4096;
+    // Large blocks: a few hundred reads for a backup's archive, not tens of thousands.
+    constexpr qint64 BlockSize = 256 * 1024;
     platform::File file(path, platform::File::Mode::Read);
     QCryptographicHash hash(QCryptographicHash::Md5);
-    char block[BlockSize];
+    const auto block = std::make_unique_for_overwrite<char[]>(BlockSize);
     for (;;) {
-        const qint64 n = file.read(block, BlockSize);
+        const qint64 n = file.read(block.get(), BlockSize);
         if (n <= 0)
             break;
-        hash.addData(QByteArrayView(block, n));
+        hash.addData(QByteArrayView(block.get(), n));
     }
     return QString::fromLatin1(hash.result().toHex());
 }

@@ -1,6 +1,7 @@
 #include "kestrova/archive/EntryPath.h"
 
-#include <QFileInfo>
+#include "kestrova/platform/FileAttributes.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -63,18 +64,17 @@ std::optional<QString> containedPath(const QString& name) {
     return kept.join(u'/');
 }
 
-SameFile::SameFile(const QString& path) {
-    const QFileInfo info(path);
-    m_canonical = info.canonicalFilePath();
-    m_size = info.size();
+SameFile::SameFile(const QString& path) : m_identity(platform::fileIdentity(path)) {}
+
+SameFile::SameFile(const platform::File& open) : m_identity(open.identity()) {}
+
+bool SameFile::isAt(const QString& path) const {
+    const std::optional<platform::File::Identity> there = platform::fileIdentity(path);
+    return there && is(*there);
 }
 
-// The size first: one look at the file, and the canonical path only when the sizes agree.
-bool SameFile::isAt(const QString& path) const {
-    if (m_canonical.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    return info.exists() && info.size() == m_size && info.canonicalFilePath() == m_canonical;
+bool SameFile::is(const platform::File::Identity& identity) const {
+    return m_identity && m_identity->sameFileAs(identity);
 }
 
 } // namespace kestrova::archive

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestrova/platform/File.h"
+
 #include <QString>
 
 #include <optional>
@@ -18,16 +20,17 @@ std::optional<QString> containedPath(const QString& name);
 // (which Windows drops). Skipped on every platform, so an archive restores alike everywhere.
 bool windowsReadsAsSomethingElse(const QString& part);
 
-// One existing file, recognised under any path that leads to it (symbolic links, ".."). A path
-// that names nothing is never it.
+// One existing file, recognised under any path that leads to it (symbolic links, "..", hard
+// links) and through any open handle of it. A path that names nothing is never it.
 class SameFile {
 public:
     explicit SameFile(const QString& path);
+    explicit SameFile(const platform::File& open);
     bool isAt(const QString& path) const;
+    bool is(const platform::File::Identity& identity) const;
 
 private:
-    QString m_canonical;
-    qint64 m_size;
+    std::optional<platform::File::Identity> m_identity;
 };
 
 } // namespace kestrova::archive

@@ -1,19 +1,21 @@
 #include "kestrova/archive/ZipReader.h"
 
 #include "kestrova/archive/CodePage437.h"
+#include "kestrova/archive/EntryOutput.h"
 #include "kestrova/archive/EntryPath.h"
+#include "kestrova/archive/LocalDosTimes.h"
+#include "kestrova/archive/ReadAhead.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
-#include "kestrova/platform/FileAttributes.h"
-#include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/NameLookup.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
+#define ZLIB_CONST // the inflater reads straight from the read-ahead buffer, which it never changes
 #include <zlib.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,7 +30,6 @@ namespace {
 
 // The inflater's input buffer: each refill from the archive takes up to this much compressed data.
 constexpr qint64 RefillSize = 64 * 1024;
-constexpr qint64 OutputSize = 256 * 1024;
 // zlib manual: a negative windowBits reads raw deflate data, without zlib header or trailer.
 constexpr int RawWindowBits = -15;
 // The high byte of "version made by" names the system that wrote the entry; on host 0 (MS-DOS and
@@ -39,42 +40,14 @@ constexpr int DosHost = 0;
     throw Error(errortext::zipReadError());
 }
 
-// Closes and removes an output file that was not written whole, so no damaged file stays under
-// the entry's name.
-class PartialFile {
-public:
-    explicit PartialFile(File& file) : m_file(file) {}
-    ~PartialFile() {
-        if (m_kept)
-            return;
-        try {
-            m_file.close();
-        } catch (const Error&) {
-            // The file goes anyway.
-        }
-        QFile::remove(m_file.path());
-    }
-    PartialFile(const PartialFile&) = delete;
-    PartialFile& operator=(const PartialFile&) = delete;
-    void keep() { m_kept = true; }
-
-private:
-    File& m_file;
-    bool m_kept = false;
-};
-
 QString decodeName(const QByteArray& name, bool utf8) {
     return utf8 ? QString::fromUtf8(name) : fromCodePage437(name);
 }
 
 // Reads the entry's local header and returns it with the offset of the entry's data.
-TZipHeader readLocalHeader(File& file, quint64 fileSize, const zip::Entry& entry,
+TZipHeader readLocalHeader(ReadAhead& archive, quint64 fileSize, const zip::Entry& entry,
                            quint64& dataStart) {
-    char fixed[zip::LocalHeaderSize];
-    if (entry.localHeaderOffset > fileSize - std::min<quint64>(fileSize, zip::LocalHeaderSize) ||
-        file.readAt(qint64(entry.localHeaderOffset), fixed, zip::LocalHeaderSize) !=
-            zip::LocalHeaderSize)
-        readError();
+    const char* fixed = archive.at(entry.localHeaderOffset, zip::LocalHeaderSize);
     if (zip::readLe32(fixed) != zip::LocalHeaderSignature)
         throw Error(errortext::zipLocalHeaderInvalid());
     TZipHeader header;
@@ -90,11 +63,9 @@ TZipHeader readLocalHeader(File& file, quint64 fileSize, const zip::Entry& entry
 
     const quint64 variableAt = entry.localHeaderOffset + zip::LocalHeaderSize;
     const qint64 variableSize = qint64(header.FileNameLength) + header.ExtraFieldLength;
-    QByteArray variable(variableSize, Qt::Uninitialized);
-    if (file.readAt(qint64(variableAt), variable.data(), variableSize) != variableSize)
-        readError();
-    header.FileName = variable.left(header.FileNameLength);
-    header.ExtraField = variable.mid(header.FileNameLength);
+    const char* variable = archive.at(variableAt, variableSize);
+    header.FileName = QByteArray(variable, header.FileNameLength);
+    header.ExtraField = QByteArray(variable + header.FileNameLength, header.ExtraFieldLength);
 
     dataStart = variableAt + quint64(variableSize);
     if (entry.compressedSize > fileSize || dataStart > fileSize - entry.compressedSize)
@@ -104,13 +75,16 @@ TZipHeader readLocalHeader(File& file, quint64 fileSize, const zip::Entry& entry
 
 } // namespace
 
-// The inflater and the buffers of the extraction, made once and used for every entry.
+// The reading, the inflater, the writer of the files and the time conversions of the extraction,
+// made once and used for every entry.
 struct ZipReader::Workspace {
+    ReadAhead archive;
     z_stream stream{};
-    std::unique_ptr<char[]> input = std::make_unique_for_overwrite<char[]>(RefillSize);
-    std::unique_ptr<char[]> output = std::make_unique_for_overwrite<char[]>(OutputSize);
+    LocalDosTimes times;
+    EntryOutput output;
 
-    Workspace() {
+    Workspace(File& file, quint64 fileSize, const std::vector<SameFile>& untouched)
+        : archive(file, fileSize), output(untouched) {
         if (inflateInit2(&stream, RawWindowBits) != Z_OK)
             throw Error(errortext::outOfMemory());
     }
@@ -121,21 +95,17 @@ struct ZipReader::Workspace {
 
 namespace {
 
+// Inflates or copies one entry into the writer's buffers, checking its size and CRC-32 on the way.
 class EntryWriter {
 public:
-    EntryWriter(File& archive, const zip::Entry& entry, quint64 dataStart, File& out)
+    EntryWriter(ReadAhead& archive, const zip::Entry& entry, quint64 dataStart, EntryOutput& out)
         : m_archive(archive), m_entry(entry), m_at(dataStart), m_remaining(entry.compressedSize),
           m_out(out), m_crc(crc32_z(0, nullptr, 0)) {}
 
-    // Inflates the entry into the output file, calling refilled(bytes written) before each refill
-    // of the input buffer.
-    template <typename Refilled>
-    void inflateAll(ZipReader::Workspace& workspace, const Refilled& refilled) {
-        z_stream& z = workspace.stream;
+    // Calls refilled(bytes inflated so far) before each refill of the inflater's input.
+    template <typename Refilled> void inflateAll(z_stream& z, const Refilled& refilled) {
         inflateReset(&z);
         z.avail_in = 0;
-        char* const input = workspace.input.get();
-        char* const output = workspace.output.get();
         int status = Z_OK;
         // A call that fills the whole output buffer may hold more output back: call again before
         // asking for more input.
@@ -144,13 +114,15 @@ public:
             if (z.avail_in == 0 && needInput) {
                 if (m_remaining == 0)
                     readError(); // the data ends before the Deflate stream does
-                refilled(qint64(m_written));
-                const qint64 n = take(input, RefillSize);
-                z.next_in = reinterpret_cast<Bytef*>(input);
+                refilled(qint64(m_written + quint64(m_filled)));
+                const qint64 n = std::min<qint64>(qint64(m_remaining), RefillSize);
+                z.next_in = reinterpret_cast<const Bytef*>(take(n));
                 z.avail_in = uInt(n);
             }
-            z.next_out = reinterpret_cast<Bytef*>(output);
-            z.avail_out = uInt(OutputSize);
+            char* const space = room();
+            const qint64 roomSize = m_capacity - m_filled;
+            z.next_out = reinterpret_cast<Bytef*>(space);
+            z.avail_out = uInt(roomSize);
             status = inflate(&z, Z_NO_FLUSH);
             if (status == Z_MEM_ERROR)
                 throw Error(errortext::outOfMemory());
@@ -160,50 +132,74 @@ public:
             }
             if (status != Z_OK && status != Z_STREAM_END)
                 readError(); // a damaged stream, or one that asks for a dictionary
-            put(output, OutputSize - qint64(z.avail_out));
+            added(space, roomSize - qint64(z.avail_out));
             needInput = z.avail_out != 0;
         }
     }
 
-    void copyAll(ZipReader::Workspace& workspace) {
-        char* const buffer = workspace.output.get();
-        while (m_remaining > 0)
-            put(buffer, take(buffer, OutputSize));
+    void copyAll() {
+        while (m_remaining > 0) {
+            char* const space = room();
+            const qint64 n = std::min<qint64>(qint64(m_remaining), m_capacity - m_filled);
+            std::memcpy(space, take(n), size_t(n));
+            added(space, n);
+        }
     }
 
-    // The bytes written; throws the reader's error when they are not the entry's whole data.
-    qint64 finish() const {
-        if (m_written != m_entry.uncompressedSize || quint32(m_crc) != m_entry.crc32)
+    // Hands the last bytes to the writer and returns how many the entry had; throws the reader's
+    // error when they are not the entry's whole data.
+    qint64 finish() {
+        if (m_written + quint64(m_filled) != m_entry.uncompressedSize ||
+            quint32(m_crc) != m_entry.crc32)
             readError();
-        return qint64(m_written);
+        if (m_filled > 0)
+            m_out.write(std::move(m_buffer), m_filled);
+        return qint64(m_entry.uncompressedSize);
     }
 
 private:
-    qint64 take(char* buffer, qint64 capacity) {
-        const qint64 n = qint64(std::min<quint64>(m_remaining, quint64(capacity)));
-        if (m_archive.readAt(qint64(m_at), buffer, n) != n)
-            readError();
+    // The next n bytes of the entry's data, at most what remains.
+    const char* take(qint64 n) {
+        const char* data = m_archive.at(m_at, n);
         m_at += quint64(n);
         m_remaining -= quint64(n);
-        return n;
+        return data;
     }
 
-    void put(const char* data, qint64 size) {
+    // Where the next bytes go: the rest of the current buffer, or a fresh one as large as what the
+    // entry has left (a byte at least, so a surplus shows).
+    char* room() {
+        if (!m_buffer) {
+            const quint64 left = m_entry.uncompressedSize - m_written;
+            m_capacity = qint64(std::clamp<quint64>(left, 1, EntryOutput::BufferSize));
+            m_buffer = m_out.buffer(m_capacity);
+        }
+        return m_buffer.get() + m_filled;
+    }
+
+    void added(const char* data, qint64 size) {
         // More bytes than the central directory announces: never write past the entry's size.
-        if (quint64(size) > m_entry.uncompressedSize - m_written)
+        if (quint64(size) > m_entry.uncompressedSize - m_written - quint64(m_filled))
             readError();
         m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef*>(data), size_t(size));
-        m_out.write(data, size);
-        m_written += quint64(size);
+        m_filled += size;
+        if (m_filled == m_capacity) {
+            m_out.write(std::move(m_buffer), m_filled);
+            m_written += quint64(m_filled);
+            m_filled = 0;
+        }
     }
 
-    File& m_archive;
+    ReadAhead& m_archive;
     const zip::Entry& m_entry;
     quint64 m_at;
     quint64 m_remaining;
-    File& m_out;
+    EntryOutput& m_out;
     uLong m_crc;
-    quint64 m_written = 0;
+    std::unique_ptr<char[]> m_buffer;
+    qint64 m_capacity = 0;
+    qint64 m_filled = 0;   // bytes in m_buffer
+    quint64 m_written = 0; // bytes handed to the writer before them
 };
 
 } // namespace
@@ -219,9 +215,18 @@ bool ZipReader::isZipArchive(const QString& path) {
 
 ZipReader::ZipReader(const QString& archivePath)
     : m_file(archivePath, File::Mode::Read), m_directory(zip::readCentralDirectory(m_file)),
-      m_size(quint64(m_file.size())), m_self(archivePath) {}
+      m_size(quint64(m_file.size())), m_untouched{SameFile(m_file)} {}
 
 ZipReader::~ZipReader() = default;
+
+void ZipReader::leaveUntouched(const QString& path) {
+    m_untouched.emplace_back(path);
+}
+
+bool ZipReader::isUntouched(const QString& path) const {
+    return std::any_of(m_untouched.begin(), m_untouched.end(),
+                       [&](const SameFile& file) { return file.isAt(path); });
+}
 
 int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress,
                           const EntryFilter& accept) {
@@ -229,7 +234,7 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
         std::all_of(m_directory.entries.begin(), m_directory.entries.end(),
                     [](const zip::Entry& entry) { return (entry.flags & zip::FlagUtf8Name) != 0; });
     platform::NameResolver names(folder);
-    Workspace workspace;
+    Workspace workspace(m_file, m_size, m_untouched);
     QSet<QString> folders; // made or found during this extraction: no need to ask again
     int skipped = 0;
     for (const zip::Entry& entry : m_directory.entries) {
@@ -241,32 +246,35 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
         }
         const QString path = names.resolve(*relative);
         const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
-        // Never the archive being read: emptied by its own entry, it could not be read on.
-        if ((accept && !accept(*relative, path, isFolder)) || m_self.isAt(path)) {
+        if ((accept && !accept(*relative, path, isFolder)) || (isFolder && isUntouched(path))) {
             ++skipped;
             continue;
         }
         if (isFolder) {
-            platform::createFolder(path);
+            workspace.output.makeFolder(path);
             names.created(path);
             folders.insert(path);
-        } else {
-            const QString parent = path.left(path.lastIndexOf(u'/'));
-            if (!folders.contains(parent)) {
-                platform::createFolder(parent);
-                folders.insert(parent);
-            }
-            extractFile(entry, path, names, workspace, progress);
+            continue;
         }
+        // A name that was not there cannot lead to a file that is: no look-up for a new file.
+        if (names.exists(path) && isUntouched(path)) {
+            ++skipped;
+            continue;
+        }
+        const QString parent = path.left(path.lastIndexOf(u'/'));
+        const bool newFolder = !folders.contains(parent);
+        if (newFolder)
+            folders.insert(parent);
+        extractFile(entry, path, newFolder, workspace, progress);
+        names.created(path);
     }
-    return skipped;
+    return skipped + workspace.output.finish();
 }
 
-void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
-                            platform::NameResolver& names, Workspace& workspace,
-                            const ProgressHandler& progress) {
+void ZipReader::extractFile(const zip::Entry& entry, const QString& path, bool newFolder,
+                            Workspace& workspace, const ProgressHandler& progress) {
     quint64 dataStart = 0;
-    const TZipHeader header = readLocalHeader(m_file, m_size, entry, dataStart);
+    const TZipHeader header = readLocalHeader(workspace.archive, m_size, entry, dataStart);
     // Checked before the output file replaces anything.
     const bool storedSizesDisagree =
         entry.method == zip::MethodStored && entry.compressedSize != entry.uncompressedSize;
@@ -274,28 +282,24 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
         (entry.method != zip::MethodDeflate && entry.method != zip::MethodStored))
         readError();
 
-    File out(path, File::Mode::CreateTruncate);
-    names.created(path);
-    PartialFile partial(out);
-    EntryWriter writer(m_file, entry, dataStart, out);
+    workspace.output.open(path, newFolder);
+    EntryWriter writer(workspace.archive, entry, dataStart, workspace.output);
     // Some writers store an empty file as Deflate with no data at all: nothing to inflate.
     if (entry.method == zip::MethodDeflate && entry.compressedSize > 0) {
         // An empty entry reports only its end.
         const bool reportRefills = entry.uncompressedSize > 0;
-        writer.inflateAll(workspace, [&](qint64 written) {
+        writer.inflateAll(workspace.stream, [&](qint64 written) {
             if (reportRefills)
                 progress(path, header, written);
         });
     } else {
-        writer.copyAll(workspace);
+        writer.copyAll();
     }
     progress(path, header, writer.finish());
-    out.close();
-    partial.keep();
-
-    platform::setLastWriteTime(path, zip::fromDosTime(entry.dosTime, entry.dosDate));
+    std::optional<quint32> attributes;
     if (entry.versionMadeBy >> 8 == DosHost)
-        platform::setWindowsAttributes(path, entry.externalAttributes & 0xFF);
+        attributes = entry.externalAttributes & 0xFF;
+    workspace.output.close(workspace.times.moment(entry.dosTime, entry.dosDate), attributes);
 }
 
 } // namespace kestrova::archive

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace kestrova::archive {
 
@@ -39,23 +41,30 @@ public:
     // Extracts every entry, in central-directory order, into folder, replacing files of the same
     // names; each path component resolves against what exists ignoring letter case. Skipped: an
     // entry whose path would leave folder (absolute, a drive, ".." climbing out) or holds a name
-    // Windows reads as something else, one that would write the archive itself, and one that
-    // accept refuses. Each entry's CRC-32 is checked; a damaged entry leaves no output file and
-    // ends the extraction with the reader's error, as does a damaged structure. Returns the
-    // number of entries skipped.
+    // Windows reads as something else, one that accept refuses, and one that leads to the archive
+    // itself or to a file given to leaveUntouched (through links too). Each entry's CRC-32 is
+    // checked; a damaged entry leaves no output file and ends the extraction with the reader's
+    // error, as does a damaged structure. Returns the number of entries skipped.
     int extractAll(const QString& folder, const ProgressHandler& progress,
                    const EntryFilter& accept = {});
+
+    // Another file that extractAll must never write, as it never writes the archive itself: an
+    // entry that leads to it is skipped. Given before extractAll, whose writer thread reads them.
+    void leaveUntouched(const QString& path);
 
     struct Workspace;
 
 private:
-    void extractFile(const zip::Entry& entry, const QString& path, platform::NameResolver& names,
+    // Reads the entry and hands its file to the writer; newFolder: its folder is to be made.
+    void extractFile(const zip::Entry& entry, const QString& path, bool newFolder,
                      Workspace& workspace, const ProgressHandler& progress);
+    bool isUntouched(const QString& path) const;
 
     platform::File m_file;
     zip::CentralDirectory m_directory;
     quint64 m_size; // of the archive, read once
-    SameFile m_self;
+    // The archive being read first: emptied by its own entry, it could not be read on.
+    std::vector<SameFile> m_untouched;
 };
 
 } // namespace kestrova::archive

@@ -22,6 +22,7 @@ public:
         CreateTruncate, // created or emptied, write only
         ReadWrite,      // existing file, read and write
         Append,         // created when missing, every write at the end
+        Rewrite,        // created when missing, write only; what it holds stays until truncate
     };
 
     File(const QString& path, Mode mode);
@@ -49,6 +50,23 @@ public:
         quint32 attributes = 0;
     };
     Status status() const;
+
+    // Which file is open, and its size, from one query: two handles whose volume and index agree
+    // reach the same file, whatever paths (links, hard links) led to it.
+    struct Identity {
+        quint64 volume = 0;
+        quint64 index = 0;
+        qint64 size = 0;
+        bool sameFileAs(const Identity& other) const {
+            return volume == other.volume && index == other.index;
+        }
+    };
+    Identity identity() const;
+
+    // As setLastWriteTime and setWindowsAttributes of FileAttributes.h, through the open file:
+    // no path is looked up again. Failures are ignored likewise.
+    void setLastWriteTime(const QDateTime& time);
+    void setWindowsAttributes(quint32 bits);
     // Flushes to the system and closes; a failure of the close is reported.
     void close();
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "kestrova/platform/File.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <QtGlobal>
+#include <optional>
 
 namespace kestrova::platform {
 
@@ -30,6 +33,9 @@ void setWindowsAttributes(const QString& path, quint32 bits);
 // The size in bytes of what exists at path (0 for a folder, as the system's directory search
 // reports it), or -1 when nothing is there.
 qint64 fileSize(const QString& path);
+
+// The identity of what is at path, links followed; nothing when nothing is there.
+std::optional<File::Identity> fileIdentity(const QString& path);
 
 // Sets the last-write time; failures are ignored, as a time that cannot be kept loses no data.
 void setLastWriteTime(const QString& path, const QDateTime& time);

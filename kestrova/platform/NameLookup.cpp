@@ -31,8 +31,21 @@ QString findNameIgnoringCase(const QString& folder, const QString& name) {
     return {};
 }
 
+// One path: a name the file system finds needs no listing.
 QString resolveIgnoringCase(const QString& base, const QString& relative) {
-    return NameResolver(base).resolve(relative);
+    QString path = base;
+    bool existing = true;
+    for (const QString& part : componentsOf(relative)) {
+        QString stored;
+        if (existing)
+            stored = findNameIgnoringCase(path, part);
+        if (stored.isEmpty()) {
+            existing = false;
+            stored = part;
+        }
+        path += u'/' + stored;
+    }
+    return path;
 }
 
 NameResolver::NameResolver(QString base) : m_base(std::move(base)) {}
@@ -61,12 +74,9 @@ QString NameResolver::resolve(const QString& relative) {
 }
 
 QString NameResolver::storedName(const QString& folder, const QString& name) {
+    // Many names of one folder are asked for: one listing answers them all.
     auto listing = m_listings.find(folder);
     if (listing == m_listings.end()) {
-        // A name the file system finds needs no listing.
-        const QString stored = storedSpelling(folder, name);
-        if (!stored.isEmpty())
-            return stored;
         listing = m_listings.insert(folder, {});
         for (const QString& entry : listFolder(QDir(folder)))
             listing->add(entry);
@@ -79,13 +89,35 @@ QString NameResolver::storedName(const QString& folder, const QString& name) {
 void NameResolver::created(const QString& path) {
     if (!path.startsWith(m_base + u'/'))
         return;
-    QString folder = m_base;
-    for (const QString& part : componentsOf(path.mid(m_base.size()))) {
-        const auto listing = m_listings.find(folder);
-        if (listing != m_listings.end())
-            listing->add(part);
-        folder += u'/' + part;
+    // Mostly a new name in a folder already known: nothing above it to walk.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const auto parent = m_listings.find(path.left(slash));
+    if (parent != m_listings.end()) {
+        const QString name = path.mid(slash + 1);
+        if (!parent->names.contains(name))
+            parent->add(name);
+        return;
     }
+    QString folder = m_base;
+    const QStringList parts = componentsOf(path.mid(m_base.size()));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        const auto listing = m_listings.find(folder);
+        folder += u'/' + part;
+        if (listing == m_listings.end() || listing->names.contains(part))
+            continue;
+        listing->add(part);
+        // A folder that was not there holds only what its user creates: nothing to list.
+        if (i + 1 < parts.size())
+            m_listings.insert(folder, {});
+    }
+}
+
+bool NameResolver::exists(const QString& path) const {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    // A folder never listed lies below one that was missing: nothing is in it.
+    const auto listing = m_listings.constFind(path.left(slash));
+    return listing != m_listings.constEnd() && listing->names.contains(path.mid(slash + 1));
 }
 
 } // namespace kestrova::platform

@@ -20,8 +20,9 @@ QString findNameIgnoringCase(const QString& folder, const QString& name);
 QString resolveIgnoringCase(const QString& base, const QString& relative);
 
 // Resolves many paths below one base folder as resolveIgnoringCase does, but reads each folder's
-// listing at most once and keeps it, so thousands of new names in one folder cost one listing, not
-// one each. Valid while nobody but its user changes the folders; the user tells it what it creates.
+// listing at most once and keeps it, so thousands of names in one folder cost one listing, not
+// one look-up each, and a folder it saw created costs none. Valid while nobody but its user
+// changes the folders; the user tells it what it creates.
 class NameResolver {
 public:
     explicit NameResolver(QString base);
@@ -29,6 +30,8 @@ public:
     QString resolve(const QString& relative);
     // Notes that the item at path, a result of resolve, now exists with its parent folders.
     void created(const QString& path);
+    // Whether the item at path, a result of resolve, was there or has been created since.
+    bool exists(const QString& path) const;
 
 private:
     struct Listing {

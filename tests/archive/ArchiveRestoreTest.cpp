@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -626,4 +627,75 @@ TEST_P(NotAFileTest, IsRefusedAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Restore, NotAFileTest, ::testing::ValuesIn(notAFileCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---- The pair is never written, whatever path leads to it ----
+
+namespace {
+
+struct LinkCase {
+    const char* label;
+    QByteArray entry; // an entry of the data tree that leads to the archive or its sidecar
+    // Lays out the way there inside the base folder, beside "backup/x.zip" and its sidecar.
+    std::function<void(const QString& base)> make;
+};
+
+std::vector<LinkCase> linkCases() {
+    const auto link = [](const char* target, const char* name) {
+        return [=](const QString& base) {
+            QDir().mkpath(QFileInfo(base + u'/' + QLatin1StringView(name)).path());
+            ASSERT_TRUE(
+                QFile::link(QLatin1StringView(target), base + u'/' + QLatin1StringView(name)));
+        };
+    };
+    const auto hardLink = [](const char* existing, const char* name) {
+        return [=](const QString& base) {
+            QDir().mkpath(QFileInfo(base + u'/' + QLatin1StringView(name)).path());
+            ASSERT_EQ(
+                ::link(QFile::encodeName(base + u'/' + QLatin1StringView(existing)).constData(),
+                       QFile::encodeName(base + u'/' + QLatin1StringView(name)).constData()),
+                0);
+        };
+    };
+    const auto readOnly = [=](const QString& base) {
+        link("backup", "Mvmtn")(base);
+        QFile::setPermissions(base + u"/backup/x.zip"_s, QFile::ReadOwner | QFile::ReadGroup);
+    };
+    return {
+        {"ArchiveThroughAFolderLink", "Mvmtn/x.zip", link("backup", "Mvmtn")},
+        {"SidecarThroughAFolderLink", "Mvmtn/x.zip.ini", link("backup", "Mvmtn")},
+        {"ArchiveThroughAFileLink", "Logs/copie.zip", link("../backup/x.zip", "Logs/copie.zip")},
+        {"ArchiveThroughAHardLink", "Logs/copie.zip", hardLink("backup/x.zip", "Logs/copie.zip")},
+        {"SidecarThroughAHardLink", "Logs/copie.ini",
+         hardLink("backup/x.zip.ini", "Logs/copie.ini")},
+        {"AReadOnlyArchiveThroughAFolderLink", "Mvmtn/x.zip", readOnly},
+    };
+}
+
+class LinkTest : public ArchiveRestoreTest, public ::testing::WithParamInterface<LinkCase> {};
+
+} // namespace
+
+TEST_P(LinkTest, LeavesTheArchiveAndItsSidecarWhole) {
+    const QString a = target() + u"/backup/x.zip"_s;
+    writeFile(a, rawZip({{.name = "Logs/journal.log", .data = "journal"},
+                         {.name = GetParam().entry, .data = "would spoil the pair"},
+                         {.name = "index.inf", .data = "index"}}));
+    writeFile(a + u".ini"_s, maskedDigest(a));
+    const QByteArray archiveBytes = readFile(a);
+    const QByteArray sidecarBytes = readFile(a + u".ini"_s);
+    GetParam().make(target());
+
+    ASSERT_TRUE(restore(a, a + u".ini"_s));
+
+    EXPECT_EQ(readFile(a), archiveBytes);
+    EXPECT_EQ(readFile(a + u".ini"_s), sidecarBytes);
+    EXPECT_EQ(readFile(target() + u"/Logs/journal.log"_s), "journal");
+    EXPECT_EQ(readFile(target() + u"/index.inf"_s), "index");
+    // The skipped entry raised no progress event.
+    EXPECT_EQ(std::set<QString>(m_observer.names.begin(), m_observer.names.end()),
+              (std::set<QString>{target() + u"/Logs/journal.log"_s, target() + u"/index.inf"_s}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, LinkTest, ::testing::ValuesIn(linkCases()),
                          [](const auto& info) { return std::string(info.param.label); });

@@ -306,6 +306,24 @@ TEST_F(ZipReaderTest, ProgressFollowsEachRefillOfCompressedInput) {
     EXPECT_TRUE(QFileInfo(base() + u"/dir"_s).isDir());
 }
 
+// More than the writer lets wait in memory, in one file and across many: all comes back, in order.
+TEST_F(ZipReaderTest, MoreThanWaitsInMemoryComesBackWhole) {
+    const QByteArray large = QByteArray("ligne du journal\n").repeated(1300000); // 22 MB
+    std::vector<RawEntry> entries = {{.name = "Logs/large.log", .data = large}};
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({.name = "Patients/P" + QByteArray::number(i % 7) + "/f" +
+                                   QByteArray::number(i) + ".txt",
+                           .data = noise(4000 + i)});
+    writeFile(archive(), rawZip(entries));
+
+    EXPECT_EQ(extract(), 0);
+    EXPECT_EQ(readFile(base() + u"/Logs/large.log"_s), large);
+    for (int i = 0; i < 300; i += 37)
+        EXPECT_EQ(readFile(base() + u"/Patients/P%1/f%2.txt"_s.arg(i % 7).arg(i)), noise(4000 + i))
+            << i;
+    EXPECT_EQ(m_events.back().path, base() + u"/Patients/P5/f299.txt"_s);
+}
+
 // ---- Times and attributes ----
 
 TEST_F(ZipReaderTest, TimesAndDosAttributesComeBack) {

@@ -102,6 +102,56 @@ TEST(File, AppendWritesAtTheEndWhateverThePosition) {
     EXPECT_EQ(created.size(), 1);
 }
 
+TEST(File, RewriteKeepsWhatTheFileHoldsAndCreatesAMissingOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"f.txt"_s);
+    writeFile(path, "0123456789");
+    {
+        File file(path, File::Mode::Rewrite);
+        EXPECT_EQ(file.identity().size, 10);
+        file.write("ab", 2);
+        file.close();
+    }
+    EXPECT_EQ(readFile(path), "ab23456789");
+    File created(dir.filePath(u"new.txt"_s), File::Mode::Rewrite);
+    EXPECT_EQ(created.identity().size, 0);
+}
+
+TEST(File, IdentityTellsTheSameFileWhateverThePath) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"a.txt"_s);
+    const QString other = dir.filePath(u"b.txt"_s);
+    writeFile(path, "same bytes");
+    writeFile(other, "same bytes");
+    const File file(path, File::Mode::Read);
+    const File again(dir.path() + u"/./a.txt"_s, File::Mode::Read);
+    const File different(other, File::Mode::Read);
+    EXPECT_TRUE(file.identity().sameFileAs(again.identity()));
+    EXPECT_FALSE(file.identity().sameFileAs(different.identity()));
+    const auto byPath = kestrova::platform::fileIdentity(path);
+    ASSERT_TRUE(byPath.has_value());
+    EXPECT_TRUE(byPath->sameFileAs(file.identity()));
+    EXPECT_EQ(byPath->size, 10);
+    EXPECT_FALSE(kestrova::platform::fileIdentity(dir.filePath(u"absent"_s)).has_value());
+}
+
+TEST(File, TimeAndReadOnlyBitSetThroughTheOpenFileOutlastTheClose) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"f.txt"_s);
+    const QDateTime time(QDate(2019, 7, 14), QTime(9, 41, 26), Qt::UTC);
+    {
+        File file(path, File::Mode::CreateTruncate);
+        file.write("data", 4);
+        file.setLastWriteTime(time);
+        file.setWindowsAttributes(attribute::Archive | attribute::ReadOnly);
+        file.close();
+    }
+    EXPECT_EQ(readFile(path), "data");
+    EXPECT_EQ(kestrova::platform::File(path, File::Mode::Read).status().lastWrite, time);
+    EXPECT_EQ(kestrova::platform::windowsAttributes(path) & attribute::ReadOnly,
+              attribute::ReadOnly);
+}
+
 TEST(File, TruncateShortensTheFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"f.bin"_s);

@@ -63,3 +63,25 @@ TEST(NameLookup, ResolverKeepsItsListingsUpToDateWithWhatItsUserCreates) {
     EXPECT_EQ(names.resolve(u"LOGS\\2024\\A.LOG"_s), log);
     EXPECT_EQ(resolveIgnoringCase(base, u"LOGS\\2024\\A.LOG"_s), log);
 }
+
+TEST(NameLookup, ResolverTellsWhatExistsFromItsListingsAndWhatItsUserCreated) {
+    QTemporaryDir dir;
+    const QString base = dir.path();
+    QDir().mkpath(base + u"/Patients/Cat0"_s);
+    kestrova::testing::writeFile(base + u"/Patients/Cat0/Note.txt"_s, "n");
+    kestrova::platform::NameResolver names(base);
+
+    EXPECT_TRUE(names.exists(names.resolve(u"patients/cat0/note.txt"_s)));
+    EXPECT_TRUE(names.exists(names.resolve(u"patients/cat0"_s)));
+    const QString missing = names.resolve(u"patients/cat0/autre.txt"_s);
+    EXPECT_FALSE(names.exists(missing));
+    const QString below = names.resolve(u"logs/2024/a.log"_s);
+    EXPECT_FALSE(names.exists(below));
+
+    kestrova::testing::writeFile(below, "a");
+    names.created(below);
+    EXPECT_TRUE(names.exists(below));
+    EXPECT_TRUE(names.exists(base + u"/logs/2024"_s));
+    EXPECT_FALSE(names.exists(names.resolve(u"logs/2024/b.log"_s)));
+    EXPECT_FALSE(names.exists(missing)) << "created names only";
+}

@@ -4,6 +4,7 @@
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/FileAttributes.h"
 #include "kestrova/platform/posix/FileStatus.h"
+#include "kestrova/platform/posix/WriteTimes.h"
 
 #include <QFile>
 
@@ -27,6 +28,8 @@ int flagsFor(File::Mode mode) {
         return O_RDWR;
     case File::Mode::Append:
         return O_WRONLY | O_CREAT | O_APPEND;
+    case File::Mode::Rewrite:
+        return O_WRONLY | O_CREAT;
     }
     return O_RDONLY;
 }
@@ -60,7 +63,8 @@ File::File(const QString& path, Mode mode) : m_path(path) {
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0) {
         const int error = errno;
-        const bool creating = mode == Mode::CreateTruncate || mode == Mode::Append;
+        const bool creating =
+            mode == Mode::CreateTruncate || mode == Mode::Append || mode == Mode::Rewrite;
         throw Error(creating ? errortext::createFailed(path, error)
                              : errortext::openFailed(path, error));
     }
@@ -145,6 +149,28 @@ File::Status File::status() const {
     if (::fstat(m_fd, &info) != 0)
         throw Error(errortext::readFailed(m_path, errno));
     return statusOf(info, m_path);
+}
+
+File::Identity File::identity() const {
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0)
+        throw Error(errortext::readFailed(m_path, errno));
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size)};
+}
+
+void File::setLastWriteTime(const QDateTime& time) {
+    if (!time.isValid())
+        return;
+    ::futimens(m_fd, posix::lastWriteOnly(time).data());
+}
+
+void File::setWindowsAttributes(quint32 bits) {
+    if ((bits & attribute::ReadOnly) == 0)
+        return; // the other bits have no counterpart here: nothing to ask the system
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode))
+        return;
+    ::fchmod(m_fd, info.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
 }
 
 void File::close() {

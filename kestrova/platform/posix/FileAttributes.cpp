@@ -1,4 +1,5 @@
 #include "kestrova/platform/FileAttributes.h"
+#include "kestrova/platform/posix/WriteTimes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,16 +40,18 @@ qint64 fileSize(const QString& path) {
     return S_ISDIR(info.st_mode) ? 0 : qint64(info.st_size);
 }
 
+std::optional<File::Identity> fileIdentity(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return File::Identity{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size)};
+}
+
 void setLastWriteTime(const QString& path, const QDateTime& time) {
     if (!time.isValid())
         return;
-    const qint64 msecs = time.toMSecsSinceEpoch();
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = time_t(msecs / 1000);
-    times[1].tv_nsec = long(msecs % 1000) * 1000000L;
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), posix::lastWriteOnly(time).data(),
+                0);
 }
 
 } // namespace kestrova::platform

@@ -27,6 +27,8 @@ OpenParameters parametersFor(File::Mode mode) {
         return {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING};
     case File::Mode::Append:
         return {FILE_APPEND_DATA, OPEN_ALWAYS};
+    case File::Mode::Rewrite:
+        return {GENERIC_WRITE, OPEN_ALWAYS};
     }
     return {GENERIC_READ, OPEN_EXISTING};
 }
@@ -75,7 +77,8 @@ File::File(const QString& path, Mode mode) : m_append(mode == Mode::Append), m_p
                                  nullptr, open.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const int error = int(::GetLastError());
-        const bool creating = mode == Mode::CreateTruncate || mode == Mode::Append;
+        const bool creating =
+            mode == Mode::CreateTruncate || mode == Mode::Append || mode == Mode::Rewrite;
         throw Error(creating ? errortext::createFailed(path, error)
                              : errortext::openFailed(path, error));
     }
@@ -175,6 +178,28 @@ File::Status File::status() const {
     status.lastWrite = QDateTime::fromMSecsSinceEpoch(ticks / TicksPerMillisecond - EpochOffsetMs);
     status.attributes = quint32(info.dwFileAttributes);
     return status;
+}
+
+File::Identity File::identity() const {
+    Identity identity;
+    if (!windows::identityOf(m_handle, identity))
+        throw Error(errortext::readFailed(m_path, int(::GetLastError())));
+    return identity;
+}
+
+void File::setLastWriteTime(const QDateTime& time) {
+    if (!time.isValid())
+        return;
+    const FILETIME lastWrite = windows::fileTimeOf(time.toMSecsSinceEpoch());
+    ::SetFileTime(m_handle, nullptr, nullptr, &lastWrite);
+}
+
+void File::setWindowsAttributes(quint32 bits) {
+    const DWORD settable = DWORD(bits) & windows::SettableAttributes;
+    // Times left at zero are left as they are.
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = settable != 0 ? settable : FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(m_handle, FileBasicInfo, &basic, sizeof basic);
 }
 
 void File::close() {

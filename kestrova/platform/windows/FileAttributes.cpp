@@ -4,34 +4,13 @@
 
 namespace kestrova::platform {
 
-namespace {
-
-// What SetFileAttributesW accepts; the others (directory, compressed, ...) are the system's.
-constexpr DWORD Settable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NORMAL |
-                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
-                           FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM |
-                           FILE_ATTRIBUTE_TEMPORARY;
-
-// FILETIME counts 100-nanosecond intervals since 1601-01-01 UTC.
-constexpr qint64 MsecsFrom1601To1970 = 11644473600000;
-
-FILETIME fileTimeOf(const QDateTime& time) {
-    const quint64 ticks = quint64(time.toMSecsSinceEpoch() + MsecsFrom1601To1970) * 10000u;
-    FILETIME result{};
-    result.dwLowDateTime = DWORD(ticks & 0xFFFFFFFFu);
-    result.dwHighDateTime = DWORD(ticks >> 32);
-    return result;
-}
-
-} // namespace
-
 quint32 windowsAttributes(const QString& path) {
     const DWORD bits = ::GetFileAttributesW(windows::WidePath(path).get());
     return bits == INVALID_FILE_ATTRIBUTES ? 0 : quint32(bits);
 }
 
 void setWindowsAttributes(const QString& path, quint32 bits) {
-    const DWORD settable = DWORD(bits) & Settable;
+    const DWORD settable = DWORD(bits) & windows::SettableAttributes;
     ::SetFileAttributesW(windows::WidePath(path).get(),
                          settable != 0 ? settable : FILE_ATTRIBUTE_NORMAL);
 }
@@ -45,13 +24,27 @@ qint64 fileSize(const QString& path) {
     return qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
+std::optional<File::Identity> fileIdentity(const QString& path) {
+    // No access asked: the handle only answers what file it is; folders open too.
+    void* handle = ::CreateFileW(windows::WidePath(path).get(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const windows::UniqueHandle owner(handle);
+    File::Identity identity;
+    if (!windows::identityOf(handle, identity))
+        return std::nullopt;
+    return identity;
+}
+
 void setLastWriteTime(const QString& path, const QDateTime& time) {
     if (!time.isValid())
         return;
     const windows::UniqueHandle file = windows::openForAttributes(path);
     if (!file)
         return;
-    const FILETIME lastWrite = fileTimeOf(time);
+    const FILETIME lastWrite = windows::fileTimeOf(time.toMSecsSinceEpoch());
     ::SetFileTime(file.get(), nullptr, nullptr, &lastWrite);
 }
 

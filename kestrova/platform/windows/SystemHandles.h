@@ -58,6 +58,35 @@ template <typename Visit> bool forEachEntry(const QString& folder, Visit visit) 
     return true;
 }
 
+// What SetFileAttributesW accepts; the others (directory, compressed, ...) are the system's.
+inline constexpr DWORD SettableAttributes =
+    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NORMAL |
+    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_READONLY |
+    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+
+// A FILETIME counts 100-nanosecond ticks from 1 January 1601 (UTC); the Unix epoch is
+// 11,644,473,600 seconds later.
+inline FILETIME fileTimeOf(qint64 msecsSinceEpoch) {
+    constexpr qint64 MsecsFrom1601To1970 = 11644473600000;
+    const quint64 ticks = quint64(msecsSinceEpoch + MsecsFrom1601To1970) * 10000u;
+    FILETIME result{};
+    result.dwLowDateTime = DWORD(ticks & 0xFFFFFFFFu);
+    result.dwHighDateTime = DWORD(ticks >> 32);
+    return result;
+}
+
+// Which file a handle reaches and its size, as File::Identity gives them; false when the system
+// cannot tell.
+template <typename Identity> bool identityOf(void* handle, Identity& identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info))
+        return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    return true;
+}
+
 inline QString nameOf(const WIN32_FIND_DATAW& data) {
     return QString::fromWCharArray(data.cFileName);
 }

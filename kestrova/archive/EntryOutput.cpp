@@ -1,0 +1,216 @@
+#include "kestrova/archive/EntryOutput.h"
+
+#include "kestrova/platform/ErrorText.h"
+#include "kestrova/platform/FolderCreate.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <new>
+
+namespace kestrova::archive {
+
+using platform::Error;
+using platform::File;
+
+EntryOutput::EntryOutput(const std::vector<SameFile>& untouched)
+    : m_untouched(untouched), m_thread([this] { run(); }) {}
+
+EntryOutput::~EntryOutput() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+namespace {
+
+// The writer is woken for this many tasks at once (about a dozen small files), not for each.
+constexpr std::size_t WakeBatch = 32;
+constexpr std::size_t MaxSpares = EntryOutput::MaxWaiting / EntryOutput::BufferSize;
+
+} // namespace
+
+std::unique_ptr<char[]> EntryOutput::buffer(qint64 size) {
+    std::unique_lock lock(m_mutex);
+    if (m_waiting >= MaxWaiting)
+        waitFor(lock, [&] { return m_waiting <= MaxWaiting / 2; });
+    throwIfFailed();
+    // Full buffers come back for reuse: fresh ones would cost the system a page fault per page.
+    if (size == BufferSize && !m_spare.empty()) {
+        std::unique_ptr<char[]> spare = std::move(m_spare.back());
+        m_spare.pop_back();
+        return spare;
+    }
+    lock.unlock();
+    return std::make_unique_for_overwrite<char[]>(size_t(size));
+}
+
+void EntryOutput::makeFolder(const QString& path) {
+    push({.kind = Task::Kind::Folder, .path = path});
+}
+
+void EntryOutput::open(const QString& path, bool createFolder) {
+    push({.kind = Task::Kind::Open, .path = path, .createFolder = createFolder});
+}
+
+void EntryOutput::write(std::unique_ptr<char[]> data, qint64 size) {
+    push({.kind = Task::Kind::Write, .data = std::move(data), .size = size});
+}
+
+void EntryOutput::close(const QDateTime& lastWrite, std::optional<quint32> attributes) {
+    push({.kind = Task::Kind::Close, .lastWrite = lastWrite, .attributes = attributes});
+}
+
+int EntryOutput::finish() {
+    std::unique_lock lock(m_mutex);
+    waitFor(lock, [&] { return m_tasks.empty() && !m_busy; });
+    throwIfFailed();
+    return m_skipped;
+}
+
+void EntryOutput::push(Task task) {
+    const std::lock_guard lock(m_mutex);
+    throwIfFailed();
+    m_waiting += task.size;
+    m_tasks.push_back(std::move(task));
+    if (m_writerIdle && m_tasks.size() >= WakeBatch)
+        m_changed.notify_all();
+}
+
+void EntryOutput::throwIfFailed() const {
+    if (m_failure)
+        throw *m_failure;
+}
+
+template <typename Ready>
+void EntryOutput::waitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
+    m_callerWaiting = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_failure || ready(); });
+    m_callerWaiting = false;
+}
+
+void EntryOutput::written(Task& task) {
+    if (task.size == 0)
+        return;
+    const std::lock_guard lock(m_mutex);
+    m_waiting -= task.size;
+    if (task.size == BufferSize && m_spare.size() < MaxSpares)
+        m_spare.push_back(std::move(task.data));
+    if (m_callerWaiting && m_waiting <= MaxWaiting / 2)
+        m_changed.notify_all();
+}
+
+void EntryOutput::run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_writerIdle = true;
+        m_changed.wait(lock, [&] {
+            return m_ending || m_tasks.size() >= WakeBatch || (m_callerWaiting && !m_tasks.empty());
+        });
+        m_writerIdle = false;
+        if (m_tasks.empty())
+            break; // ending, and all given is done
+        std::deque<Task> tasks;
+        tasks.swap(m_tasks);
+        m_busy = true;
+        lock.unlock();
+        std::optional<Error> failure;
+        for (Task& task : tasks) {
+            if (!failure) {
+                try {
+                    perform(task);
+                } catch (const Error& error) {
+                    failure = error;
+                    abandon();
+                } catch (const std::bad_alloc&) {
+                    failure = Error(platform::errortext::outOfMemory());
+                    abandon();
+                }
+            }
+            written(task);
+            task.data.reset();
+        }
+        lock.lock();
+        m_busy = false;
+        if (failure && !m_failure)
+            m_failure = std::move(failure);
+        if (m_failure)
+            m_tasks.clear(); // nothing more is written after a failure
+        if (m_callerWaiting)
+            m_changed.notify_all();
+    }
+    lock.unlock();
+    abandon(); // an entry that was never closed leaves no file
+}
+
+void EntryOutput::perform(Task& task) {
+    switch (task.kind) {
+    case Task::Kind::Folder:
+        platform::createFolder(task.path);
+        return;
+    case Task::Kind::Open:
+        openFile(task.path, task.createFolder);
+        return;
+    case Task::Kind::Write:
+        if (m_out)
+            m_out->write(task.data.get(), task.size);
+        return;
+    case Task::Kind::Close:
+        if (m_out) {
+            // Set through the open file: no path to look up again. Closing changes neither.
+            m_out->setLastWriteTime(task.lastWrite);
+            if (task.attributes)
+                m_out->setWindowsAttributes(*task.attributes);
+            m_out->close();
+            m_out.reset();
+        }
+        return;
+    }
+}
+
+void EntryOutput::openFile(const QString& path, bool createFolder) {
+    if (createFolder)
+        platform::createFolder(path.left(path.lastIndexOf(u'/')));
+    const auto untouched = [&](auto&& same) {
+        return std::any_of(m_untouched.begin(), m_untouched.end(), same);
+    };
+    std::optional<File> out;
+    try {
+        out.emplace(path, File::Mode::Rewrite);
+    } catch (const Error&) {
+        // A read-only archive, say: skipped all the same.
+        if (untouched([&](const SameFile& file) { return file.isAt(path); })) {
+            ++m_skipped;
+            return;
+        }
+        throw;
+    }
+    // Asked of the open file, so a new file costs no look-up by path.
+    const File::Identity identity = out->identity();
+    if (untouched([&](const SameFile& file) { return file.is(identity); })) {
+        ++m_skipped;
+        return;
+    }
+    if (identity.size > 0)
+        out->truncate(0);
+    m_out = std::move(out);
+}
+
+void EntryOutput::abandon() noexcept {
+    if (!m_out)
+        return;
+    const QString path = m_out->path();
+    try {
+        m_out->close();
+    } catch (const Error&) {
+        // The file goes anyway.
+    }
+    m_out.reset();
+    QFile::remove(path);
+}
+
+} // namespace kestrova::archive

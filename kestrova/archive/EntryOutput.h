@@ -1,0 +1,95 @@
+#pragma once
+
+#include "kestrova/archive/EntryPath.h"
+#include "kestrova/platform/Error.h"
+#include "kestrova/platform/File.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace kestrova::archive {
+
+// Writes the files of an extraction on a thread of its own, in the order given, while the caller
+// reads and inflates the next entries: creating, filling and closing thousands of small files is
+// system time that the inflating need not wait for. Memory stays bounded: the caller waits while
+// MaxWaiting bytes wait to be written.
+class EntryOutput {
+public:
+    static constexpr qint64 BufferSize = 256 * 1024;
+    static constexpr qint64 MaxWaiting = 8 * 1024 * 1024;
+
+    // untouched: files never written (an entry that leads to one is skipped); they must outlive
+    // the writer.
+    explicit EntryOutput(const std::vector<SameFile>& untouched);
+    // Lets the writer finish what it was given; a file whose entry was not closed is removed.
+    ~EntryOutput();
+    EntryOutput(const EntryOutput&) = delete;
+    EntryOutput& operator=(const EntryOutput&) = delete;
+
+    // Once the writer has failed it writes nothing more, and these calls throw its failure.
+
+    // A buffer of size bytes (at most BufferSize) to fill and hand to write; waits while too many
+    // bytes wait to be written.
+    std::unique_ptr<char[]> buffer(qint64 size);
+    // A folder with its parents, made in its turn among the files.
+    void makeFolder(const QString& path);
+    // The next file: created (its folder first when createFolder is set), or emptied.
+    void open(const QString& path, bool createFolder);
+    void write(std::unique_ptr<char[]> data, qint64 size);
+    // The file is whole: its last-write time and its attribute bits, when given, are set and it
+    // is closed.
+    void close(const QDateTime& lastWrite, std::optional<quint32> attributes);
+    // Waits until all given is written. Returns the entries skipped because, once open, they
+    // proved to lead to an untouched file.
+    int finish();
+
+private:
+    struct Task {
+        enum class Kind { Folder, Open, Write, Close } kind;
+        QString path{};
+        bool createFolder = false;
+        std::unique_ptr<char[]> data{};
+        qint64 size = 0;
+        QDateTime lastWrite{};
+        std::optional<quint32> attributes{};
+    };
+
+    void push(Task task);
+    void throwIfFailed() const; // the mutex held
+    // Waits, the mutex held, until ready() holds or the writer fails; wakes the writer first.
+    template <typename Ready> void waitFor(std::unique_lock<std::mutex>& lock, Ready ready);
+    void run();
+    void written(Task& task); // its bytes are written
+    void perform(Task& task);
+    void openFile(const QString& path, bool createFolder);
+    void abandon() noexcept;
+
+    const std::vector<SameFile>& m_untouched;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Task> m_tasks;
+    qint64 m_waiting = 0;                         // bytes given to write and not yet written
+    std::vector<std::unique_ptr<char[]>> m_spare; // full buffers written, for reuse
+    bool m_busy = false;                          // the writer holds tasks
+    bool m_writerIdle = false;                    // the writer waits for tasks
+    bool m_callerWaiting = false;                 // the caller waits for the writer
+    bool m_ending = false;                        // nothing more will be given
+    std::optional<platform::Error> m_failure;
+
+    // The writer's thread alone uses these.
+    std::optional<platform::File> m_out; // none while an entry is skipped
+    int m_skipped = 0;
+
+    std::thread m_thread; // last: started once all above is ready
+};
+
+} // namespace kestrova::archive
