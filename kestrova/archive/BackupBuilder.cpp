@@ -92,6 +92,11 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
                                             const QString& archivePath,
                                             std::optional<ZipWriter>& writer,
                                             const BackupOptions& options) {
+    // Made anew before the copy starts: were the data tree to lead to the archive (a folder link),
+    // the copy would find it under its final name, never half replaced.
+    QFile::remove(archivePath);
+    writer.emplace(ZipWriter::create(archivePath));
+    writer->keepDigest();
     std::vector<StagingCopy::Source> sources;
     for (const QString& folder : datatree::folders())
         sources.push_back({platform::resolveIgnoringCase(basedir, folder), folder});
@@ -100,8 +105,6 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
     // Waits for the data folders to be listed: a missing one ends the build here, the archive
     // still empty.
     StagingWalk walk(staging, copy);
-    QFile::remove(archivePath);
-    writer.emplace(ZipWriter::create(archivePath));
     CompressionShare share(options.compressed, copy);
     share.tell(0);
     qint64 compressed = 0;
@@ -176,8 +179,9 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
     writer->close();
     observer(BackupMilestone::ExtraFilesAdded);
 
+    // The digest of the archive's bytes was taken as they were written, read back from the file.
     platform::File sidecar(sidecarPath(archivePath), platform::File::Mode::CreateTruncate);
-    const QString md5 = maskchars(md5Hex(archivePath));
+    const QString md5 = maskchars(writer->md5Hex());
     observer(BackupMilestone::DigestComputed);
     const QByteArray text = md5.toUtf8();
     sidecar.write(text.constData(), text.size());

@@ -180,6 +180,7 @@ zip::Entry finishLarge(ArchiveOutput& out, LargeEntry& large) {
         out.patch(entry.localHeaderOffset + zip::LocalHeaderCrcOffset, fields.constData(),
                   std::size_t(fields.size()));
     }
+    out.release();
     return std::move(entry);
 }
 
@@ -197,6 +198,7 @@ std::optional<zip::Entry> writePiece(ArchiveOutput& out, LargeEntry& current, De
     if (piece.first) {
         current = LargeEntry{std::move(piece.entry), piece.zip64, piece.diskPath};
         current.entry.localHeaderOffset = out.end();
+        out.holdFrom(current.entry.localHeaderOffset); // its header is patched after its data
         current.crc = crc32_z(0, nullptr, 0);
         const QByteArray header = localHeader(current.entry, current.zip64);
         out.append(header.constData(), std::size_t(header.size()));
@@ -316,6 +318,14 @@ void ZipWriter::addFiles(const QString& folder, const NextSourceFile& next,
                 written(done, files);
         }
     }
+}
+
+void ZipWriter::keepDigest() {
+    m_out.keepDigest();
+}
+
+QString ZipWriter::md5Hex() const {
+    return m_out.md5Hex();
 }
 
 void ZipWriter::close() {

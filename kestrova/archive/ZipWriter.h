@@ -64,6 +64,10 @@ public:
                   SourceFiles afterwards);
     // Writes the central directory and the end record, then closes the file.
     void close();
+    // Keeps the MD5 of the archive as it is written (call before adding anything); md5Hex gives it
+    // once closed, as 32 lower-case hexadecimal digits.
+    void keepDigest();
+    QString md5Hex() const;
 
     // One worker per core.
     static int defaultWorkers();

@@ -1,3 +1,4 @@
+#include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/ZipReader.h"
 #include "kestrova/archive/ZipWriter.h"
 #include "kestrova/platform/Error.h"
@@ -67,8 +68,11 @@ protected:
     QString archive(int workers) {
         const QString path = m_out.filePath(u"w%1.zip"_s.arg(workers));
         ZipWriter writer = ZipWriter::create(path, workers);
+        writer.keepDigest();
         writer.addFiles(m_source.path(), m_files);
         writer.close();
+        // Taken as the bytes were written, the large files' headers patched after their data.
+        EXPECT_EQ(writer.md5Hex(), kestrova::archive::md5Hex(path));
         return path;
     }
 
