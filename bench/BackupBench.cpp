@@ -1,9 +1,10 @@
 // Backup benchmark: our pipeline against Info-ZIP "zip -r -6" and md5sum on the same generated data
 // tree, the mixed one of a given size or 50,000 small text files ("--small-files").
-// Usage: kestrova-backup-bench [work folder] [size in MB] [--small-files]; prints figures, asserts
-// nothing. Our backup runs in child processes so that its peak memory and processor time are its
-// own: "--core BASE ARCHIVE" builds the archive as the core does and prints its phases; "--window
-// BASE" runs the window's "Sauvegarder" and prints the longest time its event loop did not run.
+// Usage: kestrova-backup-bench [work folder] [size in MB] [--small-files] [--settle]; prints
+// figures, asserts nothing. Our backup runs in child processes so that its peak memory and
+// processor time are its own: "--core BASE ARCHIVE" builds the archive as the core does and prints
+// its phases; "--window BASE" runs the window's "Sauvegarder" and prints the longest time its event
+// loop did not run.
 #include "BenchTools.h"
 #include "DataTreeGenerator.h"
 #include "LoopGap.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
     std::printf("data tree: %lld files, %.1f MB (%s)\n", tree.files, double(tree.bytes) / 1e6,
                 options.smallFiles() ? "small files" : "mixed");
     runTool(u"sync"_s, {}, work); // the tree's write-back must not share the disk with the runs
+    if (options.settles())
+        kestrova::bench::settle(work);
 
     const QString ours = base + u"/backup/ours.zip"_s;
     const Measured core =

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -11,8 +12,14 @@ namespace kestrova::bench {
 
 BenchArguments::BenchArguments(QStringList arguments)
     : m_smallFiles(arguments.removeAll(u"--small-files"_s) > 0),
+      m_settle(arguments.removeAll(u"--settle"_s) > 0),
       m_work(arguments.size() > 1 && !arguments[1].isEmpty() ? arguments[1] : m_temporary.path()),
       m_megabytes(arguments.size() > 2 ? arguments[2].toLongLong() : 300) {}
+
+void settle(const QString& folder) {
+    runTool(u"sync"_s, {}, folder);
+    QThread::sleep(65);
+}
 
 Measured runTool(const QString& program, const QStringList& arguments, const QString& folder) {
     QProcess process;

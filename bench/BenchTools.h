@@ -24,13 +24,22 @@ public:
     const QString& work() const { return m_work; }
     qint64 megabytes() const { return m_megabytes; }
     bool smallFiles() const { return m_smallFiles; }
+    // "--settle": wait a minute once the tree is made, see settle().
+    bool settles() const { return m_settle; }
 
 private:
     QTemporaryDir m_temporary;
     bool m_smallFiles;
+    bool m_settle;
     QString m_work;
     qint64 m_megabytes;
 };
+
+// Writes back what is pending and waits 65 s. A file system without a journal (ext4 without one)
+// passes over the inodes freed in the last minute when it makes new files, one lookup each: a run
+// that copies right after a tree was removed pays for thousands of them, where a practice's data
+// tree was not made the minute before its backup.
+void settle(const QString& folder);
 
 // Runs a program to its end under /usr/bin/time, which reports the program's own peak memory.
 Measured runTool(const QString& program, const QStringList& arguments, const QString& folder);

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -87,7 +88,8 @@ private:
 
 // The data folders copied into the staging folder and archived from there, the archive written
 // from each folder as soon as the copy has filled it. The staging copy is emptied as it is
-// archived; its folders go afterwards.
+// archived, but only once the copy has ended: a file system may spend long finding room for new
+// files among those just removed.
 std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QString& staging,
                                             const QString& archivePath,
                                             std::optional<ZipWriter>& writer,
@@ -113,9 +115,10 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
         [&](qint64 done, std::size_t files) {
             compressed = done;
             share.tell(done);
-            walk.removeWalkedFolders(files);
+            walk.releaseWalkedFolders(files);
         },
-        SourceFiles::RemovedOnceRead);
+        [&] { return copy.ended(); });
+    walk.releaseWalkedFolders(std::numeric_limits<std::size_t>::max());
     std::vector<LeftOutFile> leftOut = leftOutFiles(basedir, copy.finish(), options.kind);
     share.tell(compressed);
     return leftOut;

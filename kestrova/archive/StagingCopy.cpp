@@ -3,6 +3,7 @@
 #include "kestrova/archive/DeflatePiece.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/FolderCreate.h"
+#include "kestrova/platform/FolderDelete.h"
 #include "kestrova/platform/FolderEntries.h"
 
 #include <algorithm>
@@ -43,6 +44,7 @@ StagingCopy::~StagingCopy() {
         m_stopping = true;
     }
     m_keptTaken.notify_one();
+    m_removals.notify_one();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -127,6 +129,34 @@ void StagingCopy::run(std::vector<Source> sources, bool skipMissingSources) {
         m_ended = true;
     }
     m_changed.notify_all();
+    if (!m_failure)
+        removeFolders();
+}
+
+// Removes the folders handed over until told there are no more; the archive's thread helps at the
+// end. Not before the copy has ended: a file system may spend long finding room for new files
+// among those just removed.
+void StagingCopy::removeFolders() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_removals.wait(lock,
+                        [&] { return !m_toRemove.empty() || m_noMoreRemovals || m_stopping; });
+        if (m_stopping || m_toRemove.empty())
+            return;
+        const QString folder = m_toRemove.front();
+        m_toRemove.pop_front();
+        lock.unlock();
+        platform::deleteFolder(folder);
+        lock.lock();
+    }
+}
+
+void StagingCopy::removeOnceCopied(const QString& folder) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_toRemove.push_back(folder);
+    }
+    m_removals.notify_one();
 }
 
 void StagingCopy::keepLeftOut(std::vector<platform::UncopiedFile> left) {
@@ -206,7 +236,25 @@ qint64 StagingCopy::expectedBytes() {
                     qint64(double(m_copiedBytes) / double(m_copiedFiles) * double(m_listedFiles)));
 }
 
+bool StagingCopy::ended() {
+    const std::lock_guard lock(m_mutex);
+    return m_ended;
+}
+
 std::vector<platform::UncopiedFile> StagingCopy::finish() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_ended; });
+    m_noMoreRemovals = true;
+    m_removals.notify_one();
+    // The last folders are removed by both threads.
+    while (!m_failure && !m_toRemove.empty()) {
+        const QString folder = m_toRemove.front();
+        m_toRemove.pop_front();
+        lock.unlock();
+        platform::deleteFolder(folder);
+        lock.lock();
+    }
+    lock.unlock();
     if (m_thread.joinable())
         m_thread.join();
     if (m_failure)

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -45,11 +46,17 @@ public:
     std::shared_ptr<platform::CopiedFile> take(const QString& path);
     // The bytes the data folders hold: extrapolated from what is copied until the copy ends.
     qint64 expectedBytes();
-    // Waits for the end of the copy; returns what it left out; throws its error.
+    // True once the copy has ended, well or not.
+    bool ended();
+    // Removes folder, with what it holds, once the copy has ended, on the copy's thread.
+    void removeOnceCopied(const QString& folder);
+    // Waits for the end of the copy and of the removals handed over; returns what the copy left
+    // out; throws its error.
     std::vector<platform::UncopiedFile> finish();
 
 private:
     void run(std::vector<Source> sources, bool skipMissingSources);
+    void removeFolders();
     void keepLeftOut(std::vector<platform::UncopiedFile> left);
     void filled(const QString& folder, const QStringList& subfolders);
     void copied(platform::CopiedFile&& file);
@@ -60,7 +67,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;   // for the archive: a folder filled, the copy ended
     std::condition_variable m_keptTaken; // for the copy: kept bytes taken, or the archive waits
-    QSet<QString> m_toFill;              // folders the copy will fill, not filled yet
+    std::condition_variable m_removals;  // for the copy, once ended: folders to remove
+    std::deque<QString> m_toRemove;
+    bool m_noMoreRemovals = false;
+    QSet<QString> m_toFill; // folders the copy will fill, not filled yet
     QHash<QString, std::shared_ptr<platform::CopiedFile>> m_copies;
     std::vector<platform::UncopiedFile> m_uncopied;
     qint64 m_listedFiles = 0;

@@ -1,6 +1,5 @@
 #include "kestrova/archive/StagingWalk.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace kestrova::archive {
@@ -46,9 +45,9 @@ std::optional<SourceFile> StagingWalk::next() {
     return std::nullopt;
 }
 
-void StagingWalk::removeWalkedFolders(std::size_t written) {
+void StagingWalk::releaseWalkedFolders(std::size_t written) {
     while (!m_walked.empty() && m_walked.front().second <= written) {
-        QDir().rmdir(m_walked.front().first);
+        m_copy.removeOnceCopied(m_walked.front().first);
         m_walked.pop_front();
     }
 }

@@ -22,10 +22,9 @@ public:
 
     // The next file, with what the copy kept of it; nothing once the tree is walked.
     std::optional<SourceFile> next();
-    // Removes the folders walked whose files are all among the first written ones: the workers
-    // removed those files as they read them. What cannot be removed now goes with the staging
-    // folder.
-    void removeWalkedFolders(std::size_t written);
+    // Hands to the copy, for removal with what they still hold, the folders walked whose files are
+    // all among the first written ones. What cannot be removed goes with the staging folder.
+    void releaseWalkedFolders(std::size_t written);
 
 private:
     struct Level {

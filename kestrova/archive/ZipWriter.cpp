@@ -43,8 +43,9 @@ QByteArray entryNameOf(const QString& entryName) {
 // The pieces of the files in their order: a small file whole, a large one block after block.
 class PieceSource {
 public:
-    PieceSource(const QString& folder, const NextSourceFile& next, SourceFiles afterwards)
-        : m_folder(folder), m_nextFile(next), m_afterwards(afterwards) {}
+    PieceSource(const QString& folder, const NextSourceFile& next,
+                const std::function<bool()>& removable)
+        : m_folder(folder), m_nextFile(next), m_removable(removable) {}
 
     // The next piece, or nothing when every file has been given.
     std::unique_ptr<DeflatePiece> next() {
@@ -56,7 +57,7 @@ public:
                 return keptPiece(*file);
             if (file->size <= DeflateBlockSize) {
                 std::unique_ptr<DeflatePiece> piece = wholePiece(*file, pathOf(*file));
-                piece->removeOnceRead = m_afterwards == SourceFiles::RemovedOnceRead;
+                piece->removeOnceRead = m_removable();
                 return piece;
             }
             openLarge(*file, pathOf(*file));
@@ -72,6 +73,7 @@ private:
         qint64 nextOffset = 0;
         zip::Entry entry;
         bool zip64 = false;
+        bool removeOnceRead = false;
     };
 
     QString pathOf(const SourceFile& file) const {
@@ -90,7 +92,7 @@ private:
     std::unique_ptr<DeflatePiece> keptPiece(SourceFile& file) {
         platform::CopiedFile& copied = *file.copied;
         std::unique_ptr<DeflatePiece> piece = wholePiece(file, pathOf(file));
-        piece->removeOnceRead = m_afterwards == SourceFiles::RemovedOnceRead;
+        piece->removeOnceRead = m_removable();
         piece->length = copied.bytes.size();
         piece->bytes = std::move(copied.bytes);
         piece->status = copied.status;
@@ -114,6 +116,7 @@ private:
                       compressedBound(quint64(large.size), blocks) >= zip::Zip64Marker32;
         large.entry.versionNeeded = large.zip64 ? zip::VersionZip64 : zip::VersionDefault;
         large.entry.versionMadeBy = large.entry.versionNeeded;
+        large.removeOnceRead = m_removable();
         m_large = std::move(large);
     }
 
@@ -126,6 +129,7 @@ private:
         piece->length = std::min(DeflateBlockSize, large.size - large.nextOffset);
         piece->first = large.nextOffset == 0;
         piece->last = large.nextOffset + piece->length >= large.size;
+        piece->removeOnceRead = large.removeOnceRead;
         if (piece->first) {
             piece->entry = large.entry;
             piece->zip64 = large.zip64;
@@ -138,7 +142,7 @@ private:
 
     const QString& m_folder;
     const NextSourceFile& m_nextFile;
-    SourceFiles m_afterwards;
+    const std::function<bool()>& m_removable;
     std::optional<LargeFile> m_large;
 };
 
@@ -274,14 +278,14 @@ void ZipWriter::addFiles(const QString& folder, const std::vector<SourceFile>& f
             if (progress)
                 progress(std::min(done, total), total);
         },
-        afterwards);
+        [afterwards] { return afterwards == SourceFiles::RemovedOnceRead; });
 }
 
 void ZipWriter::addFiles(const QString& folder, const NextSourceFile& next,
                          const std::function<void(qint64 compressed, std::size_t files)>& written,
-                         SourceFiles afterwards) {
+                         const std::function<bool()>& removable) {
     CompressionQueue queue(m_workers);
-    PieceSource source(folder, next, afterwards);
+    PieceSource source(folder, next, removable);
     // Without workers a piece is compressed as it is queued: one at a time is enough.
     const std::size_t maxPieces = m_workers <= 1 ? 1 : MaxQueuedPieces;
     qint64 queuedBytes = 0;
@@ -307,7 +311,7 @@ void ZipWriter::addFiles(const QString& folder, const NextSourceFile& next,
             queuedBytes -= piece->length;
             if (std::optional<zip::Entry> entry = writePiece(m_out, current, *piece))
                 record(*entry);
-            if (piece->last && afterwards == SourceFiles::RemovedOnceRead) {
+            if (piece->last && piece->removeOnceRead) {
                 piece->source.reset();
                 QFile::remove(piece->diskPath);
             }

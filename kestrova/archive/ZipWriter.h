@@ -58,10 +58,10 @@ public:
                   const CompressionProgress& progress = {},
                   SourceFiles afterwards = SourceFiles::Kept);
     // The same for files given as they come; written is told the bytes compressed and the files
-    // written so far.
+    // written so far; removable, asked as each file is taken, says whether it is removed once read.
     void addFiles(const QString& folder, const NextSourceFile& next,
                   const std::function<void(qint64 compressed, std::size_t files)>& written,
-                  SourceFiles afterwards);
+                  const std::function<bool()>& removable);
     // Writes the central directory and the end record, then closes the file.
     void close();
     // Keeps the MD5 of the archive as it is written (call before adding anything); md5Hex gives it
