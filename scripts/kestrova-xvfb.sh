@@ -104,7 +104,13 @@ dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ouvrir$' | head
 sleep 0.5
 save "$open_shot" "$dialog"
 xdotool windowfocus --sync "$dialog" type --delay 20 "$archive"
-xdotool key --window "$dialog" Return
+# Return to the focused dialog, not sent to the window found: the window manager may have wrapped
+# that one meanwhile (X BadWindow). The panel is clicked once the dialog has taken the name.
+xdotool key Return
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Ouvrir$' >/dev/null || break
+    sleep 0.2
+done
 sleep 0.5
 xdotool mousemove --window "$window" 421 60 click 1  # btn4 "Restaurer"
 wait_for_status 12
