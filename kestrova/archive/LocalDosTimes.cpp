@@ -25,20 +25,19 @@ std::optional<int> offsetThroughout(const QDate& date, int hour) {
 } // namespace
 
 QDateTime LocalDosTimes::moment(quint16 dosTime, quint16 dosDate) {
-    const QDate date(1980 + (dosDate >> 9), (dosDate >> 5) & 0x0F, dosDate & 0x1F);
-    const int hour = dosTime >> 11;
-    const int minute = (dosTime >> 5) & 0x3F;
-    const int second = (dosTime & 0x1F) * 2;
-    if (!date.isValid() || !QTime::isValid(hour, minute, second))
+    QDate date;
+    QTime time;
+    if (!zip::fromDosFields(dosTime, dosDate, date, time))
         return {};
+    const int hour = time.hour();
     const quint32 key = (quint32(dosDate) << 5) | quint32(hour);
     auto offset = m_offsets.constFind(key);
     if (offset == m_offsets.constEnd())
         offset = m_offsets.insert(key, offsetThroughout(date, hour));
     if (!*offset)
         return zip::fromDosTime(dosTime, dosDate);
-    const qint64 wallClock = (date.toJulianDay() - JulianDayOf1970) * MsecsPerDay +
-                             ((hour * 60 + minute) * 60 + second) * 1000LL;
+    const qint64 wallClock =
+        (date.toJulianDay() - JulianDayOf1970) * MsecsPerDay + qint64(time.msecsSinceStartOfDay());
     return QDateTime::fromMSecsSinceEpoch(wallClock - qint64(**offset) * 1000, Qt::UTC);
 }
 

@@ -261,14 +261,23 @@ void toDosTime(const QDateTime& local, quint16& dosTime, quint16& dosDate) {
     dosTime = quint16((time.hour() << 11) | (time.minute() << 5) | (time.second() / 2));
 }
 
-QDateTime fromDosTime(quint16 dosTime, quint16 dosDate) {
-    const QDate date(1980 + (dosDate >> 9), (dosDate >> 5) & 0x0F, dosDate & 0x1F);
+bool fromDosFields(quint16 dosTime, quint16 dosDate, QDate& date, QTime& time) {
+    date = QDate(1980 + (dosDate >> 9), (dosDate >> 5) & 0x0F, dosDate & 0x1F);
     const int hour = dosTime >> 11;
     const int minute = (dosTime >> 5) & 0x3F;
     const int second = (dosTime & 0x1F) * 2;
     if (!date.isValid() || !QTime::isValid(hour, minute, second))
+        return false;
+    time = QTime(hour, minute, second);
+    return true;
+}
+
+QDateTime fromDosTime(quint16 dosTime, quint16 dosDate) {
+    QDate date;
+    QTime time;
+    if (!fromDosFields(dosTime, dosDate, date, time))
         return {};
-    return QDateTime(date, QTime(hour, minute, second), Qt::LocalTime);
+    return QDateTime(date, time, Qt::LocalTime);
 }
 
 } // namespace kestrova::archive::zip

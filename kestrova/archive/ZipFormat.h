@@ -96,6 +96,8 @@ QByteArray endRecords(quint64 entryCount, quint64 directoryOffset, quint64 direc
 void toDosTime(const QDateTime& local, quint16& dosTime, quint16& dosDate);
 // The local time of an MS-DOS date and time; invalid when the fields form no valid moment.
 QDateTime fromDosTime(quint16 dosTime, quint16 dosDate);
+// The date and the wall-clock time that an MS-DOS date and time name; false when they name none.
+bool fromDosFields(quint16 dosTime, quint16 dosDate, QDate& date, QTime& time);
 
 inline quint16 readLe16(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
