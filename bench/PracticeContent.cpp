@@ -386,7 +386,7 @@ void PracticeContent::jpegLike(QByteArray& out, qsizetype size) {
                                  "Exif\0\0MM\0*",
                                  18));
     append(out, "Appareil photo;Numériseur cabinet;2024:03:12 10:42:17;");
-    out.append(qsizetype(1500 + below(2500)), '\0');
+    out.append(qsizetype(500 + below(1500)), '\0');
     for (int table = 0; table < 4; ++table) { // quantisation and Huffman tables
         append(out, std::string_view("\xFF\xDB\x00\x43", 4));
         for (int i = 0; i < 64; ++i)
