@@ -7,6 +7,7 @@
 #include "ZipCheckers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -15,7 +16,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -170,6 +173,48 @@ TEST_P(ParallelCompressionTest, FilesRemovedOnceReadAreStillArchivedWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Workers, ParallelCompressionTest, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return "Workers" + std::to_string(info.param); });
+
+// A large file rewritten while it is archived (a settings file, read straight from the data tree):
+// each block is primed with the bytes that the block before it was read with, never with the file
+// read again, so the entry inflates to the bytes its CRC was taken of.
+TEST(ParallelCompression, BlockIsPrimedWithTheBytesReadBeforeItNotWithTheFileAsItIsNow) {
+    constexpr qint64 Window = 32 * 1024;
+    QTemporaryDir dir;
+    const QByteArray first = randomBytes(MiB);
+    const QByteArray later = randomBytes(Window + 1).left(Window); // the end of block 0 becomes it
+    const QByteArray second = later.repeated(8); // block 1 repeats it: matches reach into block 0
+    writeFile(dir.filePath(u"big.bin"_s), first + second);
+    const QString path = dir.filePath(u"a.zip"_s);
+    ZipWriter writer = ZipWriter::create(path, 1);
+    bool given = false;
+    bool rewritten = false;
+    writer.addFiles(
+        dir.path(),
+        [&]() -> std::optional<SourceFile> {
+            if (std::exchange(given, true))
+                return std::nullopt;
+            return SourceFile{u"big.bin"_s, first.size() + second.size(), {}, {}};
+        },
+        [&](qint64 compressed, std::size_t) {
+            if (rewritten || compressed != MiB)
+                return;
+            QFile file(dir.filePath(u"big.bin"_s)); // between the reads of block 0 and block 1
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.seek(MiB - Window);
+            file.write(later);
+            rewritten = true;
+        },
+        [] { return false; });
+    writer.close();
+    ASSERT_TRUE(rewritten);
+
+    QString said;
+    EXPECT_TRUE(kestrova::testing::unzipTest(path, &said)) << said.toStdString();
+    QTemporaryDir restored;
+    EXPECT_NO_THROW(
+        ZipReader(path).extractAll(restored.path(), [](const QString&, const auto&, qint64) {}));
+    EXPECT_TRUE(readFile(restored.filePath(u"big.bin"_s)) == first + second);
+}
 
 TEST(ParallelCompression, FileThatCannotBeReadEndsTheArchiveWithItsError) {
     QTemporaryDir dir;
