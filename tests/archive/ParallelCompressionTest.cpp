@@ -178,11 +178,14 @@ INSTANTIATE_TEST_SUITE_P(Workers, ParallelCompressionTest, ::testing::Values(1, 
 // each block is primed with the bytes that the block before it was read with, never with the file
 // read again, so the entry inflates to the bytes its CRC was taken of.
 TEST(ParallelCompression, BlockIsPrimedWithTheBytesReadBeforeItNotWithTheFileAsItIsNow) {
-    constexpr qint64 Window = 32 * 1024;
+    // Within zlib's reach back (a little less than the 32 KiB window).
+    constexpr qint64 Rewritten = 16 * 1024;
     QTemporaryDir dir;
     const QByteArray first = randomBytes(MiB);
-    const QByteArray later = randomBytes(Window + 1).left(Window); // the end of block 0 becomes it
-    const QByteArray second = later.repeated(8); // block 1 repeats it: matches reach into block 0
+    // What block 0's end becomes: text, so that block 1 is worth compressing.
+    const QByteArray later = randomBytes(Rewritten * 3 / 4).toBase64();
+    const QByteArray second = later.repeated(16); // block 1 repeats it: matches reach into block 0
+    ASSERT_EQ(later.size(), Rewritten);
     writeFile(dir.filePath(u"big.bin"_s), first + second);
     const QString path = dir.filePath(u"a.zip"_s);
     ZipWriter writer = ZipWriter::create(path, 1);
@@ -200,7 +203,7 @@ TEST(ParallelCompression, BlockIsPrimedWithTheBytesReadBeforeItNotWithTheFileAsI
                 return;
             QFile file(dir.filePath(u"big.bin"_s)); // between the reads of block 0 and block 1
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            file.seek(MiB - Window);
+            file.seek(MiB - Rewritten);
             file.write(later);
             rewritten = true;
         },
@@ -213,6 +216,7 @@ TEST(ParallelCompression, BlockIsPrimedWithTheBytesReadBeforeItNotWithTheFileAsI
     QTemporaryDir restored;
     EXPECT_NO_THROW(
         ZipReader(path).extractAll(restored.path(), [](const QString&, const auto&, qint64) {}));
+    ASSERT_TRUE(QFileInfo::exists(restored.filePath(u"big.bin"_s)));
     EXPECT_TRUE(readFile(restored.filePath(u"big.bin"_s)) == first + second);
 }
 
