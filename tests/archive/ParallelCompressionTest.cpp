@@ -1,7 +1,9 @@
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/ZipFormat.h"
 #include "kestrova/archive/ZipReader.h"
 #include "kestrova/archive/ZipWriter.h"
 #include "kestrova/platform/Error.h"
+#include "kestrova/platform/File.h"
 
 #include "TestFiles.h"
 #include "ZipCheckers.h"
@@ -16,6 +18,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +60,13 @@ protected:
                 QByteArray("Consultation du patient ").repeated(1 + i % 200) +
                     QByteArray::number(i));
         add(u"Transfert/one-block.bin"_s, randomBytes(MiB));
+        add(u"Transfert/exactly-one-block.txt"_s, textAcrossBlocks(MiB));
+        add(u"Transfert/one-block-and-a-byte.txt"_s, textAcrossBlocks(MiB + 1));
+        // Compresses at its start and not at its end, whole and over several blocks.
+        add(u"Transfert/scan-with-header.jpg"_s, textAcrossBlocks(300000) + randomBytes(600000));
+        add(u"Transfert/export-with-photos.bin"_s,
+            textAcrossBlocks(MiB + 4000) + randomBytes(2 * MiB + 77));
+        add(u"Transfert/photos.bin"_s, randomBytes(3 * MiB + 5)); // does not compress at all
         add(u"Transfert/small-before.txt"_s, "a few bytes waiting to be written");
         add(u"Transfert/most-of-a-block.bin"_s, randomBytes(700 * 1024));
         add(u"Transfert/after.txt"_s, "the last one");
@@ -132,6 +142,28 @@ TEST_P(ParallelCompressionTest, BlocksCompressAsWellAsOneStream) {
     const qint64 entrySize =
         readFile(path).size() - 30 - 46 - 22 - 2 * m_files.front().entryName.toUtf8().size();
     EXPECT_LT(entrySize, oneStreamSize + oneStreamSize / 100);
+}
+
+// Stored blocks carry what does not compress for a few bytes each 64 KiB; the rest is compressed,
+// also where a file of several blocks compresses at its start only.
+TEST_P(ParallelCompressionTest, WhatDoesNotCompressIsStoredAndTheRestCompressed) {
+    kestrova::platform::File file(archive(GetParam()), kestrova::platform::File::Mode::Read);
+    std::map<QByteArray, kestrova::archive::zip::Entry> entries;
+    for (const auto& entry : kestrova::archive::zip::readCentralDirectory(file).entries)
+        entries[entry.name] = entry;
+    const auto compressed = [&](const char* name) {
+        return entries.at(name).compressedSize;
+    };
+    for (const char* name :
+         {"Transfert/photos.bin", "Transfert/one-block.bin", "Mvmtn/exact.bin"}) {
+        const quint64 size = entries.at(name).uncompressedSize;
+        EXPECT_GE(compressed(name), size) << name;
+        EXPECT_LE(compressed(name), size + size / 10000) << name;
+    }
+    EXPECT_LT(compressed("Transfert/exactly-one-block.txt"), quint64(MiB / 2));
+    EXPECT_LT(compressed("Transfert/export-with-photos.bin"),
+              quint64(MiB / 2 + 2 * MiB + 2 * MiB / 10000));
+    EXPECT_LT(compressed("Transfert/scan-with-header.jpg"), quint64(150000 + 600000));
 }
 
 TEST_P(ParallelCompressionTest, ProgressCountsEveryByteInOrder) {
