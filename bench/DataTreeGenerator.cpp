@@ -124,8 +124,9 @@ GeneratedTree generateDataTree(const QString& base, qint64 targetBytes) {
     for (const Kind& kind : PracticeKinds) {
         const int count = std::max(1, int(std::lround(kind.count * scale)));
         for (int i = 0; i < count; ++i) {
-            const QString path =
-                root.filePath(QString::fromLatin1(kind.pathPattern).arg(i).arg(i % 10));
+            const QString path = root.filePath(QString::fromLatin1(kind.pathPattern)
+                                                   .replace(u"%1"_s, QString::number(i))
+                                                   .replace(u"%2"_s, QString::number(i % 10)));
             root.mkpath(QFileInfo(path).path());
             const qint64 size = kind.minSize + writer.below(kind.maxSize - kind.minSize + 1);
             writer.practice(path, size, kind.fill, kind.compressed);
