@@ -3,10 +3,9 @@
 #include "kestrova/archive/StoredDeflate.h"
 
 #include "TestFiles.h"
+#include "ZipCheckers.h"
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -15,27 +14,12 @@ using kestrova::archive::Buffer;
 using kestrova::archive::CompressionProbe;
 using kestrova::archive::storedSize;
 using kestrova::archive::writeStored;
+using kestrova::testing::inflateRaw;
 using kestrova::testing::randomBytes;
 
 namespace {
 
 constexpr qsizetype KiB = 1024;
-
-// zlib's inflate of a raw Deflate stream that must end exactly where the bytes do.
-QByteArray inflated(const QByteArray& stream, qsizetype expected) {
-    z_stream z{};
-    inflateInit2(&z, -15);
-    QByteArray out(expected + 1, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.constData()));
-    z.avail_in = uInt(stream.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int status = inflate(&z, Z_FINISH);
-    const bool whole = status == Z_STREAM_END && z.avail_in == 0;
-    out.resize(qsizetype(z.total_out));
-    inflateEnd(&z);
-    return whole ? out : QByteArray("<not one whole stream>");
-}
 
 QByteArray stored(const QByteArray& data, bool last) {
     Buffer out;
@@ -71,7 +55,7 @@ TEST(StoredDeflate, InflatesToTheBytesWhateverTheSize) {
     for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(65534), qsizetype(65535),
                                  qsizetype(65536), 200 * KiB + 3}) {
         const QByteArray data = randomBytes(size);
-        EXPECT_EQ(inflated(stored(data, true), size), data) << size;
+        EXPECT_EQ(inflateRaw(stored(data, true), size), data) << size;
     }
 }
 
@@ -79,8 +63,8 @@ TEST(StoredDeflate, InflatesToTheBytesWhateverTheSize) {
 TEST(StoredDeflate, PiecesNotLastJoinTheNextIntoOneStream) {
     const QByteArray first = randomBytes(70000);
     const QByteArray second = randomBytes(100);
-    EXPECT_EQ(inflated(stored(first, false) + stored({}, false) + stored(second, true),
-                       first.size() + second.size()),
+    EXPECT_EQ(inflateRaw(stored(first, false) + stored({}, false) + stored(second, true),
+                         first.size() + second.size()),
               first + second);
     EXPECT_TRUE(stored({}, false).isEmpty());
 }
