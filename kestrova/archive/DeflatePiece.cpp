@@ -124,6 +124,8 @@ void DeflatePiece::run(DeflateWorkspace& workspace) noexcept {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (dictionaryAfter)
+        dictionaryAfter->give({}); // nothing when the block failed before giving
 }
 
 // One open, one query of the file, its bytes read into memory (unless they are there already), and
@@ -159,10 +161,22 @@ void DeflatePiece::compressWholeFile(DeflateWorkspace& workspace) {
     inputSize = size;
 }
 
-// The block's bytes were read by the writer, which kept the 32 KiB before them.
+// The block's 32 KiB before it come from the worker that read them: the file is read once.
 void DeflatePiece::compressBlock(DeflateWorkspace& workspace) {
-    const char* input = bytes.constData();
-    const auto size = std::size_t(bytes.size());
+    std::size_t size = 0;
+    if (last) {
+        // The last block takes whatever the file holds from here on.
+        size = readToEnd(*source, offset, workspace.input, std::size_t(length));
+    } else {
+        workspace.input.reserve(std::size_t(length));
+        size = std::size_t(source->readAt(offset, workspace.input.data(), length));
+    }
+    const char* input = workspace.input.data();
+    if (dictionaryAfter) {
+        const std::size_t end = std::min(size, std::size_t(DeflateDictionarySize));
+        dictionaryAfter->give(QByteArray(input + size - end, qsizetype(end)));
+    }
+    const QByteArray dictionary = dictionaryBefore ? dictionaryBefore->take() : QByteArray();
     crc = crcOf(input, size);
     inputSize = size;
     const bool compress = workspace.probe.worthCompressing(input, size);
@@ -171,8 +185,6 @@ void DeflatePiece::compressBlock(DeflateWorkspace& workspace) {
                                                std::size_t(dictionary.size()), last, data, 0);
     if (!compress || dataSize > storedSize(size, last))
         dataSize = writeStored(input, size, last, data, 0);
-    bytes = QByteArray(); // the compressed form takes their place
-    dictionary = QByteArray();
 }
 
 QByteArray localHeader(const zip::Entry& entry, bool zip64) {

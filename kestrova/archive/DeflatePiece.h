@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrova/archive/CompressionProbe.h"
+#include "kestrova/archive/DictionaryHandoff.h"
 #include "kestrova/archive/WholeDeflater.h"
 #include "kestrova/archive/ZipFormat.h"
 #include "kestrova/platform/File.h"
@@ -66,13 +67,15 @@ struct DeflateWorkspace {
 struct DeflatePiece {
     // What to compress.
     QString diskPath;              // a whole file, opened by the worker
-    QByteArray bytes;              // or a whole file already in memory, or a block as read
+    QByteArray bytes;              // or a whole file already in memory
     platform::File::Status status; // with what its query told
     bool inMemory = false;
-    QByteArray entryName; // its entry name, in UTF-8
-    // A block's 32 KiB before it, kept from the previous block's bytes as they were read: read
-    // again, it could differ from what the inflater will have before it.
-    QByteArray dictionary;
+    QByteArray entryName;                   // its entry name, in UTF-8
+    std::shared_ptr<platform::File> source; // a block of a file that the writer opened
+    // A block's 32 KiB before it, from the worker that read them, and its own last 32 KiB, for
+    // the worker of the next block.
+    std::shared_ptr<DictionaryHandoff> dictionaryBefore;
+    std::shared_ptr<DictionaryHandoff> dictionaryAfter;
     qint64 offset = 0;
     qint64 length = 0;
     bool whole = false;

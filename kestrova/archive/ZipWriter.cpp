@@ -12,7 +12,6 @@
 #include <memory>
 #include <numeric>
 #include <optional>
-#include <utility>
 #include <zlib.h>
 
 namespace kestrova::archive {
@@ -24,8 +23,8 @@ namespace errortext = platform::errortext;
 namespace {
 
 // The queue between the walk and the archive holds at most this much: a bound on the memory of a
-// backup whatever the tree (each piece's bytes, read, kept or compressed, plus one whole file per
-// worker in work). Sixteen blocks keep two workers busy many times over.
+// backup whatever the tree (each piece's bytes, kept or compressed, plus one block per worker in
+// work). Sixteen blocks keep two workers busy many times over.
 constexpr qint64 MaxQueuedBytes = 16 * 1024 * 1024;
 // Enough small files in the queue to keep every worker busy while the archive is written.
 constexpr std::size_t MaxQueuedPieces = 256;
@@ -39,22 +38,6 @@ QByteArray entryNameOf(const QString& entryName) {
     if (name.size() > 0xFFFF)
         throw Error(errortext::createFailed(entryName, errortext::cause::nameTooLong()));
     return name;
-}
-
-// The length bytes at offset; the last block takes whatever the file holds from there on.
-QByteArray readBlock(File& file, qint64 offset, qint64 length, bool toEnd) {
-    QByteArray block(length + (toEnd ? 1 : 0), Qt::Uninitialized);
-    qint64 size = 0;
-    for (;;) {
-        const qint64 wanted = block.size() - size;
-        const qint64 n = file.readAt(offset + size, block.data() + size, wanted);
-        size += n;
-        if (n < wanted || !toEnd) // readAt stops short only at the end of the file
-            break;
-        block.resize(block.size() * 2);
-    }
-    block.truncate(size);
-    return block;
 }
 
 // The pieces of the files in their order: a small file whole, a large one block after block.
@@ -84,14 +67,14 @@ public:
 
 private:
     struct LargeFile {
-        std::unique_ptr<File> source;
+        std::shared_ptr<File> source;
         QString path;
         qint64 size = 0;
         qint64 nextOffset = 0;
         zip::Entry entry;
         bool zip64 = false;
         bool removeOnceRead = false;
-        QByteArray dictionary; // the last 32 KiB of the block before, as it was read
+        std::shared_ptr<DictionaryHandoff> dictionary; // from the block before to the next
     };
 
     QString pathOf(const SourceFile& file) const {
@@ -120,7 +103,7 @@ private:
 
     void openLarge(const SourceFile& file, const QString& path) {
         LargeFile large;
-        large.source = std::make_unique<File>(path, File::Mode::Read);
+        large.source = std::make_shared<File>(path, File::Mode::Read);
         large.path = path;
         const File::Status status = large.source->status();
         large.size = status.size;
@@ -138,20 +121,18 @@ private:
         m_large = std::move(large);
     }
 
-    // Each block is read here, once, in the file's order: the next block's dictionary is the end
-    // of this one as read, as the inflater will have it, whatever the file holds by then.
     std::unique_ptr<DeflatePiece> nextBlock() {
         LargeFile& large = *m_large;
         auto piece = std::make_unique<DeflatePiece>();
+        piece->source = large.source;
         piece->diskPath = large.path;
         piece->offset = large.nextOffset;
         piece->length = std::min(DeflateBlockSize, large.size - large.nextOffset);
         piece->first = large.nextOffset == 0;
         piece->last = large.nextOffset + piece->length >= large.size;
-        piece->bytes = readBlock(*large.source, piece->offset, piece->length, piece->last);
-        piece->inMemory = true;
-        piece->dictionary =
-            std::exchange(large.dictionary, piece->bytes.right(DeflateDictionarySize));
+        piece->dictionaryBefore = std::move(large.dictionary);
+        if (!piece->last)
+            piece->dictionaryAfter = large.dictionary = std::make_shared<DictionaryHandoff>();
         piece->removeOnceRead = large.removeOnceRead;
         if (piece->first) {
             piece->entry = large.entry;
@@ -334,8 +315,10 @@ void ZipWriter::addFiles(const QString& folder, const NextSourceFile& next,
             queuedBytes -= piece->length;
             if (std::optional<zip::Entry> entry = writePiece(m_out, current, *piece))
                 record(*entry);
-            if (piece->last && piece->removeOnceRead)
-                QFile::remove(piece->diskPath); // closed once its last block was read
+            if (piece->last && piece->removeOnceRead) {
+                piece->source.reset();
+                QFile::remove(piece->diskPath);
+            }
             done += qint64(piece->inputSize);
             if (piece->whole || piece->last)
                 ++files;
