@@ -30,10 +30,12 @@ private:
 Secret<32> hkdfSha256(const unsigned char* salt, std::size_t saltSize, const unsigned char* ikm,
                       std::size_t ikmSize, std::string_view info) {
     requireSodium();
-    // Extract: an empty salt is HMAC's key of zeros, which HMAC pads an empty key to anyway.
+    // Extract: an empty salt is HMAC's key of zeros, which HMAC pads an empty key to anyway;
+    // libsodium wants a pointer even for no bytes.
+    const unsigned char noSalt = 0;
     Secret<32> prk;
     {
-        HmacState extract(salt, saltSize);
+        HmacState extract(saltSize == 0 ? &noSalt : salt, saltSize);
         extract.add(ikm, ikmSize);
         extract.finish(prk.data());
     }
