@@ -4,7 +4,9 @@
 # Usage: run-age-fuzz.sh SEED_TOOL FUZZER WORK_FOLDER SECONDS
 set -euo pipefail
 seed_tool=$1 fuzzer=$2 work=$3 seconds=$4
-dictionary=$(cd "$(dirname "$0")" && pwd)/age.dict
+here=$(cd "$(dirname "$0")" && pwd)
+dictionary=$here/age.dict
+source "$here/fuzz-run.sh"
 recipient=age1xmwwc06ly3ee5rytxm9mflaz2u56jjj36s0mypdrwsvlul66mv4q47ryef
 
 rm -rf "$work"
@@ -16,14 +18,6 @@ for size in 0 1 300 65536 65576; do
 done
 rm -f "$work/plain"
 
-status=0
-# Large enough for a file of two chunks, so that the final-chunk rules are reached.
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -max_len=140000 \
-    -dict="$dictionary" -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$work/seeds" \
-    >"$work/fuzz.log" 2>&1 || status=$?
-tail -n 25 "$work/fuzz.log"
-if [ "$status" -ne 0 ]; then
-    echo "the fuzzer stopped with status $status" >&2
-    exit 1
-fi
+# Inputs up to two chunks long, so that the rules of the final chunk are reached.
+run_fuzzer "$fuzzer" "$work" "$seconds" 140000 "$dictionary"
 grep -E '^Done [0-9]+ runs' "$work/fuzz.log"
