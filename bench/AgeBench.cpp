@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
                 QFileInfo(work + u"/age.age"_s).size(), same ? "yes" : "NO");
     print("encryption", ourEncryption, ageEncryption);
     print("decryption", ourDecryption, ageDecryption);
-    for (const QString name : {u"ours.age"_s, u"age.age"_s, u"by-us.zip"_s, u"by-age.zip"_s})
+    for (const QString& name : {u"ours.age"_s, u"age.age"_s, u"by-us.zip"_s, u"by-age.zip"_s})
         QFile::remove(work + u'/' + name);
     QFile::remove(plain);
     return same ? 0 : 1;
