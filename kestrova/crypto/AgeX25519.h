@@ -8,7 +8,8 @@
 namespace kestrova::crypto {
 
 // The header of an encryption to one X25519 recipient, MAC line included (168 bytes): the file
-// key wrapped with the ephemeral secret, whose public share goes into the stanza.
+// key wrapped with the ephemeral secret, whose public share goes into the stanza. Throws
+// AgeDecryptionError (Header) for a recipient of low order, which no identity ever gives.
 std::string writeX25519Header(const AgeRecipient& recipient, const FileKey& fileKey,
                               const Secret<32>& ephemeral);
 
