@@ -119,8 +119,10 @@ int main(int argc, char** argv) {
     const auto tree = options.smallFiles()
                           ? kestrova::bench::generateSmallFilesTree(base, 50000)
                           : kestrova::bench::generateDataTree(base, options.megabytes() << 20);
-    std::printf("data tree: %lld files, %.1f MB (%s)\n", tree.files, double(tree.bytes) / 1e6,
-                options.smallFiles() ? "small files" : "mixed");
+    std::printf("data tree: %lld files, %.1f MB (%s, %.0f %% of the bytes already compressed)\n",
+                tree.files, double(tree.bytes) / 1e6,
+                options.smallFiles() ? "small files" : "mixed",
+                100.0 * double(tree.compressedBytes) / double(tree.bytes));
     runTool(u"sync"_s, {}, work); // the tree's write-back must not share the disk with the runs
     if (options.settles())
         kestrova::bench::settle(work);
@@ -154,8 +156,11 @@ int main(int argc, char** argv) {
                 kestrova::archive::ZipWriter::defaultWorkers(), core.cpuSeconds / core.seconds,
                 core.output.constData());
     std::printf("%s  window peak memory %ld KiB\n", window.output.constData(), window.peakKiB);
+    const qint64 theirSize = QFileInfo(theirs).size();
     std::printf("zip -r -6: %.2f s, archive %.1f MB, peak memory %ld KiB; md5sum %.2f s\n",
-                zip.seconds, double(QFileInfo(theirs).size()) / 1e6, zip.peakKiB, md5.seconds);
+                zip.seconds, double(theirSize) / 1e6, zip.peakKiB, md5.seconds);
+    std::printf("archive sizes: ours %lld bytes, zip's %lld bytes (ours / zip's: %.4f)\n", ourSize,
+                theirSize, double(ourSize) / double(theirSize));
     std::printf("ratio ours / zip: %.2f (ours / (zip + md5sum): %.2f)\n",
                 core.seconds / zip.seconds, core.seconds / (zip.seconds + md5.seconds));
     return 0;

@@ -1,7 +1,7 @@
 // Restore benchmark: our restore (sidecar check, extraction, fix-ups) against Info-ZIP "unzip -o"
-// on the same backup archive of a generated data tree, each into a fresh folder. Beside it, the
-// safety copy that a restore makes of the current data first, timed apart on a tree of the same
-// size, so the extraction's figure stays comparable with unzip's.
+// on the same backup archive of a generated data tree, each into a fresh folder. The safety copy
+// that a restore makes of the current data first is timed apart on a tree of the same size, then
+// added: what the user waits for is the copy and the extraction.
 // Usage: kestrova-restore-bench [work folder] [size in MB] [--small-files]; prints figures,
 // asserts nothing.
 // The restore itself runs in a child process ("--restore BASE ARCHIVE", "--safety-copy BASE") so
@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -105,8 +106,21 @@ int main(int argc, char** argv) {
                           : kestrova::bench::generateDataTree(source, megabytes * 1024 * 1024);
     const QString archive = source + u"/backup/bench.zip"_s;
     kestrova::archive::buildBackup(source, archive, [](kestrova::archive::BackupMilestone) {});
-    std::printf("data tree: %lld files, %.1f MB; archive %.1f MB\n", tree.files,
-                double(tree.bytes) / 1e6, double(QFileInfo(archive).size()) / 1e6);
+    const QString theirs = work + u"/zip.zip"_s;
+    QFile::remove(theirs);
+    runTool(u"zip"_s,
+            {u"-r"_s, u"-6"_s, u"-q"_s, theirs, u"Logs"_s, u"Transfert"_s, u"Patients"_s,
+             u"Mvmtn"_s, u"destinataire.inf"_s, u"index.inf"_s, u"patient.inf"_s,
+             u"utilisateur.inf"_s},
+            source);
+    const qint64 ourSize = QFileInfo(archive).size();
+    const qint64 theirSize = QFileInfo(theirs).size();
+    QFile::remove(theirs);
+    std::printf("data tree: %lld files, %.1f MB (%.0f %% of the bytes already compressed); "
+                "archive %lld bytes, zip -r -6's %lld bytes (ours / zip's: %.4f)\n",
+                tree.files, double(tree.bytes) / 1e6,
+                100.0 * double(tree.compressedBytes) / double(tree.bytes), ourSize, theirSize,
+                double(ourSize) / double(theirSize));
 
     // Two rounds, taken alternately, each into a fresh folder; the best of each counts, as other
     // work on the machine only ever slows a run down.
@@ -157,8 +171,13 @@ int main(int argc, char** argv) {
                 md5.seconds);
     std::printf("ratio ours / unzip: %.2f (ours / (unzip + md5sum): %.2f)\n",
                 ours.seconds / unzip.seconds, ours.seconds / (unzip.seconds + md5.seconds));
-    std::printf("safety copy of the current data, made before the extraction (not in the figures "
-                "above): %.2f s, peak memory %ld KiB; a whole restore takes about %.2f s\n",
-                safety.seconds, safety.peakKiB, safety.seconds + ours.seconds);
+    std::printf("safety copy of the current data, made before the extraction: %.2f s, peak memory "
+                "%ld KiB\n",
+                safety.seconds, safety.peakKiB);
+    const double whole = safety.seconds + ours.seconds;
+    std::printf(
+        "restore as the user waits for it (safety copy + extraction): %.2f + %.2f = %.2f s; "
+        "ratio to unzip -o: extraction %.2f, copy + extraction %.2f\n",
+        safety.seconds, ours.seconds, whole, ours.seconds / unzip.seconds, whole / unzip.seconds);
     return 0;
 }

@@ -1,10 +1,10 @@
 # The Windows compile check: every source of kestrova/, tavrel/, tools/ and translations/ that a
 # Windows build compiles (platform/windows/ rather than platform/posix/), and the tests only Windows
 # runs (tests/*/Windows*Test.cpp), is compiled by MinGW-w64 in syntax-only mode, against Qt's,
-# libcurl's and libsodium's headers, with the whole build's Windows definitions; the resource scripts are compiled
-# by windres and their manifests parsed as XML. Nothing here links or runs: this machine has no Qt
-# for Windows. Each source leaves a stamp whose dependency file lists every header it read, so a
-# later run checks again only what changed.
+# libcurl's, libsodium's and libdeflate's headers, with the whole build's Windows definitions; the
+# resource scripts are compiled by windres and their manifests parsed as XML. Nothing here links or
+# runs: this machine has no Qt for Windows. Each source leaves a stamp whose dependency file lists
+# every header it read, so a later run checks again only what changed.
 #
 # Debian's Qt headers serve for Windows because the platform is chosen inside them from _WIN32
 # (qsystemdetection.h); only their generated configuration (qconfig.h, qt*-config.h) describes the
@@ -34,6 +34,10 @@ file(CREATE_LINK ${curl_header_dir}/curl ${check_dir}/include/curl SYMBOLIC)
 find_path(sodium_header_dir sodium.h HINTS ${SODIUM_INCLUDE_DIRS} NO_CACHE REQUIRED)
 file(CREATE_LINK ${sodium_header_dir}/sodium.h ${check_dir}/include/sodium.h SYMBOLIC)
 file(CREATE_LINK ${sodium_header_dir}/sodium ${check_dir}/include/sodium SYMBOLIC)
+# libdeflate's one header is plain C over the compiler's own stdint.h and stddef.h; it sits in
+# /usr/include, beside glibc's, so it too comes through a link.
+find_path(libdeflate_header_dir libdeflate.h HINTS ${LIBDEFLATE_INCLUDE_DIRS} NO_CACHE REQUIRED)
+file(CREATE_LINK ${libdeflate_header_dir}/libdeflate.h ${check_dir}/include/libdeflate.h SYMBOLIC)
 # GoogleTest's likewise, for the tests that only Windows runs.
 find_path(gtest_header_dir gtest/gtest.h NO_CACHE REQUIRED)
 file(CREATE_LINK ${gtest_header_dir}/gtest ${check_dir}/include/gtest SYMBOLIC)

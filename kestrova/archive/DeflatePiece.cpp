@@ -1,10 +1,14 @@
 #include "kestrova/archive/DeflatePiece.h"
 
+#include "kestrova/archive/StoredDeflate.h"
+
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/File.h"
 
 #include <QFile>
+
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
@@ -41,7 +45,19 @@ std::size_t readToEnd(File& file, qint64 offset, Buffer& buffer, std::size_t exp
 }
 
 quint32 crcOf(const char* data, std::size_t size) {
-    return quint32(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), size));
+    return libdeflate_crc32(0, data, size);
+}
+
+// A whole file: libdeflate when the probe finds it worth it, stored blocks otherwise or when
+// libdeflate's output would be larger than them.
+std::size_t compressWhole(DeflateWorkspace& workspace, const char* input, std::size_t size,
+                          Buffer& out, std::size_t outAt) {
+    if (workspace.probe.worthCompressing(input, size)) {
+        const std::size_t produced = workspace.whole.compress(input, size, out, outAt);
+        if (produced <= storedSize(size, true))
+            return produced;
+    }
+    return writeStored(input, size, true, out, outAt);
 }
 
 } // namespace
@@ -108,6 +124,8 @@ void DeflatePiece::run(DeflateWorkspace& workspace) noexcept {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (dictionaryAfter)
+        dictionaryAfter->give({}); // nothing when the block failed before giving
 }
 
 // One open, one query of the file, its bytes read into memory (unless they are there already), and
@@ -131,8 +149,7 @@ void DeflatePiece::compressWholeFile(DeflateWorkspace& workspace) {
     entry.uncompressedSize = size;
     const std::size_t headerSize =
         std::size_t(zip::LocalHeaderSize) + std::size_t(entryName.size());
-    entry.compressedSize =
-        workspace.deflater.compress(input, size, nullptr, 0, true, data, headerSize);
+    entry.compressedSize = compressWhole(workspace, input, size, data, headerSize);
     bytes = QByteArray(); // the compressed form takes its place
     if (entry.uncompressedSize >= zip::Zip64Marker32 || entry.compressedSize >= zip::Zip64Marker32)
         throw platform::Error(platform::errortext::readFailed(
@@ -144,14 +161,8 @@ void DeflatePiece::compressWholeFile(DeflateWorkspace& workspace) {
     inputSize = size;
 }
 
+// The block's 32 KiB before it come from the worker that read them: the file is read once.
 void DeflatePiece::compressBlock(DeflateWorkspace& workspace) {
-    std::size_t dictionarySize = 0;
-    if (offset > 0) {
-        dictionarySize = std::size_t(std::min(offset, DeflateDictionarySize));
-        workspace.dictionary.reserve(dictionarySize);
-        dictionarySize = std::size_t(source->readAt(
-            offset - qint64(dictionarySize), workspace.dictionary.data(), qint64(dictionarySize)));
-    }
     std::size_t size = 0;
     if (last) {
         // The last block takes whatever the file holds from here on.
@@ -160,10 +171,20 @@ void DeflatePiece::compressBlock(DeflateWorkspace& workspace) {
         workspace.input.reserve(std::size_t(length));
         size = std::size_t(source->readAt(offset, workspace.input.data(), length));
     }
-    crc = crcOf(workspace.input.data(), size);
+    const char* input = workspace.input.data();
+    if (dictionaryAfter) {
+        const std::size_t end = std::min(size, std::size_t(DeflateDictionarySize));
+        dictionaryAfter->give(QByteArray(input + size - end, qsizetype(end)));
+    }
+    const QByteArray dictionary = dictionaryBefore ? dictionaryBefore->take() : QByteArray();
+    crc = crcOf(input, size);
     inputSize = size;
-    dataSize = workspace.deflater.compress(
-        workspace.input.data(), size, workspace.dictionary.data(), dictionarySize, last, data, 0);
+    const bool compress = workspace.probe.worthCompressing(input, size);
+    if (compress)
+        dataSize = workspace.deflater.compress(input, size, dictionary.constData(),
+                                               std::size_t(dictionary.size()), last, data, 0);
+    if (!compress || dataSize > storedSize(size, last))
+        dataSize = writeStored(input, size, last, data, 0);
 }
 
 QByteArray localHeader(const zip::Entry& entry, bool zip64) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "kestrova/archive/CompressionProbe.h"
+#include "kestrova/archive/DictionaryHandoff.h"
+#include "kestrova/archive/WholeDeflater.h"
 #include "kestrova/archive/ZipFormat.h"
 #include "kestrova/platform/File.h"
 
@@ -27,7 +30,8 @@ private:
     std::size_t m_capacity = 0;
 };
 
-// One raw Deflate stream, made once and reset for every piece it compresses.
+// One raw Deflate stream of zlib, made once and reset for every block of a large file it
+// compresses.
 class Deflater {
 public:
     Deflater();
@@ -48,16 +52,18 @@ private:
     z_stream m_stream{};
 };
 
-// What a worker needs to compress a piece: its own stream and input buffers, reused piece after
-// piece.
+// What a worker needs to compress a piece: its own compressors and input buffer, reused piece
+// after piece.
 struct DeflateWorkspace {
     Deflater deflater;
+    WholeDeflater whole;
+    CompressionProbe probe;
     Buffer input;
-    Buffer dictionary;
 };
 
 // One piece of the archive's data: a whole small file, made into its local header and compressed
 // data ready to be written at once, or a block of a large file whose pieces follow one another.
+// Data that Deflate would not shrink goes as stored blocks, still in a Deflate stream.
 struct DeflatePiece {
     // What to compress.
     QString diskPath;              // a whole file, opened by the worker
@@ -66,6 +72,10 @@ struct DeflatePiece {
     bool inMemory = false;
     QByteArray entryName;                   // its entry name, in UTF-8
     std::shared_ptr<platform::File> source; // a block of a file that the writer opened
+    // A block's 32 KiB before it, from the worker that read them, and its own last 32 KiB, for
+    // the worker of the next block.
+    std::shared_ptr<DictionaryHandoff> dictionaryBefore;
+    std::shared_ptr<DictionaryHandoff> dictionaryAfter;
     qint64 offset = 0;
     qint64 length = 0;
     bool whole = false;

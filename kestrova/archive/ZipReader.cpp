@@ -5,11 +5,14 @@
 #include "kestrova/archive/EntryPath.h"
 #include "kestrova/archive/LocalDosTimes.h"
 #include "kestrova/archive/ReadAhead.h"
+#include "kestrova/archive/WholeInflater.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/NameLookup.h"
 
 #include <QSet>
+
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
@@ -30,6 +33,11 @@ namespace {
 
 // The inflater's input buffer: each refill from the archive takes up to this much compressed data.
 constexpr qint64 RefillSize = 64 * 1024;
+// An entry of at most one refill that inflates into one of the writer's buffers is inflated whole:
+// its progress events are those of a streamed entry (one refill at 0, then its size), and its
+// bytes are inflated straight into the buffer the writer takes.
+constexpr qint64 WholeInflateMaxInput = RefillSize;
+constexpr qint64 WholeInflateMaxOutput = EntryOutput::BufferSize;
 // zlib manual: a negative windowBits reads raw deflate data, without zlib header or trailer.
 constexpr int RawWindowBits = -15;
 // The high byte of "version made by" names the system that wrote the entry; on host 0 (MS-DOS and
@@ -80,6 +88,7 @@ TZipHeader readLocalHeader(ReadAhead& archive, quint64 fileSize, const zip::Entr
 struct ZipReader::Workspace {
     ReadAhead archive;
     z_stream stream{};
+    WholeInflater whole;
     LocalDosTimes times;
     EntryOutput output;
 
@@ -100,7 +109,18 @@ class EntryWriter {
 public:
     EntryWriter(ReadAhead& archive, const zip::Entry& entry, quint64 dataStart, EntryOutput& out)
         : m_archive(archive), m_entry(entry), m_at(dataStart), m_remaining(entry.compressedSize),
-          m_out(out), m_crc(crc32_z(0, nullptr, 0)) {}
+          m_out(out) {}
+
+    // Inflates the whole entry at once; it is at most WholeInflateMaxOutput bytes.
+    void inflateWhole(WholeInflater& inflater) {
+        const qint64 compressed = qint64(m_remaining);
+        const char* const input = take(compressed);
+        char* const space = room(); // as large as the entry, a byte at least
+        const auto size = qint64(m_entry.uncompressedSize);
+        if (!inflater.inflate(input, compressed, space, size))
+            readError(); // a damaged stream, or one of another size than announced
+        added(space, size);
+    }
 
     // Calls refilled(bytes inflated so far) before each refill of the inflater's input.
     template <typename Refilled> void inflateAll(z_stream& z, const Refilled& refilled) {
@@ -149,8 +169,7 @@ public:
     // Hands the last bytes to the writer and returns how many the entry had; throws the reader's
     // error when they are not the entry's whole data.
     qint64 finish() {
-        if (m_written + quint64(m_filled) != m_entry.uncompressedSize ||
-            quint32(m_crc) != m_entry.crc32)
+        if (m_written + quint64(m_filled) != m_entry.uncompressedSize || m_crc != m_entry.crc32)
             readError();
         if (m_filled > 0)
             m_out.write(std::move(m_buffer), m_filled);
@@ -181,7 +200,7 @@ private:
         // More bytes than the central directory announces: never write past the entry's size.
         if (quint64(size) > m_entry.uncompressedSize - m_written - quint64(m_filled))
             readError();
-        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef*>(data), size_t(size));
+        m_crc = libdeflate_crc32(m_crc, data, size_t(size));
         m_filled += size;
         if (m_filled == m_capacity) {
             m_out.write(std::move(m_buffer), m_filled);
@@ -195,7 +214,7 @@ private:
     quint64 m_at;
     quint64 m_remaining;
     EntryOutput& m_out;
-    uLong m_crc;
+    quint32 m_crc = 0;
     std::unique_ptr<char[]> m_buffer;
     qint64 m_capacity = 0;
     qint64 m_filled = 0;   // bytes in m_buffer
@@ -284,10 +303,16 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path, bool n
 
     workspace.output.open(path, newFolder);
     EntryWriter writer(workspace.archive, entry, dataStart, workspace.output);
+    // An empty entry reports only its end.
+    const bool reportRefills = entry.uncompressedSize > 0;
     // Some writers store an empty file as Deflate with no data at all: nothing to inflate.
-    if (entry.method == zip::MethodDeflate && entry.compressedSize > 0) {
-        // An empty entry reports only its end.
-        const bool reportRefills = entry.uncompressedSize > 0;
+    const bool inflates = entry.method == zip::MethodDeflate && entry.compressedSize > 0;
+    if (inflates && qint64(entry.compressedSize) <= WholeInflateMaxInput &&
+        qint64(entry.uncompressedSize) <= WholeInflateMaxOutput) {
+        if (reportRefills)
+            progress(path, header, 0);
+        writer.inflateWhole(workspace.whole);
+    } else if (inflates) {
         writer.inflateAll(workspace.stream, [&](qint64 written) {
             if (reportRefills)
                 progress(path, header, written);

@@ -74,6 +74,7 @@ private:
         zip::Entry entry;
         bool zip64 = false;
         bool removeOnceRead = false;
+        std::shared_ptr<DictionaryHandoff> dictionary; // from the block before to the next
     };
 
     QString pathOf(const SourceFile& file) const {
@@ -129,6 +130,9 @@ private:
         piece->length = std::min(DeflateBlockSize, large.size - large.nextOffset);
         piece->first = large.nextOffset == 0;
         piece->last = large.nextOffset + piece->length >= large.size;
+        piece->dictionaryBefore = std::move(large.dictionary);
+        if (!piece->last)
+            piece->dictionaryAfter = large.dictionary = std::make_shared<DictionaryHandoff>();
         piece->removeOnceRead = large.removeOnceRead;
         if (piece->first) {
             piece->entry = large.entry;

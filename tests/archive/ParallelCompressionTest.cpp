@@ -1,12 +1,15 @@
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/ZipFormat.h"
 #include "kestrova/archive/ZipReader.h"
 #include "kestrova/archive/ZipWriter.h"
 #include "kestrova/platform/Error.h"
+#include "kestrova/platform/File.h"
 
 #include "TestFiles.h"
 #include "ZipCheckers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -15,7 +18,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,6 +60,13 @@ protected:
                 QByteArray("Consultation du patient ").repeated(1 + i % 200) +
                     QByteArray::number(i));
         add(u"Transfert/one-block.bin"_s, randomBytes(MiB));
+        add(u"Transfert/exactly-one-block.txt"_s, textAcrossBlocks(MiB));
+        add(u"Transfert/one-block-and-a-byte.txt"_s, textAcrossBlocks(MiB + 1));
+        // Compresses at its start and not at its end, whole and over several blocks.
+        add(u"Transfert/scan-with-header.jpg"_s, textAcrossBlocks(300000) + randomBytes(600000));
+        add(u"Transfert/export-with-photos.bin"_s,
+            textAcrossBlocks(MiB + 4000) + randomBytes(2 * MiB + 77));
+        add(u"Transfert/photos.bin"_s, randomBytes(3 * MiB + 5)); // does not compress at all
         add(u"Transfert/small-before.txt"_s, "a few bytes waiting to be written");
         add(u"Transfert/most-of-a-block.bin"_s, randomBytes(700 * 1024));
         add(u"Transfert/after.txt"_s, "the last one");
@@ -131,6 +144,28 @@ TEST_P(ParallelCompressionTest, BlocksCompressAsWellAsOneStream) {
     EXPECT_LT(entrySize, oneStreamSize + oneStreamSize / 100);
 }
 
+// Stored blocks carry what does not compress for a few bytes each 64 KiB; the rest is compressed,
+// also where a file of several blocks compresses at its start only.
+TEST_P(ParallelCompressionTest, WhatDoesNotCompressIsStoredAndTheRestCompressed) {
+    kestrova::platform::File file(archive(GetParam()), kestrova::platform::File::Mode::Read);
+    std::map<QByteArray, kestrova::archive::zip::Entry> entries;
+    for (const auto& entry : kestrova::archive::zip::readCentralDirectory(file).entries)
+        entries[entry.name] = entry;
+    const auto compressed = [&](const char* name) {
+        return entries.at(name).compressedSize;
+    };
+    for (const char* name :
+         {"Transfert/photos.bin", "Transfert/one-block.bin", "Mvmtn/exact.bin"}) {
+        const quint64 size = entries.at(name).uncompressedSize;
+        EXPECT_GE(compressed(name), size) << name;
+        EXPECT_LE(compressed(name), size + size / 10000) << name;
+    }
+    EXPECT_LT(compressed("Transfert/exactly-one-block.txt"), quint64(MiB / 2));
+    EXPECT_LT(compressed("Transfert/export-with-photos.bin"),
+              quint64(MiB / 2 + 2 * MiB + 2 * MiB / 10000));
+    EXPECT_LT(compressed("Transfert/scan-with-header.jpg"), quint64(150000 + 600000));
+}
+
 TEST_P(ParallelCompressionTest, ProgressCountsEveryByteInOrder) {
     const QString path = m_out.filePath(u"progress.zip"_s);
     ZipWriter writer = ZipWriter::create(path, GetParam());
@@ -170,6 +205,52 @@ TEST_P(ParallelCompressionTest, FilesRemovedOnceReadAreStillArchivedWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Workers, ParallelCompressionTest, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return "Workers" + std::to_string(info.param); });
+
+// A large file rewritten while it is archived (a settings file, read straight from the data tree):
+// each block is primed with the bytes that the block before it was read with, never with the file
+// read again, so the entry inflates to the bytes its CRC was taken of.
+TEST(ParallelCompression, BlockIsPrimedWithTheBytesReadBeforeItNotWithTheFileAsItIsNow) {
+    // Within zlib's reach back (a little less than the 32 KiB window).
+    constexpr qint64 Rewritten = 16 * 1024;
+    QTemporaryDir dir;
+    const QByteArray first = randomBytes(MiB);
+    // What block 0's end becomes: text, so that block 1 is worth compressing.
+    const QByteArray later = randomBytes(Rewritten * 3 / 4).toBase64();
+    const QByteArray second = later.repeated(16); // block 1 repeats it: matches reach into block 0
+    ASSERT_EQ(later.size(), Rewritten);
+    writeFile(dir.filePath(u"big.bin"_s), first + second);
+    const QString path = dir.filePath(u"a.zip"_s);
+    ZipWriter writer = ZipWriter::create(path, 1);
+    bool given = false;
+    bool rewritten = false;
+    writer.addFiles(
+        dir.path(),
+        [&]() -> std::optional<SourceFile> {
+            if (std::exchange(given, true))
+                return std::nullopt;
+            return SourceFile{u"big.bin"_s, first.size() + second.size(), {}, {}};
+        },
+        [&](qint64 compressed, std::size_t) {
+            if (rewritten || compressed != MiB)
+                return;
+            QFile file(dir.filePath(u"big.bin"_s)); // between the reads of block 0 and block 1
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.seek(MiB - Rewritten);
+            file.write(later);
+            rewritten = true;
+        },
+        [] { return false; });
+    writer.close();
+    ASSERT_TRUE(rewritten);
+
+    QString said;
+    EXPECT_TRUE(kestrova::testing::unzipTest(path, &said)) << said.toStdString();
+    QTemporaryDir restored;
+    EXPECT_NO_THROW(
+        ZipReader(path).extractAll(restored.path(), [](const QString&, const auto&, qint64) {}));
+    ASSERT_TRUE(QFileInfo::exists(restored.filePath(u"big.bin"_s)));
+    EXPECT_TRUE(readFile(restored.filePath(u"big.bin"_s)) == first + second);
+}
 
 TEST(ParallelCompression, FileThatCannotBeReadEndsTheArchiveWithItsError) {
     QTemporaryDir dir;

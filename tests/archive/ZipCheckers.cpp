@@ -2,6 +2,8 @@
 
 #include "TestFiles.h"
 
+#include <zlib.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::testing {
@@ -31,6 +33,21 @@ bool unzipTest(const QString& archive, QString* output) {
     if (output)
         *output = result.output;
     return result.exitCode == 0;
+}
+
+QByteArray inflateRaw(const QByteArray& compressed, qsizetype expectedSize) {
+    z_stream stream{};
+    inflateInit2(&stream, -15);
+    QByteArray out(expectedSize + 1, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+    stream.avail_in = uInt(compressed.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    const bool whole = status == Z_STREAM_END && stream.avail_in == 0;
+    out.resize(qsizetype(stream.total_out));
+    inflateEnd(&stream);
+    return whole ? out : QByteArray("<not one complete raw deflate stream>");
 }
 
 } // namespace kestrova::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -15,5 +16,9 @@ struct PythonZipReport {
 PythonZipReport pythonZipCheck(const QString& archive);
 // True when "unzip -t" accepts the archive; output receives what it said.
 bool unzipTest(const QString& archive, QString* output = nullptr);
+
+// zlib's inflate of a raw Deflate stream that must end exactly where its bytes do; a marker text
+// when it does not.
+QByteArray inflateRaw(const QByteArray& compressed, qsizetype expectedSize);
 
 } // namespace kestrova::testing

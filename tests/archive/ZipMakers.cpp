@@ -12,9 +12,9 @@ namespace zip = kestrova::archive::zip;
 
 namespace kestrova::testing {
 
-QByteArray deflateRaw(const QByteArray& data) {
+QByteArray deflateRaw(const QByteArray& data, int level) {
     z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     stream.avail_in = uInt(data.size());

@@ -31,8 +31,8 @@ struct RawEntry {
 // sizes.
 QByteArray rawZip(const std::vector<RawEntry>& entries);
 
-// Raw Deflate of data, as an archive entry holds it.
-QByteArray deflateRaw(const QByteArray& data);
+// Raw Deflate of data, as an archive entry holds it; level 0 gives stored blocks.
+QByteArray deflateRaw(const QByteArray& data, int level = 6);
 
 // Bytes that Deflate cannot shrink, the same on every run.
 QByteArray noise(qsizetype size, quint32 seed = 1);

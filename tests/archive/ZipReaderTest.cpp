@@ -306,6 +306,27 @@ TEST_F(ZipReaderTest, ProgressFollowsEachRefillOfCompressedInput) {
     EXPECT_TRUE(QFileInfo(base() + u"/dir"_s).isDir());
 }
 
+// Entries of one refill at most: inflated whole when they fit one of the writer's buffers,
+// streamed when they do not, and seen the same either way.
+TEST_F(ZipReaderTest, AnEntryOfOneRefillReportsItsStartThenItsSize) {
+    const QByteArray fits = QByteArray("consultation du patient ").repeated(4000);
+    const QByteArray larger = QByteArray("ordonnance renouvelée ").repeated(12000);
+    ASSERT_LE(kestrova::testing::deflateRaw(larger).size(), 65536);
+    writeFile(archive(),
+              rawZip({{.name = "fits.txt", .data = fits}, {.name = "larger.txt", .data = larger}}));
+    extract();
+
+    ASSERT_EQ(m_events.size(), 4u);
+    EXPECT_EQ(m_events[0].path, base() + u"/fits.txt"_s);
+    EXPECT_EQ(m_events[0].position, 0);
+    EXPECT_EQ(m_events[1].position, fits.size());
+    EXPECT_EQ(m_events[2].path, base() + u"/larger.txt"_s);
+    EXPECT_EQ(m_events[2].position, 0);
+    EXPECT_EQ(m_events[3].position, larger.size());
+    EXPECT_EQ(readFile(base() + u"/fits.txt"_s), fits);
+    EXPECT_EQ(readFile(base() + u"/larger.txt"_s), larger);
+}
+
 // More than the writer lets wait in memory, in one file and across many: all comes back, in order.
 TEST_F(ZipReaderTest, MoreThanWaitsInMemoryComesBackWhole) {
     const QByteArray large = QByteArray("ligne du journal\n").repeated(1300000); // 22 MB
@@ -371,9 +392,36 @@ struct DamageCase {
 
 const QString ReadError = u"Erreur de lecture du fichier zip"_s;
 
+// One byte of an entry's data changed.
+QByteArray changed(QByteArray stored, qsizetype at) {
+    stored[at] = char(stored[at] ^ 0x20);
+    return stored;
+}
+
 std::vector<DamageCase> damageCases() {
+    using kestrova::testing::deflateRaw;
     const QByteArray data = QByteArray("damaged entry ").repeated(100);
+    // Stored blocks, as the writer makes of data that does not compress: inflated whole when
+    // small, streamed when large.
+    const QByteArray small = noise(1500);
+    const QByteArray large = noise(200000);
     return {
+        {"StoredBlocksChanged",
+         {.name = "b.txt", .data = small, .stored = changed(deflateRaw(small, 0), 700)},
+         ReadError,
+         false},
+        {"StoredBlocksChangedInALargeEntry",
+         {.name = "b.txt", .data = large, .stored = changed(deflateRaw(large, 0), 150000)},
+         ReadError,
+         false},
+        {"StoredBlockLengthsDisagree", // NLEN is no longer LEN's complement
+         {.name = "b.txt", .data = small, .stored = changed(deflateRaw(small, 0), 3)},
+         ReadError,
+         false},
+        {"StoredBlocksCutShort",
+         {.name = "b.txt", .data = large, .stored = deflateRaw(large, 0).left(100000)},
+         ReadError,
+         false},
         {"CrcMismatchDeflate",
          {.name = "b.txt", .data = data, .crc = 0x12345678},
          ReadError,

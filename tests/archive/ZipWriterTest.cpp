@@ -26,20 +26,6 @@ quint32 u32(const QByteArray& b, qsizetype at) {
     return u16(b, at) | (quint32(u16(b, at + 2)) << 16);
 }
 
-QByteArray inflateRaw(const QByteArray& compressed, qsizetype expectedSize) {
-    z_stream stream{};
-    inflateInit2(&stream, -15);
-    QByteArray out(expectedSize + 1, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    stream.avail_in = uInt(compressed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int status = inflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    inflateEnd(&stream);
-    return status == Z_STREAM_END ? out : QByteArray("<not a complete raw deflate stream>");
-}
-
 } // namespace
 
 TEST(ZipWriter, EmptyArchiveIsTheEndRecordAlone) {
@@ -84,7 +70,7 @@ TEST(ZipWriter, WritesEveryHeaderFieldAsTheLayoutRequires) {
     EXPECT_EQ(zip.mid(30, name.size()), name);
     const qsizetype dataAt = 30 + name.size();
     EXPECT_LT(compressed, quint32(content.size()));
-    EXPECT_EQ(inflateRaw(zip.mid(dataAt, compressed), content.size()), content);
+    EXPECT_EQ(kestrova::testing::inflateRaw(zip.mid(dataAt, compressed), content.size()), content);
 
     // Central directory record, right after the data: no data descriptor.
     const qsizetype cd = dataAt + compressed;
