@@ -40,4 +40,7 @@ endif()
 if(kestrova_sanitize_flags)
     add_compile_options(${kestrova_sanitize_flags} -fno-omit-frame-pointer)
     add_link_options(${kestrova_sanitize_flags})
+    # The programs' sources compiled a few at a time: Qt's headers are read once for each batch,
+    # which keeps these extra builds short. The tests are compiled one by one (tests/).
+    set(CMAKE_UNITY_BUILD ON)
 endif()

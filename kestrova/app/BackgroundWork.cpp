@@ -6,8 +6,13 @@
 #include <QMetaObject>
 #include <QScopeGuard>
 
+#include "kestrova/platform/Error.h"
+#include "kestrova/platform/ErrorText.h"
+
 #include <exception>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace kestrova::app {
@@ -34,7 +39,21 @@ void BackgroundWork::run(const std::function<void()>& work) const {
     loop.exec();
     worker.join();
     if (failure)
+        rethrowForTheWindow(failure);
+}
+
+// A failed allocation, or a thread the system could not start, comes back as the core's own error
+// ("Mémoire insuffisante"): the window's handlers then end the work with their usual clean-up.
+void BackgroundWork::rethrowForTheWindow(const std::exception_ptr& failure) {
+    try {
         std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        throw platform::Error(platform::errortext::outOfMemory());
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::resource_unavailable_try_again)
+            throw platform::Error(platform::errortext::outOfMemory());
+        throw;
+    }
 }
 
 void BackgroundWork::post(std::function<void()> update) const {

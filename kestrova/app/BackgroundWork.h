@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -22,8 +23,8 @@ namespace kestrova::app {
 class BackgroundWork {
 public:
     // Runs work on a worker thread and returns when it has ended, every report it queued
-    // delivered or dropped; whatever the work throws is thrown again here. Called on the window's
-    // thread, one run at a time.
+    // delivered or dropped; whatever the work throws is thrown again here, a failed allocation as
+    // the out-of-memory Error. Called on the window's thread, one run at a time.
     void run(const std::function<void()>& work) const;
     // The same for work that gives a result.
     template <typename Work> auto call(const Work& work) const {
@@ -40,6 +41,8 @@ public:
     void keepAfterReports(std::function<void()> keep) { m_keep = std::move(keep); }
 
 private:
+    [[noreturn]] static void rethrowForTheWindow(const std::exception_ptr& failure);
+
     mutable QObject* m_runContext = nullptr; // set before the worker starts, while it runs
     std::function<void()> m_keep;            // used on the window's thread only
 };

@@ -1,5 +1,6 @@
 // The window's long work on its worker thread: what it throws, and what becomes of its reports.
 #include "kestrova/app/BackgroundWork.h"
+#include "kestrova/platform/Error.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -18,8 +19,13 @@ using namespace std::chrono_literals;
 
 TEST(BackgroundWork, WhateverTheWorkThrowsIsThrownToTheCaller) {
     const BackgroundWork work;
-    EXPECT_THROW(work.run([] { throw std::bad_alloc(); }), std::bad_alloc);
     EXPECT_THROW(work.run([] { throw 42; }), int);
+    try {
+        work.run([] { throw std::bad_alloc(); });
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const kestrova::platform::Error& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Mémoire insuffisante"));
+    }
     EXPECT_EQ(work.call([] { return 7; }), 7);
 }
 

@@ -276,7 +276,7 @@ TEST(FolderCopy, TellsEachFolderOnceItsTreeIsCopiedAndHandsOnWhatItCopied) {
     const auto uncopied = kestrova::platform::FolderTree::list(src).copyTo(dst, hooks);
 
     EXPECT_TRUE(uncopied.empty());
-    ASSERT_EQ(told.size(), 10);
+    ASSERT_EQ(told.size(), 9); // four files, five folders
     EXPECT_EQ(told.first(), u"top.txt"_s);
     EXPECT_EQ(told.last(), u"./"_s);
     const auto place = [&](const QString& item) {

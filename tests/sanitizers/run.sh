@@ -22,5 +22,7 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
     -DKESTROVA_WERROR=ON -DKESTROVA_SANITIZE="$kind" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j2 --target archive_tests restore_tests app_tests
-# Only the programs built here have their tests listed; the others stand as NOT_BUILT.
-ctest --test-dir "$build" -j2 --output-on-failure --timeout 900 -E '_NOT_BUILT$'
+# Only the programs built here have their tests listed; the others stand as NOT_BUILT. The archive
+# past 4 GiB is left to the plain build: minutes of compression, and no thread of its own to watch.
+ctest --test-dir "$build" -j2 --output-on-failure --timeout 900 \
+    -E '_NOT_BUILT$|FilePastFourGibibytes'
