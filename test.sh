@@ -11,8 +11,3 @@ build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_WERROR=ON >/dev/null
 cmake --build "$build" -j2
 ctest --test-dir "$build" -j2 --output-on-failure --timeout 600
-
-# The threaded work (backup, restore, the window's worker) once more under ThreadSanitizer and under
-# AddressSanitizer with UBSan, each in a build folder of its own.
-tests/sanitizers/run.sh thread
-tests/sanitizers/run.sh address

@@ -23,6 +23,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_REL
     -DKESTROVA_WERROR=ON -DKESTROVA_SANITIZE="$kind" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j2 --target archive_tests restore_tests app_tests
 # Only the programs built here have their tests listed; the others stand as NOT_BUILT. The archive
-# past 4 GiB is left to the plain build: minutes of compression, and no thread of its own to watch.
+# past 4 GiB is left to the plain build (minutes of compression, no thread of its own to watch), and
+# so is the Windows compile check, which builds rather than runs.
 ctest --test-dir "$build" -j2 --output-on-failure --timeout 900 \
-    -E '_NOT_BUILT$|FilePastFourGibibytes'
+    -E '_NOT_BUILT$|FilePastFourGibibytes|windows_compile_check'
