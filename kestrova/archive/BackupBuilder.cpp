@@ -104,6 +104,8 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
         sources.push_back({platform::resolveIgnoringCase(basedir, folder), folder});
     StagingCopy copy(staging, std::move(sources), options.kind == BackupKind::SafetyCopy,
                      options.beforeFileCopy);
+    // A missing data folder ends the build here, the archive still empty.
+    copy.waitUntilListed();
     StagingWalk walk(staging, copy);
     CompressionShare share(options.compressed, copy);
     share.tell(0);

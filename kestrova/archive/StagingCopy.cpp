@@ -87,7 +87,9 @@ void StagingCopy::copy(std::vector<Source> sources, bool skipMissingSources) {
     {
         const std::lock_guard lock(m_mutex);
         m_listedFiles = files;
+        m_listed = true;
     }
+    m_changed.notify_all();
     hooks.keepBytes = [this](qint64 size) {
         return keep(size);
     };
@@ -180,6 +182,13 @@ std::optional<StagingCopy::Made> StagingCopy::next() {
         m_keptTaken.notify_one();
     }
     return made;
+}
+
+void StagingCopy::waitUntilListed() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_listed || m_ended; });
+    if (m_failure)
+        std::rethrow_exception(m_failure);
 }
 
 qint64 StagingCopy::expectedBytes() {

@@ -47,6 +47,9 @@ public:
     // The copy's next step, waiting for it; nothing once the copy has ended and every step was
     // given. Throws the copy's error once the steps made before it are given.
     std::optional<Made> next();
+    // Waits until the data folders are listed, or the copy has ended; throws the copy's error (a
+    // data folder missing).
+    void waitUntilListed();
     // The bytes the data folders hold: extrapolated from what is copied until the copy ends.
     qint64 expectedBytes();
     // True once the copy has ended, well or not.
@@ -75,6 +78,7 @@ private:
     bool m_noMoreRemovals = false;
     std::deque<Made> m_made; // the steps not given yet, oldest first
     std::vector<platform::UncopiedFile> m_uncopied;
+    bool m_listed = false;
     qint64 m_listedFiles = 0;
     qint64 m_copiedFiles = 0;
     qint64 m_copiedBytes = 0;
