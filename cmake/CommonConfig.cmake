@@ -25,3 +25,22 @@ set(KESTROVA_WINDOWS_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 if(WIN32)
     target_compile_definitions(kestrova_common INTERFACE ${KESTROVA_WINDOWS_DEFINITIONS})
 endif()
+
+# A build under a sanitizer, for the tests of the threaded work: "thread" (ThreadSanitizer) or
+# "address" (AddressSanitizer with UndefinedBehaviorSanitizer, any finding fatal). Everything built
+# here is instrumented; Qt and the system's libraries are not (see tests/sanitizers/).
+set(KESTROVA_SANITIZE "" CACHE STRING "Sanitizer to build with: thread, address or nothing")
+if(KESTROVA_SANITIZE STREQUAL "thread")
+    set(kestrova_sanitize_flags -fsanitize=thread)
+elseif(KESTROVA_SANITIZE STREQUAL "address")
+    set(kestrova_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all)
+elseif(NOT KESTROVA_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "KESTROVA_SANITIZE is thread, address or empty, not ${KESTROVA_SANITIZE}")
+endif()
+if(kestrova_sanitize_flags)
+    add_compile_options(${kestrova_sanitize_flags} -fno-omit-frame-pointer)
+    add_link_options(${kestrova_sanitize_flags})
+    # The programs' sources compiled a few at a time: Qt's headers are read once for each batch,
+    # which keeps these extra builds short. The tests are compiled one by one (tests/).
+    set(CMAKE_UNITY_BUILD ON)
+endif()

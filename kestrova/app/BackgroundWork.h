@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -12,17 +13,18 @@ namespace kestrova::app {
 // thread while the window's thread waits for it in a local event loop: the window keeps painting
 // and answering, and its busy flag refuses new work meanwhile. What the work reports reaches the
 // window as queued calls, so the window's controls are only ever touched from the window's thread.
+// They go through a context object that each run owns: a report still queued when its work has
+// ended (the loop ended early, as when the application quits) dies with it, and never reaches a
+// control, nor the run's own objects, afterwards.
 //
 // Why a thread rather than processing events from the progress reports: a request that sends and
 // receives nothing for seconds, a digest of a large archive or a compression that holds every core
 // would leave the window without its event loop for as long; here the loop never stops.
 class BackgroundWork {
 public:
-    // Queued calls go to context's thread and die with it.
-    explicit BackgroundWork(QObject* context) : m_context(context) {}
-
     // Runs work on a worker thread and returns when it has ended, every report it queued
-    // delivered; an exception of the work is thrown again here.
+    // delivered or dropped; whatever the work throws is thrown again here, a failed allocation as
+    // the out-of-memory Error. Called on the window's thread, one run at a time.
     void run(const std::function<void()>& work) const;
     // The same for work that gives a result.
     template <typename Work> auto call(const Work& work) const {
@@ -31,11 +33,18 @@ public:
         return *std::move(result);
     }
 
-    // From the worker: update runs on the window's thread, after what was queued before it.
+    // From the worker: update runs on the window's thread, after what was queued before it,
+    // unless the run has ended first.
     void post(std::function<void()> update) const;
+    // From now on keep runs on the window's thread as each run starts and after every report
+    // delivered: what the window must go on showing whatever the work reports.
+    void keepAfterReports(std::function<void()> keep) { m_keep = std::move(keep); }
 
 private:
-    QObject* m_context;
+    [[noreturn]] static void rethrowForTheWindow(const std::exception_ptr& failure);
+
+    mutable QObject* m_runContext = nullptr; // set before the worker starts, while it runs
+    std::function<void()> m_keep;            // used on the window's thread only
 };
 
 // Carries the latest of many values from the worker to the window: one queued call at a time,

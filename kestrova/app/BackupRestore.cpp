@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -119,6 +120,13 @@ void TBackupRestore::closeEvent(QCloseEvent* event) {
     }
     if (m_busy) {
         m_closeState = CloseState::Pending;
+        // Seen at once, and kept whatever the work reports until it ends and the window closes.
+        QLabel* status = m_runningStatus;
+        const auto notice = [status] {
+            status->setText(u"Fermeture à la fin de l'opération en cours ..."_s);
+        };
+        notice();
+        m_work.keepAfterReports(notice);
         event->ignore();
         return;
     }
@@ -141,10 +149,11 @@ void TBackupRestore::img2Click() {
     m_local.grp1->setVisible(true);
 }
 
-void TBackupRestore::runArchiveOperation(const std::function<void()>& operation) {
+void TBackupRestore::runArchiveOperation(QLabel* status, const std::function<void()>& operation) {
     if (m_busy)
         return;
     m_busy = true;
+    m_runningStatus = status;
     guarded(this, operation);
     m_busy = false;
     if (m_closeState == CloseState::Pending) {

@@ -17,6 +17,8 @@
 #include <initializer_list>
 #include <optional>
 
+class QLabel;
+
 namespace kestrova::app {
 
 class FileDialog;
@@ -106,8 +108,8 @@ private:
 
     // Runs one backup, restore or listing of either panel, refused while another runs (a restore
     // processes window events as it goes); shows its error, then carries out a close that came in
-    // meanwhile.
-    void runArchiveOperation(const std::function<void()>& operation);
+    // meanwhile. A close asked meanwhile is told in status, the running panel's status label.
+    void runArchiveOperation(QLabel* status, const std::function<void()>& operation);
     // The same for a workflow of the online panel. A connection to the account that has expired
     // ends it at the request that found out, with the reason in lbl3: nothing more is sent, so
     // nothing is uploaded or deleted after it.
@@ -126,9 +128,10 @@ private:
     archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime
     bool m_busy = false;
     CloseState m_closeState = CloseState::Open;
+    QLabel* m_runningStatus = nullptr;    // the status label of the panel whose work runs
     QMargins m_centredWithFrame;          // the frame the window was last centred with
     bool m_centredWithShownFrame = false; // centred again once the platform drew the frame
-    BackgroundWork m_work{this};          // the long work, off the window's thread
+    BackgroundWork m_work;                // the long work, off the window's thread
 
     LocalPanel m_local;
     OnlinePanel m_online;

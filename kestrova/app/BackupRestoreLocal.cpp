@@ -88,9 +88,9 @@ void TBackupRestore::btn4Click() {
     m_local.prgw1->setColorDoneMin(controls::clYellow);
     m_local.prgw1->setColorDoneMax(controls::clGreen);
     if (m_modesave)
-        runArchiveOperation([this] { savezip(); });
+        runArchiveOperation(m_local.lbl2, [this] { savezip(); });
     else if (m_moderestore)
-        runArchiveOperation([this] { loadzip(); });
+        runArchiveOperation(m_local.lbl2, [this] { loadzip(); });
 }
 
 // The text of edt1 is never read: the save dialog names the archive. The build runs on the worker;

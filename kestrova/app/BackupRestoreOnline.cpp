@@ -59,7 +59,7 @@ void TBackupRestore::ConnectClick() {
 }
 
 void TBackupRestore::runOnlineOperation(const std::function<void()>& operation) {
-    runArchiveOperation([this, &operation] {
+    runArchiveOperation(m_online.lbl3, [this, &operation] {
         try {
             operation();
         } catch (const cloud::AccountExpired& expired) {

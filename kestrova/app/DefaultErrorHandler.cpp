@@ -2,32 +2,8 @@
 
 #include "kestrova/app/MessageDialog.h"
 #include "kestrova/platform/Error.h"
-#include "kestrova/platform/ErrorText.h"
-
-#include <exception>
-#include <new>
-
-using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::app {
-
-namespace {
-
-QString currentExceptionMessage() {
-    try {
-        throw;
-    } catch (const platform::Error& error) {
-        return error.message();
-    } catch (const std::bad_alloc&) {
-        return platform::errortext::outOfMemory();
-    } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        return u"Erreur inconnue"_s;
-    }
-}
-
-} // namespace
 
 QString withFullStop(const QString& message) {
     if (!message.isEmpty() && message.back() > u'.')
@@ -36,7 +12,7 @@ QString withFullStop(const QString& message) {
 }
 
 void showCurrentException(QWidget* parent) {
-    MessageDialog::error(parent, withFullStop(currentExceptionMessage()));
+    MessageDialog::error(parent, withFullStop(platform::currentFailureText()));
 }
 
 } // namespace kestrova::app

@@ -34,7 +34,6 @@ public:
 
     const QString& fileName() const { return m_fileName; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
-    const QString& initialDir() const { return m_initialDir; }
     void setInitialDir(const QString& folder) { m_initialDir = folder; }
 
     // Runs the dialog on the current file name. True when the user confirmed a file, whose full

@@ -52,7 +52,6 @@ public:
     // truncated toward zero. A header that announces no bytes (an empty file, or sizes kept in a
     // data descriptor) gives 0 before any byte is written and 100 after.
     int onEvent(const QString& fileName, const TZipHeader& header, qint64 position);
-    const QString& previousfilename() const { return m_previousfilename; }
 
 private:
     QString m_previousfilename;

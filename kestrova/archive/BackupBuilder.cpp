@@ -87,7 +87,7 @@ private:
 };
 
 // The data folders copied into the staging folder and archived from there, the archive written
-// from each folder as soon as the copy has filled it. The staging copy is emptied as it is
+// from each folder as soon as the copy has made its files. The staging copy is emptied as it is
 // archived, but only once the copy has ended: a file system may spend long finding room for new
 // files among those just removed.
 std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QString& staging,
@@ -104,20 +104,35 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
         sources.push_back({platform::resolveIgnoringCase(basedir, folder), folder});
     StagingCopy copy(staging, std::move(sources), options.kind == BackupKind::SafetyCopy,
                      options.beforeFileCopy);
-    // Waits for the data folders to be listed: a missing one ends the build here, the archive
-    // still empty.
+    // A missing data folder ends the build here, the archive still empty.
+    copy.waitUntilListed();
     StagingWalk walk(staging, copy);
     CompressionShare share(options.compressed, copy);
     share.tell(0);
     qint64 compressed = 0;
-    writer->addFiles(
-        staging, [&] { return walk.next(); },
-        [&](qint64 done, std::size_t files) {
-            compressed = done;
-            share.tell(done);
-            walk.releaseWalkedFolders(files);
-        },
-        [&] { return copy.ended(); });
+    bool given = false;
+    try {
+        writer->addFiles(
+            staging,
+            [&] {
+                std::optional<SourceFile> file = walk.next();
+                given = given || file.has_value();
+                return file;
+            },
+            [&](qint64 done, std::size_t files) {
+                compressed = done;
+                share.tell(done);
+                walk.releaseWalkedFolders(files);
+            },
+            [&] { return copy.ended(); });
+    } catch (...) {
+        // No archive lacking files stays behind; one never given any (a data folder missing)
+        // stays as the build made it, empty.
+        writer.reset();
+        if (given)
+            QFile::remove(archivePath);
+        throw;
+    }
     walk.releaseWalkedFolders(std::numeric_limits<std::size_t>::max());
     std::vector<LeftOutFile> leftOut = leftOutFiles(basedir, copy.finish(), options.kind);
     share.tell(compressed);

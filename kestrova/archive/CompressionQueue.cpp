@@ -1,6 +1,7 @@
 #include "kestrova/archive/CompressionQueue.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace kestrova::archive {
 
@@ -9,12 +10,22 @@ CompressionQueue::CompressionQueue(int workers) {
         m_ownWorkspace = std::make_unique<DeflateWorkspace>();
         return;
     }
-    m_workers.reserve(std::size_t(workers));
-    for (int i = 0; i < workers; ++i)
-        m_workers.emplace_back([this] { work(); });
+    try {
+        m_workers.reserve(std::size_t(workers));
+        for (int i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    } catch (...) {
+        // No destructor runs for a queue that was never made: the workers started stop here.
+        stop();
+        throw;
+    }
 }
 
 CompressionQueue::~CompressionQueue() {
+    stop();
+}
+
+void CompressionQueue::stop() noexcept {
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -51,8 +62,10 @@ std::vector<std::unique_ptr<DeflatePiece>> CompressionQueue::takeCompressed(std:
     if (m_inOrder.empty())
         return {};
     m_wanted = std::max<std::size_t>(1, std::min(atLeast, m_inOrder.size()));
-    m_pieceDone.wait(lock, [&] { return m_donePrefix >= m_wanted; });
+    m_pieceDone.wait(lock, [&] { return m_donePrefix >= m_wanted || m_failure; });
     m_wanted = 0;
+    if (m_failure)
+        std::rethrow_exception(m_failure);
     std::vector<std::unique_ptr<DeflatePiece>> taken;
     taken.reserve(m_donePrefix);
     for (; m_donePrefix > 0; --m_donePrefix) {
@@ -62,7 +75,22 @@ std::vector<std::unique_ptr<DeflatePiece>> CompressionQueue::takeCompressed(std:
     return taken;
 }
 
-void CompressionQueue::work() {
+// Whatever a worker throws (its stream's set-up may find no memory) ends the compression: the
+// taker gets it as the archive's failure.
+void CompressionQueue::work() noexcept {
+    try {
+        compressPieces();
+    } catch (...) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_failure)
+                m_failure = std::current_exception();
+        }
+        m_pieceDone.notify_one();
+    }
+}
+
+void CompressionQueue::compressPieces() {
     DeflateWorkspace workspace;
     for (;;) {
         std::shared_ptr<Slot> slot;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,7 @@ public:
     void push(std::unique_ptr<DeflatePiece> piece);
     // The oldest pieces that are compressed, oldest first, once at least the oldest atLeast of them
     // (all, when fewer are queued) are: the taker wakes once for a run of pieces, not for each.
+    // Throws what ended a worker.
     std::vector<std::unique_ptr<DeflatePiece>> takeCompressed(std::size_t atLeast);
     std::size_t size() const noexcept { return m_inOrder.size(); }
 
@@ -38,7 +40,9 @@ private:
         bool done = false;
     };
 
-    void work();
+    void stop() noexcept;
+    void work() noexcept;
+    void compressPieces();
 
     std::deque<std::shared_ptr<Slot>> m_inOrder; // every piece not yet taken, oldest first
     std::deque<std::shared_ptr<Slot>> m_waiting; // the pieces no worker has started
@@ -48,6 +52,7 @@ private:
     std::condition_variable m_workAvailable;
     std::condition_variable m_pieceDone;
     bool m_stopping = false;
+    std::exception_ptr m_failure;                     // a worker's, thrown to the taker
     std::unique_ptr<DeflateWorkspace> m_ownWorkspace; // without workers
     std::vector<std::thread> m_workers;
 };

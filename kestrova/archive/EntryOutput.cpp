@@ -1,20 +1,29 @@
 #include "kestrova/archive/EntryOutput.h"
 
-#include "kestrova/platform/ErrorText.h"
+#include "kestrova/archive/MemoryBudget.h"
 #include "kestrova/platform/FolderCreate.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <new>
 
 namespace kestrova::archive {
 
 using platform::Error;
 using platform::File;
 
-EntryOutput::EntryOutput(const std::vector<SameFile>& untouched)
-    : m_untouched(untouched), m_thread([this] { run(); }) {}
+namespace {
+
+// The writer is woken for this many tasks at once (about a dozen small files), not for each.
+constexpr std::size_t WakeBatch = 32;
+constexpr std::size_t MaxSpares = budget::RestoreWriterBytes / EntryOutput::BufferSize;
+
+} // namespace
+
+EntryOutput::EntryOutput(const std::vector<SameFile>& untouched) : m_untouched(untouched) {
+    m_spare.reserve(MaxSpares); // so that the writer keeps a spare without allocating
+    m_thread = std::thread([this] { run(); });
+}
 
 EntryOutput::~EntryOutput() {
     {
@@ -25,18 +34,10 @@ EntryOutput::~EntryOutput() {
     m_thread.join();
 }
 
-namespace {
-
-// The writer is woken for this many tasks at once (about a dozen small files), not for each.
-constexpr std::size_t WakeBatch = 32;
-constexpr std::size_t MaxSpares = EntryOutput::MaxWaiting / EntryOutput::BufferSize;
-
-} // namespace
-
 std::unique_ptr<char[]> EntryOutput::buffer(qint64 size) {
     std::unique_lock lock(m_mutex);
-    if (m_waiting >= MaxWaiting)
-        waitFor(lock, [&] { return m_waiting <= MaxWaiting / 2; });
+    if (m_waiting >= budget::RestoreWriterBytes)
+        waitFor(lock, [&] { return m_waiting <= budget::RestoreWriterBytes / 2; });
     throwIfFailed();
     // Full buffers come back for reuse: fresh ones would cost the system a page fault per page.
     if (size == BufferSize && !m_spare.empty()) {
@@ -72,7 +73,9 @@ int EntryOutput::finish() {
 }
 
 void EntryOutput::push(Task task) {
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    if (m_tasks.size() >= budget::RestoreWriterTasks)
+        waitFor(lock, [&] { return m_tasks.size() < budget::RestoreWriterTasks / 2; });
     throwIfFailed();
     m_waiting += task.size;
     m_tasks.push_back(std::move(task));
@@ -82,7 +85,7 @@ void EntryOutput::push(Task task) {
 
 void EntryOutput::throwIfFailed() const {
     if (m_failure)
-        throw *m_failure;
+        std::rethrow_exception(m_failure);
 }
 
 template <typename Ready>
@@ -93,18 +96,35 @@ void EntryOutput::waitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
     m_callerWaiting = false;
 }
 
-void EntryOutput::written(Task& task) {
+void EntryOutput::written(Task& task) noexcept {
     if (task.size == 0)
         return;
     const std::lock_guard lock(m_mutex);
     m_waiting -= task.size;
     if (task.size == BufferSize && m_spare.size() < MaxSpares)
         m_spare.push_back(std::move(task.data));
-    if (m_callerWaiting && m_waiting <= MaxWaiting / 2)
+    if (m_callerWaiting && m_waiting <= budget::RestoreWriterBytes / 2)
         m_changed.notify_all();
 }
 
-void EntryOutput::run() {
+// Whatever the writer throws ends the writing and reaches the caller as its failure.
+void EntryOutput::run() noexcept {
+    try {
+        writeTasks();
+    } catch (...) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_failure)
+                m_failure = std::current_exception();
+            m_tasks.clear();
+            m_busy = false;
+        }
+        m_changed.notify_all();
+        abandon();
+    }
+}
+
+void EntryOutput::writeTasks() {
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_writerIdle = true;
@@ -118,16 +138,13 @@ void EntryOutput::run() {
         tasks.swap(m_tasks);
         m_busy = true;
         lock.unlock();
-        std::optional<Error> failure;
+        std::exception_ptr failure;
         for (Task& task : tasks) {
             if (!failure) {
                 try {
                     perform(task);
-                } catch (const Error& error) {
-                    failure = error;
-                    abandon();
-                } catch (const std::bad_alloc&) {
-                    failure = Error(platform::errortext::outOfMemory());
+                } catch (...) {
+                    failure = std::current_exception();
                     abandon();
                 }
             }
@@ -137,7 +154,7 @@ void EntryOutput::run() {
         lock.lock();
         m_busy = false;
         if (failure && !m_failure)
-            m_failure = std::move(failure);
+            m_failure = failure;
         if (m_failure)
             m_tasks.clear(); // nothing more is written after a failure
         if (m_callerWaiting)
@@ -203,14 +220,18 @@ void EntryOutput::openFile(const QString& path, bool createFolder) {
 void EntryOutput::abandon() noexcept {
     if (!m_out)
         return;
-    const QString path = m_out->path();
     try {
-        m_out->close();
-    } catch (const Error&) {
-        // The file goes anyway.
+        const QString path = m_out->path();
+        try {
+            m_out->close();
+        } catch (const Error&) {
+            // The file goes anyway.
+        }
+        m_out.reset();
+        QFile::remove(path);
+    } catch (...) {
+        m_out.reset(); // no memory left to name it: the file stays, cut off
     }
-    m_out.reset();
-    QFile::remove(path);
 }
 
 } // namespace kestrova::archive

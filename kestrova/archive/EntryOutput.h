@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,11 +21,10 @@ namespace kestrova::archive {
 // Writes the files of an extraction on a thread of its own, in the order given, while the caller
 // reads and inflates the next entries: creating, filling and closing thousands of small files is
 // system time that the inflating need not wait for. Memory stays bounded: the caller waits while
-// MaxWaiting bytes wait to be written.
+// the budget's bytes or tasks (an archive of many empty files or folders) wait to be written.
 class EntryOutput {
 public:
     static constexpr qint64 BufferSize = 256 * 1024;
-    static constexpr qint64 MaxWaiting = 8 * 1024 * 1024;
 
     // untouched: files never written (an entry that leads to one is skipped); they must outlive
     // the writer.
@@ -34,7 +34,8 @@ public:
     EntryOutput(const EntryOutput&) = delete;
     EntryOutput& operator=(const EntryOutput&) = delete;
 
-    // Once the writer has failed it writes nothing more, and these calls throw its failure.
+    // Once the writer has failed it writes nothing more, and these calls throw its failure,
+    // whatever it was (a failed allocation included).
 
     // A buffer of size bytes (at most BufferSize) to fill and hand to write; waits while too many
     // bytes wait to be written.
@@ -64,10 +65,11 @@ private:
 
     void push(Task task);
     void throwIfFailed() const; // the mutex held
+    void run() noexcept;
+    void writeTasks();
     // Waits, the mutex held, until ready() holds or the writer fails; wakes the writer first.
     template <typename Ready> void waitFor(std::unique_lock<std::mutex>& lock, Ready ready);
-    void run();
-    void written(Task& task); // its bytes are written
+    void written(Task& task) noexcept; // its bytes are written
     void perform(Task& task);
     void openFile(const QString& path, bool createFolder);
     void abandon() noexcept;
@@ -78,12 +80,12 @@ private:
     std::condition_variable m_changed;
     std::deque<Task> m_tasks;
     qint64 m_waiting = 0;                         // bytes given to write and not yet written
-    std::vector<std::unique_ptr<char[]>> m_spare; // full buffers written, for reuse
+    std::vector<std::unique_ptr<char[]>> m_spare; // full buffers written, for reuse; reserved
     bool m_busy = false;                          // the writer holds tasks
     bool m_writerIdle = false;                    // the writer waits for tasks
     bool m_callerWaiting = false;                 // the caller waits for the writer
     bool m_ending = false;                        // nothing more will be given
-    std::optional<platform::Error> m_failure;
+    std::exception_ptr m_failure;
 
     // The writer's thread alone uses these.
     std::optional<platform::File> m_out; // none while an entry is skipped

@@ -1,38 +1,25 @@
 #include "kestrova/archive/StagingCopy.h"
 
 #include "kestrova/archive/DeflatePiece.h"
+#include "kestrova/archive/MemoryBudget.h"
 #include "kestrova/platform/Error.h"
-#include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/FolderDelete.h"
-#include "kestrova/platform/FolderEntries.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrova::archive {
 
 namespace {
 
-// The bytes of copied files held for the archive at most: beside the compression queue's own
-// bound, so that a backup's memory stays bounded whatever the tree.
-constexpr qint64 MaxKeptBytes = 4 * 1024 * 1024;
-
 // Thrown into the copy to stop it when the archive failed.
 struct Stopped {};
-
-QStringList listedOrder(const QString& folder) {
-    QStringList names;
-    for (const platform::FolderEntry& entry :
-         platform::folderEntries(folder).value_or(std::vector<platform::FolderEntry>{}))
-        names.append(entry.name);
-    return names;
-}
 
 } // namespace
 
 StagingCopy::StagingCopy(const QString& staging, std::vector<Source> sources,
                          bool skipMissingSources, platform::BeforeFileCopy beforeCopy)
     : m_staging(staging), m_beforeCopy(std::move(beforeCopy)) {
-    m_toFill.insert(m_staging);
     m_thread = std::thread([this, sources = std::move(sources), skipMissingSources]() mutable {
         run(std::move(sources), skipMissingSources);
     });
@@ -49,88 +36,71 @@ StagingCopy::~StagingCopy() {
         m_thread.join();
 }
 
+// Whatever the copy throws, a failed allocation included, ends it and reaches the archive's
+// thread through next or finish.
 void StagingCopy::run(std::vector<Source> sources, bool skipMissingSources) {
+    std::exception_ptr failure;
     try {
-        platform::CopyHooks hooks;
-        hooks.beforeCopy = [this](const QString& path) {
-            if (m_stopping)
-                throw Stopped{};
-            if (m_beforeCopy)
-                m_beforeCopy(path);
-        };
-        struct Staged {
-            platform::FolderTree tree;
-            QString name;
-            std::vector<platform::UncopiedFile> left;
-            bool copied = false;
-        };
-        std::vector<Staged> staged;
-        for (const Source& source : sources) {
-            try {
-                staged.push_back({platform::FolderTree::list(source.path), source.name, {}, false});
-            } catch (const platform::Error&) {
-                if (skipMissingSources)
-                    continue;
-                // The folders before the missing one are copied first, as one after the other.
-                for (Staged& folder : staged)
-                    keepLeftOut(
-                        std::move(folder.tree).copyTo(m_staging + u'/' + folder.name, hooks));
-                throw;
-            }
-        }
-        QStringList filledFirst;
-        qint64 files = 0;
-        for (const Staged& folder : staged) {
-            files += folder.tree.fileCount();
-            if (folder.tree.readable()) {
-                platform::createFolder(m_staging + u'/' + folder.name);
-                filledFirst.append(folder.name);
-            }
-        }
-        {
-            const std::lock_guard lock(m_mutex);
-            m_listedFiles = files;
-        }
-        filled(m_staging, filledFirst);
-
-        hooks.keepBytes = [this](qint64 size) {
-            return keep(size);
-        };
-        hooks.fileCopied = [this](platform::CopiedFile&& file) {
-            copied(std::move(file));
-        };
-        hooks.folderFilled = [this](const QString& folder, const QStringList& subfolders) {
-            filled(folder, subfolders);
-        };
-        // In the order the archive takes them, which is the staging folder's own; then those that
-        // cannot be listed, which the staging folder does not hold. What was left out is told in
-        // the order of the sources all the same.
-        const auto copy = [&](Staged& folder) {
-            folder.left = std::move(folder.tree).copyTo(m_staging + u'/' + folder.name, hooks);
-            folder.copied = true;
-        };
-        for (const QString& name : listedOrder(m_staging)) {
-            for (Staged& folder : staged) {
-                if (!folder.copied && folder.name == name)
-                    copy(folder);
-            }
-        }
-        for (Staged& folder : staged) {
-            if (!folder.copied)
-                copy(folder);
-            keepLeftOut(std::move(folder.left));
-        }
+        copy(std::move(sources), skipMissingSources);
     } catch (...) {
-        const std::lock_guard lock(m_mutex);
-        m_failure = std::current_exception();
+        failure = std::current_exception();
     }
     {
         const std::lock_guard lock(m_mutex);
+        m_failure = failure;
         m_ended = true;
     }
     m_changed.notify_all();
-    if (!m_failure)
+    if (failure)
+        return;
+    try {
         removeFolders();
+    } catch (...) {
+        // The folders left go with the staging folder at the end of the backup.
+    }
+}
+
+void StagingCopy::copy(std::vector<Source> sources, bool skipMissingSources) {
+    platform::CopyHooks hooks;
+    hooks.beforeCopy = [this](const QString& path) {
+        if (m_stopping)
+            throw Stopped{};
+        if (m_beforeCopy)
+            m_beforeCopy(path);
+    };
+    std::vector<std::pair<platform::FolderTree, QString>> staged;
+    for (const Source& source : sources) {
+        try {
+            staged.emplace_back(platform::FolderTree::list(source.path), source.name);
+        } catch (const platform::Error&) {
+            if (skipMissingSources)
+                continue;
+            // The folders before the missing one are copied first, as one after the other.
+            for (auto& [tree, name] : staged)
+                keepLeftOut(std::move(tree).copyTo(m_staging + u'/' + name, hooks));
+            throw;
+        }
+    }
+    qint64 files = 0;
+    for (const auto& folder : staged)
+        files += folder.first.fileCount();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_listedFiles = files;
+        m_listed = true;
+    }
+    m_changed.notify_all();
+    hooks.keepBytes = [this](qint64 size) {
+        return keep(size);
+    };
+    hooks.fileCopied = [this](platform::CopiedFile&& file) {
+        record({std::make_shared<platform::CopiedFile>(std::move(file)), {}});
+    };
+    hooks.folderCopied = [this](const QString& folder) {
+        record({nullptr, folder});
+    };
+    for (auto& [tree, name] : staged)
+        keepLeftOut(std::move(tree).copyTo(m_staging + u'/' + name, hooks));
 }
 
 // Removes the folders handed over until told there are no more; the archive's thread helps at the
@@ -164,68 +134,61 @@ void StagingCopy::keepLeftOut(std::vector<platform::UncopiedFile> left) {
     m_uncopied.insert(m_uncopied.end(), left.begin(), left.end());
 }
 
-void StagingCopy::filled(const QString& folder, const QStringList& subfolders) {
+void StagingCopy::record(Made&& made) {
     {
         const std::lock_guard lock(m_mutex);
-        m_toFill.remove(folder);
-        for (const QString& name : subfolders)
-            m_toFill.insert(folder + u'/' + name);
+        if (made.file) {
+            if (made.file->bytesKept)
+                m_keptBytes += made.file->bytes.size();
+            ++m_copiedFiles;
+            m_copiedBytes += made.file->status.size;
+        }
+        m_made.push_back(std::move(made));
     }
     m_changed.notify_all();
 }
 
-void StagingCopy::copied(platform::CopiedFile&& file) {
-    const std::lock_guard lock(m_mutex);
-    if (file.bytesKept)
-        m_keptBytes += file.bytes.size();
-    ++m_copiedFiles;
-    m_copiedBytes += file.status.size;
-    const QString path = file.path;
-    m_copies.insert(path, std::make_shared<platform::CopiedFile>(std::move(file)));
-}
-
-// A small file's bytes are kept when there is room. When there is none, the copy waits for the
-// archive to take some, unless the archive itself waits for the copy (for a folder the copy has not
-// filled yet): then the file is copied without keeping its bytes, and read again later.
+// A small file's bytes are kept when there is room; when there is none, the copy waits for the
+// archive to take some. The archive takes the steps in the order they were made, so while the
+// kept bytes pass the bound it has some to take: the wait always ends.
 bool StagingCopy::keep(qint64 size) {
-    if (size > DeflateBlockSize)
+    if (size > DeflateBlockSize || size > budget::KeptCopyBytes)
         return false;
     std::unique_lock lock(m_mutex);
-    if (m_keptBytes + size > MaxKeptBytes) {
+    if (m_keptBytes + size > budget::KeptCopyBytes) {
         // Once full, the copy goes on when half is taken: not woken for every file taken.
         m_copyWaits = true;
-        m_keptTaken.wait(
-            lock, [&] { return m_keptBytes <= MaxKeptBytes / 2 || m_walkerWaits || m_stopping; });
+        m_keptTaken.wait(lock,
+                         [&] { return m_keptBytes <= budget::KeptCopyBytes / 2 || m_stopping; });
         m_copyWaits = false;
     }
-    return m_keptBytes + size <= MaxKeptBytes;
+    return m_keptBytes + size <= budget::KeptCopyBytes;
 }
 
-void StagingCopy::waitUntilFilled(const QString& folder) {
+std::optional<StagingCopy::Made> StagingCopy::next() {
     std::unique_lock lock(m_mutex);
-    if (!m_ended && m_toFill.contains(folder)) {
-        m_walkerWaits = true;
-        m_keptTaken.notify_one();
-        m_changed.wait(lock, [&] { return m_ended || !m_toFill.contains(folder); });
-        m_walkerWaits = false;
-    }
+    m_changed.wait(lock, [&] { return !m_made.empty() || m_ended; });
     if (m_failure)
         std::rethrow_exception(m_failure);
+    if (m_made.empty())
+        return std::nullopt;
+    Made made = std::move(m_made.front());
+    m_made.pop_front();
+    if (!made.file || !made.file->bytesKept)
+        return made;
+    m_keptBytes -= made.file->bytes.size();
+    if (m_copyWaits && m_keptBytes <= budget::KeptCopyBytes / 2) {
+        lock.unlock();
+        m_keptTaken.notify_one();
+    }
+    return made;
 }
 
-std::shared_ptr<platform::CopiedFile> StagingCopy::take(const QString& path) {
-    std::shared_ptr<platform::CopiedFile> copy;
-    {
-        const std::lock_guard lock(m_mutex);
-        copy = m_copies.take(path);
-        if (!copy || !copy->bytesKept)
-            return copy;
-        m_keptBytes -= copy->bytes.size();
-        if (!m_copyWaits || m_keptBytes > MaxKeptBytes / 2)
-            return copy;
-    }
-    m_keptTaken.notify_one();
-    return copy;
+void StagingCopy::waitUntilListed() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_listed || m_ended; });
+    if (m_failure)
+        std::rethrow_exception(m_failure);
 }
 
 qint64 StagingCopy::expectedBytes() {

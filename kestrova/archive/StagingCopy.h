@@ -2,10 +2,7 @@
 
 #include "kestrova/platform/FolderCopy.h"
 
-#include <QHash>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -13,15 +10,18 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace kestrova::archive {
 
 // The copy of the data folders into the staging folder, made on its own thread while the archive
-// is written from what is already there. A staging folder is read once the copy has filled it (its
-// own files copied, its subfolders made); the bytes of small files stay in memory, within a bound,
-// so that they are read from disk once.
+// is written from what is already there. The copy keeps its own record of what it made, in the
+// order it made it, and the archive takes exactly that: nothing is listed a second time, so a
+// staging folder that cannot be read back, or a file of an earlier run left there, changes nothing.
+// The bytes of small files stay in memory, within the budget's bound, so that they are read from
+// disk once.
 class StagingCopy {
 public:
     // Copies each source (a data folder) into the staging folder under its name, in this order.
@@ -38,12 +38,18 @@ public:
     StagingCopy(const StagingCopy&) = delete;
     StagingCopy& operator=(const StagingCopy&) = delete;
 
-    // Waits until the copy has filled folder, or until it is known never to touch it; throws the
-    // copy's error.
-    void waitUntilFilled(const QString& folder);
-    // What the copy left in memory of the file at path (nothing for a file it did not copy); given
-    // once, and its kept bytes leave the bound then.
-    std::shared_ptr<platform::CopiedFile> take(const QString& path);
+    // One step of the copy's record: a file copied whole, or a folder whose tree is copied whole
+    // (every file under it came before).
+    struct Made {
+        std::shared_ptr<platform::CopiedFile> file; // its kept bytes leave the bound once given
+        QString folder;                             // when no file
+    };
+    // The copy's next step, waiting for it; nothing once the copy has ended and every step was
+    // given. Throws the copy's error once the steps made before it are given.
+    std::optional<Made> next();
+    // Waits until the data folders are listed, or the copy has ended; throws the copy's error (a
+    // data folder missing).
+    void waitUntilListed();
     // The bytes the data folders hold: extrapolated from what is copied until the copy ends.
     qint64 expectedBytes();
     // True once the copy has ended, well or not.
@@ -56,31 +62,32 @@ public:
 
 private:
     void run(std::vector<Source> sources, bool skipMissingSources);
+    void copy(std::vector<Source> sources, bool skipMissingSources);
     void removeFolders();
     void keepLeftOut(std::vector<platform::UncopiedFile> left);
-    void filled(const QString& folder, const QStringList& subfolders);
-    void copied(platform::CopiedFile&& file);
+    void record(Made&& made);
     bool keep(qint64 size);
 
     const QString m_staging;
     const platform::BeforeFileCopy m_beforeCopy;
     std::mutex m_mutex;
-    std::condition_variable m_changed;   // for the archive: a folder filled, the copy ended
-    std::condition_variable m_keptTaken; // for the copy: kept bytes taken, or the archive waits
+    std::condition_variable m_changed;   // for the archive: a step made, the copy ended
+    std::condition_variable m_keptTaken; // for the copy: kept bytes taken
     std::condition_variable m_removals;  // for the copy, once ended: folders to remove
     std::deque<QString> m_toRemove;
     bool m_noMoreRemovals = false;
-    QSet<QString> m_toFill; // folders the copy will fill, not filled yet
-    QHash<QString, std::shared_ptr<platform::CopiedFile>> m_copies;
+    std::deque<Made> m_made; // the steps not given yet, oldest first
     std::vector<platform::UncopiedFile> m_uncopied;
+    bool m_listed = false;
     qint64 m_listedFiles = 0;
     qint64 m_copiedFiles = 0;
     qint64 m_copiedBytes = 0;
     bool m_ended = false;
     std::exception_ptr m_failure;
+    // The kept bytes of the steps not given yet. While they pass the bound the archive has steps
+    // to take, so the copy's wait for room always ends.
     qint64 m_keptBytes = 0;
-    bool m_walkerWaits = false; // the archive waits for a folder: the copy must go on
-    bool m_copyWaits = false;   // the copy waits for room for kept bytes
+    bool m_copyWaits = false; // the copy waits for room for kept bytes
     std::atomic<bool> m_stopping = false;
     std::thread m_thread;
 };

@@ -1,46 +1,20 @@
 #include "kestrova/archive/StagingWalk.h"
 
-#include <QFileInfo>
-
 namespace kestrova::archive {
 
-using Kind = platform::FolderEntry::Kind;
-
-StagingWalk::StagingWalk(const QString& staging, StagingCopy& copy) : m_copy(copy) {
-    enter(staging, QString());
-}
-
-void StagingWalk::enter(const QString& folder, const QString& prefix) {
-    m_copy.waitUntilFilled(folder);
-    std::optional<std::vector<platform::FolderEntry>> entries = platform::folderEntries(folder);
-    if (entries)
-        m_levels.push_back({folder, prefix, std::move(*entries), 0});
-}
+StagingWalk::StagingWalk(const QString& staging, StagingCopy& copy)
+    : m_staging(staging), m_copy(copy) {}
 
 std::optional<SourceFile> StagingWalk::next() {
-    while (!m_levels.empty()) {
-        Level& level = m_levels.back();
-        if (level.next == level.entries.size()) {
-            if (m_levels.size() > 1)
-                m_walked.emplace_back(level.folder, m_given);
-            m_levels.pop_back();
+    while (std::optional<StagingCopy::Made> made = m_copy.next()) {
+        if (!made->file) {
+            m_walked.emplace_back(std::move(made->folder), m_given);
             continue;
         }
-        const platform::FolderEntry& entry = level.entries[level.next++];
-        // Links are never followed, and a FIFO left there could keep a reader waiting forever.
-        if (!entry.readable || (entry.kind != Kind::File && entry.kind != Kind::Folder))
-            continue;
-        const QString path = level.folder + u'/' + entry.name;
-        const QString name = level.prefix + entry.name;
-        if (entry.kind == Kind::Folder) {
-            enter(path, name + u'/'); // level is not used after this
-            continue;
-        }
-        SourceFile file{name, 0, path, m_copy.take(path)};
-        // A file the copy did not make (left by an earlier run) is asked for its size.
-        file.size = file.copied ? file.copied->status.size : QFileInfo(path).size();
+        const QString path = made->file->path;
+        const qint64 size = made->file->status.size;
         ++m_given;
-        return file;
+        return SourceFile{path.mid(m_staging.size() + 1), size, path, std::move(made->file)};
     }
     return std::nullopt;
 }

@@ -19,7 +19,6 @@ inline constexpr quint32 CentralHeaderSignature = 0x02014b50;
 inline constexpr quint32 EndRecordSignature = 0x06054b50;
 inline constexpr quint32 Zip64EndRecordSignature = 0x06064b50;
 inline constexpr quint32 Zip64LocatorSignature = 0x07064b50;
-inline constexpr quint32 DataDescriptorSignature = 0x08074b50;
 
 inline constexpr int LocalHeaderSize = 30;
 inline constexpr int CentralHeaderSize = 46;
@@ -38,7 +37,6 @@ inline constexpr quint16 Zip64LocalValuesSize = 16;
 inline constexpr quint16 Zip64LocalExtraSize = ExtraFieldHeaderSize + Zip64LocalValuesSize;
 
 inline constexpr quint16 FlagUtf8Name = 0x0800;
-inline constexpr quint16 FlagDataDescriptor = 0x0008;
 inline constexpr quint16 FlagEncrypted = 0x0001;
 inline constexpr quint16 MethodStored = 0;
 inline constexpr quint16 MethodDeflate = 8;

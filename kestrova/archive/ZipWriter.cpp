@@ -3,6 +3,7 @@
 #include "kestrova/archive/ArchiveOutput.h"
 #include "kestrova/archive/CompressionQueue.h"
 #include "kestrova/archive/DeflatePiece.h"
+#include "kestrova/archive/MemoryBudget.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 
@@ -22,12 +23,6 @@ namespace errortext = platform::errortext;
 
 namespace {
 
-// The queue between the walk and the archive holds at most this much: a bound on the memory of a
-// backup whatever the tree (each piece's bytes, kept or compressed, plus one block per worker in
-// work). Sixteen blocks keep two workers busy many times over.
-constexpr qint64 MaxQueuedBytes = 16 * 1024 * 1024;
-// Enough small files in the queue to keep every worker busy while the archive is written.
-constexpr std::size_t MaxQueuedPieces = 256;
 // zlib's compressBound, plus the empty block that each sync flush adds.
 quint64 compressedBound(quint64 size, quint64 blocks) {
     return size + (size >> 12) + (size >> 14) + (size >> 25) + 13 + 6 * blocks;
@@ -228,11 +223,7 @@ constexpr qsizetype DirectoryChunkSize = 1024 * 1024;
 
 } // namespace
 
-ZipWriter::ZipWriter(ArchiveOutput out, const std::vector<zip::Entry>& entries, int workers)
-    : m_out(std::move(out)), m_workers(workers) {
-    for (const zip::Entry& entry : entries)
-        record(entry);
-}
+ZipWriter::ZipWriter(ArchiveOutput out, int workers) : m_out(std::move(out)), m_workers(workers) {}
 
 void ZipWriter::record(const zip::Entry& entry) {
     const QByteArray record = zip::centralRecord(entry);
@@ -246,13 +237,7 @@ void ZipWriter::record(const zip::Entry& entry) {
 }
 
 ZipWriter ZipWriter::create(const QString& path, int workers) {
-    return ZipWriter(ArchiveOutput(File(path, File::Mode::CreateTruncate), 0), {}, workers);
-}
-
-ZipWriter ZipWriter::openForUpdate(const QString& path, int workers) {
-    File file(path, File::Mode::ReadWrite);
-    zip::CentralDirectory directory = zip::readCentralDirectory(file);
-    return ZipWriter(ArchiveOutput(std::move(file), directory.offset), directory.entries, workers);
+    return ZipWriter(ArchiveOutput(File(path, File::Mode::CreateTruncate), 0), workers);
 }
 
 int ZipWriter::defaultWorkers() {
@@ -291,14 +276,14 @@ void ZipWriter::addFiles(const QString& folder, const NextSourceFile& next,
     CompressionQueue queue(m_workers);
     PieceSource source(folder, next, removable);
     // Without workers a piece is compressed as it is queued: one at a time is enough.
-    const std::size_t maxPieces = m_workers <= 1 ? 1 : MaxQueuedPieces;
+    const std::size_t maxPieces = m_workers <= 1 ? 1 : budget::CompressionQueuePieces;
     qint64 queuedBytes = 0;
     LargeEntry current;
     qint64 done = 0;
     std::size_t files = 0;
     bool more = true;
     for (;;) {
-        while (more && queue.size() < maxPieces && queuedBytes < MaxQueuedBytes) {
+        while (more && queue.size() < maxPieces && queuedBytes < budget::CompressionQueueBytes) {
             std::unique_ptr<DeflatePiece> piece = source.next();
             if (!piece) {
                 more = false;

@@ -44,8 +44,6 @@ class ZipWriter {
 public:
     // A new, empty archive at path, replacing any file of that name.
     static ZipWriter create(const QString& path, int workers = defaultWorkers());
-    // An existing archive: its central directory is read, and new entries go where it began.
-    static ZipWriter openForUpdate(const QString& path, int workers = defaultWorkers());
 
     ZipWriter(ZipWriter&&) noexcept = default;
     ZipWriter& operator=(ZipWriter&&) noexcept = default;
@@ -73,7 +71,7 @@ public:
     static int defaultWorkers();
 
 private:
-    ZipWriter(ArchiveOutput out, const std::vector<zip::Entry>& entries, int workers);
+    ZipWriter(ArchiveOutput out, int workers);
     void record(const zip::Entry& entry);
 
     ArchiveOutput m_out; // the next local header goes at its end

@@ -20,4 +20,9 @@ private:
     std::string m_utf8;
 };
 
+// The French text of the exception being handled (call it only from inside a catch block): an
+// Error's message, "Mémoire insuffisante" for a failed allocation or a thread the system could not
+// start, the text of any other.
+QString currentFailureText();
+
 } // namespace kestrova::platform

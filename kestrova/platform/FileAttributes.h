@@ -17,7 +17,6 @@ inline constexpr quint32 Hidden = 0x02;
 inline constexpr quint32 System = 0x04;
 inline constexpr quint32 Directory = 0x10;
 inline constexpr quint32 Archive = 0x20;
-inline constexpr quint32 Normal = 0x80;
 inline constexpr quint32 NotContentIndexed = 0x2000;
 } // namespace attribute
 

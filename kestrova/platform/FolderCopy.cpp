@@ -110,12 +110,12 @@ void copyNode(FolderTree::Node& node, const QString& destination, const CopyHook
             copyFileEntry(path, target, hooks, uncopied);
         }
     }
-    if (hooks.folderFilled)
-        hooks.folderFilled(destination, subfolders);
     node.entries.reset();
     for (qsizetype i = 0; i < subfolders.size(); ++i)
         copyNode(*children[std::size_t(i)], destination + u'/' + subfolders[i], hooks, uncopied);
     node.subfolders = {};
+    if (hooks.folderCopied)
+        hooks.folderCopied(destination);
 }
 
 } // namespace
@@ -148,15 +148,6 @@ std::vector<UncopiedFile> FolderTree::copyTo(const QString& destination,
     createFolder(destination);
     copyNode(*m_root, destination, hooks, uncopied);
     return uncopied;
-}
-
-void copyFile(const QString& source, const QString& destination) {
-    copyOne(source, destination, {});
-}
-
-std::vector<UncopiedFile> copyFolder(const QString& source, const QString& destination,
-                                     const BeforeFileCopy& beforeCopy) {
-    return FolderTree::list(source).copyTo(destination, {beforeCopy, {}, {}, {}});
 }
 
 } // namespace kestrova::platform

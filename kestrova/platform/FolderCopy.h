@@ -48,9 +48,9 @@ struct CopyHooks {
     std::function<bool(qint64 size)> keepBytes;
     // Each file copied whole.
     std::function<void(CopiedFile&& file)> fileCopied;
-    // A destination folder now holds all its files and its subfolders exist, still empty: those are
-    // filled next, one after the other, in this order, and nothing else in the folder changes.
-    std::function<void(const QString& folder, const QStringList& subfolders)> folderFilled;
+    // A destination folder's tree is copied whole: every file under it was told before, and none
+    // after. Files come folder by folder, a folder's own files before its subfolders' trees.
+    std::function<void(const QString& folder)> folderCopied;
 };
 
 // A source tree listed once, copied afterwards (the files listed, the folders made) folder after
@@ -66,8 +66,12 @@ public:
     qint64 fileCount() const noexcept { return m_files; }
     // False when the source itself could not be listed: nothing of it would be copied.
     bool readable() const;
-    // Copies the listed tree as copyFolder does, letting go of the listing as it goes; returns what
-    // is not copied, with its cause.
+    // Copies the listed tree into destination, letting go of the listing as it goes: every
+    // subfolder is created, every file copied with its permissions and times, hidden files
+    // included; files already at the destination are overwritten and those the source does not
+    // have are left alone. A file that cannot be copied whole leaves nothing at the destination
+    // (not even an older copy) and is returned with its cause, as is everything that is not
+    // copied. Throws Error with the folder-create error when a folder cannot be created.
     std::vector<UncopiedFile> copyTo(const QString& destination, const CopyHooks& hooks = {}) &&;
 
     struct Node;
@@ -78,18 +82,5 @@ private:
     std::unique_ptr<Node> m_root;
     qint64 m_files = 0;
 };
-
-// Copies the tree of source into destination: every subfolder is created, every file copied with
-// its permissions and times, hidden files included; files already at the destination are
-// overwritten and those the source does not have are left alone. A file that cannot be copied
-// whole leaves nothing at the destination (not even an older copy) and is returned with its
-// cause, as is everything that is not copied. Throws Error with the folder-not-found text when
-// source is not a folder, and the folder-create error when a folder cannot be created.
-std::vector<UncopiedFile> copyFolder(const QString& source, const QString& destination,
-                                     const BeforeFileCopy& beforeCopy = {});
-
-// Copies one file with its permissions and times. Throws Error on failure, after removing what it
-// had written at destination.
-void copyFile(const QString& source, const QString& destination);
 
 } // namespace kestrova::platform

@@ -91,17 +91,15 @@ TEST_F(LiveWindowTest, ClicksDuringTheBackupStartNothing) {
               kestrova::archive::maskchars(kestrova::archive::md5Hex(at(Proposed))));
 }
 
+// The close is told at once and the work goes on, the wheel with it, until the window closes.
 TEST_F(LiveWindowTest, ClosingDuringTheBackupWritesZeroAtOnceAndClosesWhenItEnds) {
-    bool closedAtOnce = true;
-    QByteArray statusAfterClose;
-    QTimer::singleShot(0, &window(), [&] {
-        closedAtOnce = window().close();
-        statusAfterClose = status();
-    });
-    click(u"btn4"_s);
+    writeFile(at(u"Mvmtn/long.txt"_s), randomBytes(12 * 1024 * 1024).toBase64());
+    const CloseDuringWork seen = closeDuringWork(u"lbl2"_s, [&] { click(u"btn4"_s); });
 
-    EXPECT_FALSE(closedAtOnce);
-    EXPECT_EQ(statusAfterClose, "0");
+    EXPECT_FALSE(seen.closedAtOnce);
+    EXPECT_EQ(seen.statusAfterClose, "0");
+    EXPECT_EQ(seen.statusTexts, QStringList{closingNotice()});
+    EXPECT_GE(seen.wheel.size(), 2u) << ::testing::PrintToString(seen.wheel);
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(status(), "01"); // the backup's code after the 0, as a restore's
     EXPECT_EQ(QString::fromUtf8(readFile(at(Proposed) + u".ini"_s)),

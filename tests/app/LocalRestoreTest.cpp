@@ -183,21 +183,16 @@ TEST_F(LocalRestoreTest, ClosingDuringARestoreWritesZeroAtOnceAndClosesWhenItEnd
     chooseArchive(archive);
 
     LocalState during{};
-    QByteArray statusAfterClose;
-    bool closedAtOnce = true;
-    // Runs at the restore's first progress report, when the window processes its events.
-    QTimer::singleShot(0, &window(), [&] {
-        during = localState();
-        closedAtOnce = window().close();
-        statusAfterClose = status();
-    });
-    click(u"btn4"_s);
+    // Asked at the restore's first progress report, when the window processes its events.
+    const CloseDuringWork seen = closeDuringWork(
+        u"lbl2"_s, [&] { click(u"btn4"_s); }, [&] { during = localState(); });
 
     // Meanwhile the four buttons were disabled and the wheel was at the first entry's start.
     EXPECT_EQ(during,
               errorRaised(restored(archive, {}), u"Vérification de la validité du fichier"_s, 0));
-    EXPECT_FALSE(closedAtOnce);
-    EXPECT_EQ(statusAfterClose, "0");
+    EXPECT_FALSE(seen.closedAtOnce);
+    EXPECT_EQ(seen.statusAfterClose, "0");
+    EXPECT_EQ(seen.statusTexts, QStringList{closingNotice()});
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(status(), "02");
     expectTheDataTreeBack();

@@ -79,16 +79,11 @@ TEST_F(OnlineLiveTest, ClicksDuringTheOnlineBackupStartNothing) {
 
 TEST_F(OnlineLiveTest, ClosingDuringTheOnlineBackupClosesWhenItHasEnded) {
     openOnline(u"5"_s);
-    bool closedAtOnce = true;
-    QByteArray statusAfterClose;
-    QTimer::singleShot(0, &window(), [&] {
-        closedAtOnce = window().close();
-        statusAfterClose = status();
-    });
-    backupOnline();
+    const CloseDuringWork seen = closeDuringWork(u"lbl3"_s, [&] { backupOnline(); });
 
-    EXPECT_FALSE(closedAtOnce);
-    EXPECT_EQ(statusAfterClose, "0");
+    EXPECT_FALSE(seen.closedAtOnce);
+    EXPECT_EQ(seen.statusAfterClose, "0");
+    EXPECT_EQ(seen.statusTexts, QStringList{closingNotice()});
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(status(), "01");
     EXPECT_EQ(onlineRoot(), QStringList{newOnlineName()});

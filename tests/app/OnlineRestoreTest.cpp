@@ -283,16 +283,11 @@ TEST_F(OnlineRestoreTest, ClosingDuringTheExtractionClosesWhenTheRestoreHasEnded
     makeOnlineBackup(name);
     changeTheDataTree();
     openOnline(u"5"_s);
-    bool closedAtOnce = true;
-    QByteArray statusAfterClose;
-    QTimer::singleShot(0, &window(), [&] {
-        closedAtOnce = window().close();
-        statusAfterClose = status();
-    });
-    restoreOnline(name);
+    const CloseDuringWork seen = closeDuringWork(u"lbl3"_s, [&] { restoreOnline(name); });
 
-    EXPECT_FALSE(closedAtOnce);
-    EXPECT_EQ(statusAfterClose, "0");
+    EXPECT_FALSE(seen.closedAtOnce);
+    EXPECT_EQ(seen.statusAfterClose, "0");
+    EXPECT_EQ(seen.statusTexts, QStringList{closingNotice()});
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(status(), "02");
     expectTheDataTreeBack();

@@ -27,8 +27,8 @@ TEST_F(StartUpTest, DeletesAnOldStatusFileAndMakesTheBackupFolder) {
     openWindow();
     EXPECT_FALSE(statusExists());
     EXPECT_TRUE(QFileInfo(at(u"backup"_s)).isDir());
-    EXPECT_EQ(control<FileDialog>(u"dlgOpen1"_s)->initialDir(), at(u"backup"_s));
-    EXPECT_EQ(control<FileDialog>(u"dlgSave1"_s)->initialDir(), at(u"backup"_s));
+    EXPECT_EQ(initialDirOf(u"dlgOpen1"_s), at(u"backup"_s));
+    EXPECT_EQ(initialDirOf(u"dlgSave1"_s), at(u"backup"_s));
 }
 
 TEST_F(StartUpTest, OpeningAndClosingLeavesTheSingleDigitZero) {
@@ -41,14 +41,14 @@ TEST_F(StartUpTest, UsesABackupFolderWrittenWithOtherLetterCase) {
     QDir().mkpath(at(u"Backup"_s));
     openWindow();
     EXPECT_FALSE(QFileInfo::exists(at(u"backup"_s)));
-    EXPECT_EQ(control<FileDialog>(u"dlgSave1"_s)->initialDir(), at(u"Backup"_s));
+    EXPECT_EQ(initialDirOf(u"dlgSave1"_s), at(u"Backup"_s));
 }
 
 TEST_F(StartUpTest, GoesOnQuietlyWhenTheBackupFolderCannotBeMade) {
     writeFile(at(u"backup"_s), "a file stands where the folder should be");
     openWindow();
     EXPECT_TRUE(QFileInfo(at(u"backup"_s)).isFile());
-    EXPECT_EQ(control<FileDialog>(u"dlgOpen1"_s)->initialDir(), at(u"backup"_s));
+    EXPECT_EQ(initialDirOf(u"dlgOpen1"_s), at(u"backup"_s));
     EXPECT_TRUE(window().isVisible());
 }
 
@@ -94,8 +94,8 @@ TEST_F(StartUpTest, AnUnreadableCloudAccountFileIsShownAndEndsTheStartUp) {
     // The steps after it did not run.
     EXPECT_EQ(status(), "12");
     EXPECT_FALSE(QFileInfo::exists(at(u"backup"_s)));
-    EXPECT_TRUE(control<FileDialog>(u"dlgOpen1"_s)->initialDir().isEmpty());
-    EXPECT_EQ(control<FileDialog>(u"dlgSave1"_s)->initialDir(), u"./"_s);
+    EXPECT_TRUE(initialDirOf(u"dlgOpen1"_s).isEmpty());
+    EXPECT_EQ(initialDirOf(u"dlgSave1"_s), u"./"_s);
     // The window opens all the same, on the local panel, with the way to the online panel open.
     EXPECT_TRUE(window().isVisible());
     EXPECT_TRUE(control(u"grp1"_s)->isVisible());

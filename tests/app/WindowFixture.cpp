@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -148,6 +149,47 @@ app::TBackupRestore& WindowTest::window() {
 
 bool WindowTest::closeWindow() {
     return window().close();
+}
+
+QString WindowTest::initialDirOf(const QString& dialog) {
+    m_dialogs->answerNext(std::nullopt);
+    if (control<app::FileDialog>(dialog)->execute())
+        throw std::runtime_error("a cancelled dialog confirmed a file");
+    const std::vector<app::FileDialog::Run> runs = m_dialogs->takeRuns();
+    if (runs.empty())
+        throw std::runtime_error("the dialog did not run");
+    return runs.back().initialDir;
+}
+
+QString WindowTest::closingNotice() {
+    return u"Fermeture à la fin de l'opération en cours ..."_s;
+}
+
+WindowTest::CloseDuringWork WindowTest::closeDuringWork(const QString& statusLabel,
+                                                        const std::function<void()>& work,
+                                                        const std::function<void()>& beforeClose) {
+    CloseDuringWork seen;
+    const auto* label = control<QLabel>(statusLabel);
+    const auto* wheel = control<controls::TProgressWheel>(u"prgw1"_s);
+    // A timer of no delay runs at every turn of the window's event loop.
+    QTimer sampler;
+    sampler.setInterval(0);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (seen.statusTexts.isEmpty() || seen.statusTexts.last() != label->text())
+            seen.statusTexts.append(label->text());
+        if (seen.wheel.empty() || seen.wheel.back() != wheel->position())
+            seen.wheel.push_back(wheel->position());
+    });
+    QTimer::singleShot(0, &window(), [&] {
+        if (beforeClose)
+            beforeClose();
+        seen.closedAtOnce = window().close();
+        seen.statusAfterClose = status();
+        sampler.start();
+    });
+    work();
+    sampler.stop();
+    return seen;
 }
 
 void WindowTest::click(const QString& name) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -78,6 +79,22 @@ protected:
     // Closes the window as its close button does; true when it closed.
     bool closeWindow();
 
+    // What a close asked while work runs brought: whether the window closed at once, the status
+    // file just after, and from then on until the work ended the texts of the running panel's
+    // status label and the wheel's positions, each change once, seen at every turn of the
+    // window's event loop.
+    struct CloseDuringWork {
+        bool closedAtOnce = true;
+        QByteArray statusAfterClose;
+        QStringList statusTexts;
+        std::vector<int> wheel;
+    };
+    static QString closingNotice();
+    // Starts the work (a click, say, which returns when the work has ended) and asks for the close
+    // at the first turn of the event loop, after beforeClose.
+    CloseDuringWork closeDuringWork(const QString& statusLabel, const std::function<void()>& work,
+                                    const std::function<void()>& beforeClose = {});
+
     template <typename Control = QWidget> Control* control(const QString& name) const {
         auto* found = m_window ? m_window->findChild<Control*>(name) : nullptr;
         if (found == nullptr)
@@ -91,6 +108,8 @@ protected:
 
     app::MessageDialog::Script& messageBoxes() { return *m_boxes; }
     app::FileDialog::Script& fileDialogs() { return *m_dialogs; }
+    // The folder the dialog of that name would open in, as a cancelled run of it shows.
+    QString initialDirOf(const QString& dialog);
     std::vector<app::MessageDialog::Shown> takeBoxes() { return m_boxes->takeShown(); }
     // From now on the boxes and dialogs show for real.
     void showDialogs();

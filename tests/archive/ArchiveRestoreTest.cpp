@@ -376,7 +376,6 @@ TEST(ZipProgress, WheelArithmetic) {
     for (const auto& step : steps) {
         EXPECT_EQ(progress.onEvent(step.fileName, header(step.size), step.position), step.wheel)
             << step.label;
-        EXPECT_EQ(progress.previousfilename(), step.fileName) << step.label;
     }
 }
 

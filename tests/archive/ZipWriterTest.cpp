@@ -107,31 +107,6 @@ TEST(ZipWriter, WritesEveryHeaderFieldAsTheLayoutRequires) {
     EXPECT_EQ(u16(zip, end + 20), 0);
 }
 
-TEST(ZipWriter, UpdateWritesTheNewEntryWhereTheDirectoryBeganAndOnlyGrows) {
-    QTemporaryDir dir;
-    writeFile(dir.filePath(u"one.txt"_s), "first file");
-    writeFile(dir.filePath(u"Index.inf"_s), "second file");
-    const QString path = dir.filePath(u"a.zip"_s);
-    ZipWriter writer = ZipWriter::create(path);
-    writer.addFile(dir.filePath(u"one.txt"_s), u"Logs/one.txt"_s);
-    writer.close();
-    const QByteArray before = readFile(path);
-    const quint32 oldDirectory = u32(before, before.size() - 6);
-
-    ZipWriter update = ZipWriter::openForUpdate(path);
-    update.addFile(dir.filePath(u"Index.inf"_s), u"Index.inf"_s);
-    update.close();
-
-    const QByteArray after = readFile(path);
-    EXPECT_GT(after.size(), before.size());
-    EXPECT_EQ(after.left(oldDirectory), before.left(oldDirectory));
-    EXPECT_EQ(u32(after, oldDirectory), 0x04034b50u); // the new local header
-    const auto report = kestrova::testing::pythonZipCheck(path);
-    EXPECT_TRUE(report.ok) << report.output.toStdString();
-    EXPECT_EQ(report.names, (QStringList{u"Logs/one.txt"_s, u"Index.inf"_s}));
-    EXPECT_TRUE(kestrova::testing::unzipTest(path));
-}
-
 // A file past 4 GiB needs the ZIP64 records; a sparse file keeps the test light on disk.
 TEST(ZipWriter, FilePastFourGibibytesGetsZip64RecordsThatOtherToolsRead) {
     QTemporaryDir dir;
@@ -149,10 +124,8 @@ TEST(ZipWriter, FilePastFourGibibytesGetsZip64RecordsThatOtherToolsRead) {
     ZipWriter writer = ZipWriter::create(path);
     writer.addFile(dir.filePath(u"small.txt"_s), u"Logs/small.txt"_s);
     writer.addFile(big, u"Mvmtn/big.bin"_s);
+    writer.addFile(dir.filePath(u"small.txt"_s), u"index.inf"_s); // after it, past 4 GiB
     writer.close();
-    ZipWriter update = ZipWriter::openForUpdate(path);
-    update.addFile(dir.filePath(u"small.txt"_s), u"index.inf"_s);
-    update.close();
 
     QString said;
     EXPECT_TRUE(kestrova::testing::unzipTest(path, &said)) << said.toStdString();

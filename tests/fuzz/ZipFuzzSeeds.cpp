@@ -43,11 +43,5 @@ int main(int argc, char** argv) {
     tree.addFile(binary, u"Mvmtn/données.bin"_s);
     tree.addFile(empty, u"Logs/vide.log"_s);
     tree.close();
-
-    // A settings file appended afterwards, as a backup does.
-    ZipWriter::create(out + u"/updated.zip"_s).close();
-    ZipWriter update = ZipWriter::openForUpdate(out + u"/updated.zip"_s);
-    update.addFile(text, u"index.inf"_s);
-    update.close();
     return 0;
 }

@@ -20,12 +20,20 @@
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
-using kestrova::platform::copyFile;
-using kestrova::platform::copyFolder;
 using kestrova::platform::Error;
 using kestrova::platform::UncopiedFile;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
+
+namespace {
+
+std::vector<UncopiedFile> copyFolder(const QString& source, const QString& destination,
+                                     const kestrova::platform::BeforeFileCopy& beforeCopy = {}) {
+    return kestrova::platform::FolderTree::list(source).copyTo(destination,
+                                                               {beforeCopy, {}, {}, {}});
+}
+
+} // namespace
 
 TEST(FolderCopy, CopiesWholeTreeWithHiddenFilesTimesAndPermissions) {
     QTemporaryDir dir;
@@ -217,16 +225,15 @@ TEST(FolderCopy, AFolderThatCannotBeListedIsReportedWhole) {
 // even the older copy it was replacing.
 TEST(FolderCopy, ACopyCutOffByAFullDiskLeavesNoPartialFile) {
     QTemporaryDir dir;
-    const QString source = dir.filePath(u"big.bin"_s);
+    const QString source = dir.filePath(u"src/big.bin"_s);
     const QString destination = dir.filePath(u"copy/big.bin"_s);
     writeFile(source, kestrova::testing::randomBytes(300 * 1024));
     writeFile(destination, "an older copy");
     const auto result = kestrova::testing::runInChild(100 * 1024, [&] {
-        try {
-            copyFile(source, destination);
-        } catch (const Error& error) {
-            return error.message().toUtf8();
-        }
+        const std::vector<UncopiedFile> uncopied =
+            copyFolder(dir.filePath(u"src"_s), dir.filePath(u"copy"_s));
+        if (uncopied.size() == 1 && uncopied[0].cause == UncopiedFile::Cause::CopyFailed)
+            return uncopied[0].message.toUtf8();
         return QByteArray("copied whole");
     });
     EXPECT_EQ(result.exitCode, 0);
@@ -236,10 +243,10 @@ TEST(FolderCopy, ACopyCutOffByAFullDiskLeavesNoPartialFile) {
     EXPECT_FALSE(QFileInfo::exists(destination));
 }
 
-// What a reader following the copy relies on: a folder is told once its own files are all there
-// and its subfolders exist, still empty; each file comes with the copy's own status and, when
-// asked for, its bytes.
-TEST(FolderCopy, TellsEachFolderFilledBeforeItsSubfoldersAndHandsOnWhatItCopied) {
+// What a reader following the copy relies on: the files come folder by folder, a folder's own
+// before its subfolders' trees, and a folder is told once every file under it was; each file
+// comes with the copy's own status and, when asked for, its bytes.
+TEST(FolderCopy, TellsEachFolderOnceItsTreeIsCopiedAndHandsOnWhatItCopied) {
     QTemporaryDir dir;
     const QString src = dir.filePath(u"src"_s);
     const QString dst = dir.filePath(u"dst"_s);
@@ -250,41 +257,36 @@ TEST(FolderCopy, TellsEachFolderFilledBeforeItsSubfoldersAndHandsOnWhatItCopied)
     writeFile(src + u"/b/large.bin"_s, QByteArray(5000, 'L'));
     QDir().mkpath(src + u"/empty"_s);
 
-    std::vector<std::pair<QString, QStringList>> filled;
+    QStringList told; // files and folders, in the order told; folders end with "/"
     std::map<QString, kestrova::platform::CopiedFile> copied;
     kestrova::platform::CopyHooks hooks;
     hooks.keepBytes = [](qint64 size) {
         return size < 1000;
     };
     hooks.fileCopied = [&](kestrova::platform::CopiedFile&& file) {
+        EXPECT_TRUE(QFileInfo::exists(file.path)) << file.path.toStdString();
+        told.append(QDir(dst).relativeFilePath(file.path));
         const QString path = file.path;
         copied.emplace(path, std::move(file));
     };
-    hooks.folderFilled = [&](const QString& folder, const QStringList& subfolders) {
-        QStringList files;
-        for (const QFileInfo& entry :
-             QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
-            files.append(entry.fileName());
-        }
-        for (const QString& sub : subfolders)
-            EXPECT_TRUE(QDir(folder + u'/' + sub).isEmpty()) << sub.toStdString();
-        filled.emplace_back(folder, files);
-        QStringList sorted = subfolders;
-        sorted.sort();
-        filled.back().second.append(sorted);
+    hooks.folderCopied = [&](const QString& folder) {
+        told.append(QDir(dst).relativeFilePath(folder) + u'/');
     };
 
     const auto uncopied = kestrova::platform::FolderTree::list(src).copyTo(dst, hooks);
 
     EXPECT_TRUE(uncopied.empty());
-    ASSERT_EQ(filled.size(), 5u);
-    EXPECT_EQ(filled[0],
-              std::make_pair(dst, QStringList{u"top.txt"_s, u"a"_s, u"b"_s, u"empty"_s}));
-    std::map<QString, QStringList> later(filled.begin() + 1, filled.end());
-    EXPECT_EQ(later[dst + u"/a"_s], (QStringList{u"one.txt"_s, u"deeper"_s}));
-    EXPECT_EQ(later[dst + u"/a/deeper"_s], QStringList{u"two.txt"_s});
-    EXPECT_EQ(later[dst + u"/b"_s], QStringList{u"large.bin"_s});
-    EXPECT_EQ(later[dst + u"/empty"_s], QStringList{});
+    ASSERT_EQ(told.size(), 9); // four files, five folders
+    EXPECT_EQ(told.first(), u"top.txt"_s);
+    EXPECT_EQ(told.last(), u"./"_s);
+    const auto place = [&](const QString& item) {
+        return told.indexOf(item);
+    };
+    EXPECT_EQ(place(u"a/deeper/two.txt"_s) + 1, place(u"a/deeper/"_s));
+    EXPECT_LT(place(u"a/one.txt"_s), place(u"a/deeper/two.txt"_s));
+    EXPECT_EQ(place(u"a/deeper/"_s) + 1, place(u"a/"_s));
+    EXPECT_EQ(place(u"b/large.bin"_s) + 1, place(u"b/"_s));
+    EXPECT_GE(place(u"empty/"_s), 1);
 
     ASSERT_EQ(copied.size(), 4u);
     for (const auto& [path, file] : copied) {

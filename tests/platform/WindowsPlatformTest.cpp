@@ -117,13 +117,15 @@ TEST(WindowsPlatform, APathThroughAMissingFolderGivesThePathText) {
 
 TEST(WindowsPlatform, CopyKeepsCreationAndWriteTimesAndAttributes) {
     QTemporaryDir dir;
-    const QString source = dir.filePath(u"source.txt"_s);
-    const QString copy = dir.filePath(u"copy.txt"_s);
+    const QString source = dir.filePath(u"source/file.txt"_s);
+    const QString copy = dir.filePath(u"copy/file.txt"_s);
     writeFile(source, "data", QDateTime(QDate(2019, 3, 4), QTime(5, 6, 7)));
     ::Sleep(20); // the copy's own creation time would differ
     platform::setWindowsAttributes(source, attribute::Archive | attribute::ReadOnly);
 
-    platform::copyFile(source, copy);
+    EXPECT_TRUE(platform::FolderTree::list(dir.filePath(u"source"_s))
+                    .copyTo(dir.filePath(u"copy"_s))
+                    .empty());
 
     const Times original = timesOf(source);
     const Times copied = timesOf(copy);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -88,6 +89,28 @@ ChildResult runInChild(qint64 fileSizeLimit, const std::function<QByteArray()>& 
         std::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            return {0, work()};
+        } catch (const std::exception& error) {
+            return {1, error.what()};
+        }
+    });
+}
+
+ChildResult runWithLittleMemory(qint64 spareBytes, const std::function<QByteArray()>& work) {
+    return runForked([&]() -> ChildExit {
+        // The first field of statm: the pages of the address space now.
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        const bool read = statm != nullptr && std::fscanf(statm, "%lu", &pages) == 1;
+        if (statm != nullptr)
+            std::fclose(statm);
+        if (!read)
+            return {2, "no /proc/self/statm"};
+        const rlim_t now = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+        const struct rlimit limit = {now + rlim_t(spareBytes), now + rlim_t(spareBytes)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return {2, "setrlimit refused"};
         try {
             return {0, work()};
         } catch (const std::exception& error) {

@@ -27,4 +27,9 @@ ChildResult runForked(const std::function<ChildExit()>& child);
 // without a file system to make and mount. Exit code 0 when work returned, 1 when it threw.
 ChildResult runInChild(qint64 fileSizeLimit, const std::function<QByteArray()>& work);
 
+// Runs work in a forked child process whose address space may grow by spareBytes at most beyond
+// what it holds when it starts: allocations past that fail, as they do when memory runs out, and
+// so do thread starts, whose stacks count. Exit code 0 when work returned, 1 when it threw.
+ChildResult runWithLittleMemory(qint64 spareBytes, const std::function<QByteArray()>& work);
+
 } // namespace kestrova::testing

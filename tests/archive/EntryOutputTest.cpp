@@ -1,0 +1,62 @@
+// The restore's writer thread: what waits for it stays bounded, in bytes and in tasks.
+#include "kestrova/archive/EntryOutput.h"
+
+#include "kestrova/archive/MemoryBudget.h"
+
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::archive::EntryOutput;
+namespace budget = kestrova::archive::budget;
+using namespace std::chrono_literals;
+
+// The writer is held up (a FIFO it opens waits for a reader) while an archive of many folders is
+// read: the reader waits once the budget's tasks wait, instead of queueing them all.
+TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"tube"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    constexpr std::size_t Folders = 20 * budget::RestoreWriterTasks;
+    const std::vector<kestrova::archive::SameFile> untouched;
+    std::atomic<std::size_t> given = 0;
+    std::atomic<bool> allGiven = false;
+    {
+        EntryOutput output(untouched);
+        std::thread reader([&] {
+            output.open(fifo, false);
+            for (std::size_t i = 0; i < Folders; ++i) {
+                output.makeFolder(dir.filePath(u"f%1"_s.arg(i % 64)));
+                ++given;
+            }
+            allGiven = true;
+        });
+        // Until the count stops growing, a second at most once it has.
+        std::size_t seen = 0;
+        for (int still = 0; still < 10 && !allGiven; std::this_thread::sleep_for(100ms)) {
+            still = given == seen ? still + 1 : 0;
+            seen = given;
+        }
+        EXPECT_FALSE(allGiven);
+        // Those waiting, and those the writer took before it was held up.
+        EXPECT_LE(given, 2 * budget::RestoreWriterTasks);
+        // The writer goes on once the FIFO has a reader.
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
+        reader.join();
+        EXPECT_EQ(output.finish(), 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(given, Folders);
+}

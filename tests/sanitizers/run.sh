@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the archive, restore and window tests under one sanitizer in a build folder of its own and
+# runs them there: thread (ThreadSanitizer) or address (AddressSanitizer with UBSan).
+# Usage: tests/sanitizers/run.sh thread|address
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+kind=$1
+here=$PWD/tests/sanitizers
+build=build-$kind
+# Qt is not instrumented: what it does on its own side of the threads is suppressed, see the files.
+export TSAN_OPTIONS="suppressions=$here/thread.supp halt_on_error=1 second_deadlock_stack=1"
+export ASAN_OPTIONS="detect_leaks=1 abort_on_error=0 strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$here/leak.supp print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
+export QT_QPA_PLATFORM=offscreen
+
+launcher=()
+if [[ -n "${KESTROVA_CCACHE:-}" ]]; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+# Optimised a little, with line tables only: quick to build, and findings still name their lines.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
+    -DKESTROVA_WERROR=ON -DKESTROVA_SANITIZE="$kind" "${launcher[@]}" >/dev/null
+cmake --build "$build" -j2 --target archive_tests restore_tests app_tests
+# Only the programs built here have their tests listed; the others stand as NOT_BUILT. The archive
+# past 4 GiB is left to the plain build (minutes of compression, no thread of its own to watch), and
+# so is the Windows compile check, which builds rather than runs.
+ctest --test-dir "$build" -j2 --output-on-failure --timeout 900 \
+    -E '_NOT_BUILT$|FilePastFourGibibytes|windows_compile_check'
