@@ -37,16 +37,25 @@ bool tokenExpired(const RestResponse& response) {
            answer.value("error_summary"_L1).toString().startsWith("expired_access_token/"_L1);
 }
 
+// The error of a session's answer 409 lookup_failed/...: {".tag": "incorrect_offset",
+// "correct_offset": N}, {".tag": "not_found"}, ...; empty for any other answer.
+QJsonObject lookupFailure(const RestResponse& answer) {
+    if (answer.statusCode() != 409)
+        return {};
+    const QJsonObject error =
+        QJsonDocument::fromJson(answer.rawBytes()).object().value("error"_L1).toObject();
+    if (error.value(".tag"_L1).toString() != "lookup_failed"_L1)
+        return {};
+    return error.value("lookup_failed"_L1).toObject();
+}
+
+QString lookupFailedTag(const RestResponse& answer) {
+    return lookupFailure(answer).value(".tag"_L1).toString();
+}
+
 // The offset an upload session holds, from the answer lookup_failed/incorrect_offset.
 std::optional<qint64> heldOffset(const RestResponse& answer) {
-    if (answer.statusCode() != 409)
-        return std::nullopt;
-    const QJsonObject lookup = QJsonDocument::fromJson(answer.rawBytes())
-                                   .object()
-                                   .value("error"_L1)
-                                   .toObject()
-                                   .value("lookup_failed"_L1)
-                                   .toObject();
+    const QJsonObject lookup = lookupFailure(answer);
     if (lookup.value(".tag"_L1).toString() != "incorrect_offset"_L1 ||
         !lookup.value("correct_offset"_L1).isDouble())
         return std::nullopt;
@@ -202,9 +211,15 @@ const RestResponse& CloudRequests::uploadSession(UploadSource& source, const QSt
         return *refusal;
     const QJsonObject cursor{{u"session_id"_s, sessionId}, {u"offset"_s, size}};
     const QJsonObject commit{{u"path"_s, path}, {u"mode"_s, u"add"_s}};
-    return sendUploadPart(u"2/files/upload_session/finish"_s,
-                          QJsonObject{{u"cursor"_s, cursor}, {u"commit"_s, commit}}, source, size,
-                          0);
+    const RestResponse& finished =
+        sendUploadPart(u"2/files/upload_session/finish"_s,
+                       QJsonObject{{u"cursor"_s, cursor}, {u"commit"_s, commit}}, source, size, 0);
+    // A finish sent again after its answer was lost finds its session already gone into the file:
+    // the answer is then the metadata of what the service holds at path, which the caller proves
+    // against what was sent like any other.
+    if (lookupFailedTag(finished) == "not_found"_L1)
+        return getMetadata(path);
+    return finished;
 }
 
 const RestResponse* CloudRequests::appendChunks(UploadSource& source, const QString& sessionId,

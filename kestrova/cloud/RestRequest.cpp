@@ -160,6 +160,8 @@ struct TransferState {
 
 namespace {
 
+constexpr long TransferBufferBytes = 256 * 1024;
+
 // Characters that would end the header line or confuse the server.
 bool fitsInHeader(const QByteArray& value) {
     return std::none_of(value.cbegin(), value.cend(), [](char c) {
@@ -208,6 +210,10 @@ void setCallbackOptions(CURL* curl, TransferState& state, char* errorBuffer) {
     setOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&state));
     setOption(curl, CURLOPT_WRITEFUNCTION, &TransferState::onWrite);
     setOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&state));
+    // Larger pieces than libcurl's 16 and 64 KiB: an archive of gigabytes moves in fewer calls
+    // of the callbacks and of the system, and the memory stays a few hundred KiB.
+    setOption(curl, CURLOPT_BUFFERSIZE, TransferBufferBytes);
+    setOption(curl, CURLOPT_UPLOAD_BUFFERSIZE, TransferBufferBytes);
 }
 
 // A POST with the bytes given, the stretch of the source file, or an empty body.

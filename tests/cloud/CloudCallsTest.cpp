@@ -3,6 +3,7 @@
 #include "kestrova/cloud/ContentHash.h"
 #include "kestrova/cloud/DownloadTarget.h"
 #include "kestrova/cloud/ProvenDownload.h"
+#include "kestrova/cloud/StoredUpload.h"
 
 #include "kestrova/cloud/JsonText.h"
 #include "kestrova/platform/Error.h"
@@ -443,23 +444,27 @@ TEST_F(UploadSessions, ARequestWhoseAnswerWasLostIsSentAgainAndTheFileArrivesWho
         QString route;
         QString file;
         QByteArray stored;
+        qsizetype sent; // requests of the route: the one whose answer was lost, and once more
     } cases[] = {
-        {u"files/upload_session/append_v2"_s, u"s.zip"_s, content},
-        {u"files/upload"_s, u"small.zip"_s, "small"},
+        {u"files/upload_session/append_v2"_s, u"s.zip"_s, content, content.size() / Chunk + 1},
+        // Sent again, the finish finds its session closed: what the service holds is asked for.
+        {u"files/upload_session/finish"_s, u"s.zip"_s, content, 2},
+        {u"files/upload"_s, u"small.zip"_s, "small", 2},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.route.toStdString());
         m_service.clearRequests();
         m_service.loseNextAnswer(c.route);
-        const QString target = u"/L/"_s + c.file;
-        EXPECT_EQ(cloud().upload(local(c.file), target).statusCode(), 200);
+        const QString target = u"/L/%1-"_s.arg(++n) + c.file;
+        const RestResponse& answer = cloud().upload(local(c.file), target);
+        EXPECT_EQ(answer.statusCode(), 200);
+        EXPECT_TRUE(storedAsSent(answer, cloud().sentContentHash()));
         EXPECT_EQ(readFile(stored(target)), c.stored);
-        // The request whose answer was lost, and once more.
         QList<QByteArray> paths;
         for (const RecordedRequest& request : m_service.requests())
             paths << request.path;
-        EXPECT_EQ(paths.count("/2/" + c.route.toLatin1()),
-                  c.route == u"files/upload"_s ? 2 : qsizetype(content.size() / Chunk) + 1);
+        EXPECT_EQ(paths.count("/2/" + c.route.toLatin1()), c.sent);
     }
 }
 

@@ -79,7 +79,7 @@ TEST_F(RestRequests, EveryRequestCarriesTheFixedHeadersAndOneContentLength) {
 
 TEST_F(RestRequests, AnEmptyBodyStillCarriesItsContentType) {
     RestRequest octets(m_client, m_response, "application/octet-stream");
-    octets.setResource(u"2/files/download_zip"_s);
+    octets.setResource(u"2/files/download"_s);
     octets.setBody("leftover");
     octets.clearBody();
     octets.execute();

@@ -171,7 +171,7 @@ TEST_F(ResumedTransfers, AnUploadThatBreaksIsSentAgainAndStoredByteForByte) {
     } cases[] = {
         {"a single request cut", Limit - 5, u"files/upload"_s, 0},
         {"a single request stalled", Limit - 5, u"files/upload"_s, 20},
-        {"a session's first chunk cut", 3 * Chunk + 5, u"files/upload_session/start"_s, 0},
+        {"a session's first chunk cut", Limit + 5, u"files/upload_session/start"_s, 0},
         {"a session's chunk cut", 5 * Chunk + 5, u"files/upload_session/append_v2"_s, 0},
         {"a session's chunk stalled", 5 * Chunk + 5, u"files/upload_session/append_v2"_s, 20},
     };

@@ -1016,8 +1016,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.read_body(body, fault.get("bytes_per_second"),
                            fault if kind == "cut" and fault.get("part") == "body" else None)
         except ConnectionCut:
+            # Recorded when the transfer stops, before it stands still.
             self.record(service, body)
-            self.cut_connection()
+            self.stall_then_cut(fault)
             body.discard()
             return
         except (OSError, ValueError):
@@ -1050,7 +1051,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(*answer, cut=fault if kind == "cut" and fault.get("part") != "body"
                         else None, garble=kind == "garble")
         except ConnectionCut:
-            self.cut_connection()
+            self.stall_then_cut(fault)
         except OSError:
             self.close_connection = True
         finally:
@@ -1071,11 +1072,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
         self.connection.shutdown(socket.SHUT_RDWR)
 
-    def stand_still(self, cut):
+    def stall_then_cut(self, cut):
         """A cut: the transfer stands still for the stall asked for, then the connection goes."""
         if cut.get("stall"):
             self.server.service.stopping.wait(float(cut["stall"]))
-        raise ConnectionCut()
+        self.cut_connection()
 
     def read_body(self, body, bytes_per_second=None, cut=None):
         if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
@@ -1085,7 +1086,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         piece = max(1, int(bytes_per_second) // 10) if bytes_per_second else MIB
         while remaining > 0:
             if cut is not None and body.size >= int(cut["after_bytes"]):
-                self.stand_still(cut)
+                raise ConnectionCut()
             wanted = min(remaining, piece)
             if cut is not None:
                 wanted = min(wanted, int(cut["after_bytes"]) - body.size)
@@ -1160,7 +1161,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if limit is not None and sent + len(chunk) >= limit:
                 self.wfile.write(chunk[:limit - sent])
                 self.wfile.flush()
-                self.stand_still(cut)
+                raise ConnectionCut()
             self.wfile.write(chunk)
             sent += len(chunk)
 
