@@ -247,20 +247,17 @@ TEST_F(OnlineRestoreTest, ABackupThatDoesNotComeDownWholeLeavesTheLocalPairWhole
     const QString name = u"Incomplete"_s;
     const struct {
         const char* what;
-        std::function<void(OnlineRestoreTest&)> arrange; // after the listing
+        std::function<void()> arrange; // after the listing
         int downloads;
     } cases[] = {
-        {"no sidecar online",
-         [&](OnlineRestoreTest& t) { QFile::remove(t.online(name + u'/' + name + u".zip.ini"_s)); },
+        {"no sidecar online", [&] { QFile::remove(online(name + u'/' + name + u".zip.ini"_s)); },
          1},
-        {"no archive online",
-         [&](OnlineRestoreTest& t) { QFile::remove(t.online(name + u'/' + name + u".zip"_s)); }, 2},
-        {"gone since the listing",
-         [&](OnlineRestoreTest& t) { QDir(t.online(name)).removeRecursively(); }, 1},
+        {"no archive online", [&] { QFile::remove(online(name + u'/' + name + u".zip"_s)); }, 2},
+        {"gone since the listing", [&] { QDir(online(name)).removeRecursively(); }, 1},
         {"the archive's bytes changed on the way",
-         [](OnlineRestoreTest& t) {
-             t.m_service.stallNext(0, u"files/download"_s);
-             t.m_service.garbleNextDownload();
+         [&] {
+             m_service.stallNext(0, u"files/download"_s);
+             m_service.garbleNextDownload();
          },
          2},
     };
@@ -272,7 +269,7 @@ TEST_F(OnlineRestoreTest, ABackupThatDoesNotComeDownWholeLeavesTheLocalPairWhole
         changeTheDataTree();
         openOnline(u"5"_s);
         chooseOnline(name);
-        c.arrange(*this);
+        c.arrange();
         m_service.clearRequests();
         click(u"btn11"_s);
 
