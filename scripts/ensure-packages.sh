@@ -4,7 +4,7 @@
 
 KESTROVA_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    zlib1g-dev qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libgtest-dev
+    zlib1g-dev qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libssl-dev libgtest-dev
     clang libclang-rt-14-dev
     python3 unzip zip openssl locales curl time
     fonts-wine fonts-dejavu-core

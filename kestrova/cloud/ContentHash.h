@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QCryptographicHash>
 #include <QString>
+
+#include <memory>
+
+struct evp_md_ctx_st;
 
 namespace kestrova::cloud {
 
@@ -14,9 +17,17 @@ inline constexpr qint64 ContentHashBlockSize = 4 * MiB;
 
 // The storage service's content hash of bytes given in order, in pieces of any size: the SHA-256
 // of the concatenated SHA-256 digests of its blocks, as 64 lower-case hexadecimal digits. No
-// bytes at all have no block, so their hash is the SHA-256 of the empty string.
+// bytes at all have no block, so their hash is the SHA-256 of the empty string. SHA-256 comes from
+// OpenSSL, which uses the processor's SHA instructions: Qt's own runs at a tenth of the speed, and
+// every byte of an online backup is hashed on its way up and on its way down. Throws
+// platform::Error when OpenSSL fails (memory).
 class ContentHasher {
 public:
+    ContentHasher();
+    ~ContentHasher();
+    ContentHasher(const ContentHasher&) = delete;
+    ContentHasher& operator=(const ContentHasher&) = delete;
+
     void add(QByteArrayView bytes);
     // The hash of every byte added; nothing may be added after it until reset.
     QString finish();
@@ -24,8 +35,15 @@ public:
     void reset();
 
 private:
+    struct ContextFree {
+        void operator()(evp_md_ctx_st* context) const noexcept;
+    };
+
+    void startBlock();
+    void endBlock();
+
     QByteArray m_digests; // of the whole blocks, 32 bytes each
-    QCryptographicHash m_block{QCryptographicHash::Sha256};
+    std::unique_ptr<evp_md_ctx_st, ContextFree> m_block;
     qint64 m_inBlock = 0;
 };
 

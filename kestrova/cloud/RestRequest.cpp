@@ -47,7 +47,8 @@ struct TransferState {
     const RestRequest::TransferObserver* observer = nullptr;
 
     // The end of a head: where the body that follows goes. A 200 is the whole file from its
-    // start; a 206 continues target only from the byte it holds.
+    // start; a 206 continues target only from the byte it holds, and is refused (false) when it
+    // starts anywhere else.
     bool headEnded() {
         const int status = response->headStatus();
         toTarget = false;
