@@ -818,8 +818,8 @@ class SessionBody:
             os.unlink(self.path)
 
 
-def download_zip(service, handler, body):
-    route = "files/download_zip"
+def download_path(route, service, handler):
+    """(real path, display path) of what a download route is asked for, which must exist."""
     content_type = handler.headers.get("Content-Type")
     if content_type not in (None, "", "application/octet-stream",
                             "text/plain; charset=dropbox-cors-hack"):
@@ -829,6 +829,12 @@ def download_zip(service, handler, body):
     real, display, exists = service.storage.resolve(Storage.components(route, path))
     if not exists:
         raise route_error(["path", "not_found"])
+    return real, display
+
+
+def download_zip(service, handler, body):
+    route = "files/download_zip"
+    real, display = download_path(route, service, handler)
     if not os.path.isdir(real):
         raise route_error(["path", "not_folder"])
     check_zip_limits(service, real)
@@ -916,15 +922,7 @@ def download(service, handler, body):
     """One file's bytes, its metadata in the Dropbox-API-Result header; a single range of bytes
     when asked for (206), 416 for a range that starts past the end."""
     route = "files/download"
-    content_type = handler.headers.get("Content-Type")
-    if content_type not in (None, "", "application/octet-stream",
-                            "text/plain; charset=dropbox-cors-hack"):
-        raise bad_request(route, f'Bad HTTP "Content-Type" header: "{content_type}".')
-    argument = header_argument(route, handler)
-    path = text_field(route, argument, "path", 'HTTP header "Dropbox-API-Arg"')
-    real, display, exists = service.storage.resolve(Storage.components(route, path))
-    if not exists:
-        raise route_error(["path", "not_found"])
+    real, display = download_path(route, service, handler)
     if os.path.isdir(real):
         raise route_error(["path", "not_file"])
     metadata = service.storage.file_metadata(real, display)
