@@ -1,7 +1,7 @@
 # The Windows compile check: every source of kestrova/, tavrel/, tools/ and translations/ that a
 # Windows build compiles (platform/windows/ rather than platform/posix/), and the tests only Windows
-# runs (tests/*/Windows*Test.cpp), is compiled by MinGW-w64 in syntax-only mode, against Qt's and
-# libcurl's headers, with the whole build's Windows definitions; the resource scripts are compiled
+# runs (tests/*/Windows*Test.cpp), is compiled by MinGW-w64 in syntax-only mode, against Qt's,
+# libcurl's and libsodium's headers, with the whole build's Windows definitions; the resource scripts are compiled
 # by windres and their manifests parsed as XML. Nothing here links or runs: this machine has no Qt
 # for Windows. Each source leaves a stamp whose dependency file lists every header it read, so a
 # later run checks again only what changed.
@@ -40,6 +40,10 @@ foreach(header IN LISTS openssl_headers openssl_configuration)
     get_filename_component(header_name ${header} NAME)
     file(CREATE_LINK ${header} ${check_dir}/include/openssl/${header_name} SYMBOLIC)
 endforeach()
+# libsodium's likewise: its headers pick the Windows forms themselves from _WIN32.
+find_path(sodium_header_dir sodium.h HINTS ${SODIUM_INCLUDE_DIRS} NO_CACHE REQUIRED)
+file(CREATE_LINK ${sodium_header_dir}/sodium.h ${check_dir}/include/sodium.h SYMBOLIC)
+file(CREATE_LINK ${sodium_header_dir}/sodium ${check_dir}/include/sodium SYMBOLIC)
 # GoogleTest's likewise, for the tests that only Windows runs.
 find_path(gtest_header_dir gtest/gtest.h NO_CACHE REQUIRED)
 file(CREATE_LINK ${gtest_header_dir}/gtest ${check_dir}/include/gtest SYMBOLIC)

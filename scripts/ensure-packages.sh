@@ -4,9 +4,10 @@
 
 KESTROVA_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    zlib1g-dev qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libssl-dev libgtest-dev
+    zlib1g-dev qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libssl-dev libsodium-dev
+    libgtest-dev
     clang libclang-rt-14-dev
-    python3 unzip zip openssl locales curl time
+    python3 unzip zip openssl locales curl time age
     fonts-wine fonts-dejavu-core
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 )

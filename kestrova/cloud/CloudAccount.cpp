@@ -2,10 +2,13 @@
 
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/cloud/CloudRequests.h"
+#include "kestrova/crypto/Secret.h"
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/NameLookup.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,6 +34,8 @@ QString takeLine(const QString& text, qsizetype& position) {
 QByteArray readWhole(const QString& path) {
     platform::File file(path, platform::File::Mode::Read);
     QByteArray bytes;
+    // The room taken at once: a growing buffer would leave copies of the key behind.
+    bytes.reserve(qsizetype(std::min<qint64>(file.size(), 64 * 1024)));
     char block[4096];
     for (;;) {
         const qint64 n = file.read(block, sizeof block);
@@ -38,6 +43,7 @@ QByteArray readWhole(const QString& path) {
             break;
         bytes.append(block, n);
     }
+    crypto::wipe(block, sizeof block);
     file.close();
     return bytes;
 }
@@ -47,13 +53,18 @@ QByteArray readWhole(const QString& path) {
 CloudAccount parseCloudAccount(const QByteArray& bytes) {
     // The tool writes no byte-order mark; one added by an editor is not part of the token.
     const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    const QString text = QString::fromUtf8(body);
+    QString text = QString::fromUtf8(body);
     qsizetype position = 0;
     CloudAccount account;
     account.token = archive::maskchars(takeLine(text, position));
     account.olimit = archive::maskchars(takeLine(text, position));
     account.appKey = archive::maskchars(takeLine(text, position));
     account.refreshToken = archive::maskchars(takeLine(text, position));
+    QString maskedKey = takeLine(text, position);
+    QString key = archive::maskchars(maskedKey);
+    account.key = AccountKey::fromLine(key);
+    wipeText(maskedKey);
+    wipeText(text);
     return account;
 }
 
@@ -63,7 +74,21 @@ QByteArray formatCloudAccount(const CloudAccount& account) {
     if (account.lasting())
         text += archive::maskchars(account.appKey) + u'\n' +
                 archive::maskchars(account.refreshToken) + u'\n';
-    return text.toUtf8();
+    else if (account.key.encrypts())
+        text += u"\n\n"_s;
+    if (account.key.encrypts()) {
+        crypto::SecretText identity;
+        account.key.identity().writeText(identity);
+        QString plain =
+            QString::fromLatin1(identity.text().data(), qsizetype(identity.text().size()));
+        QString masked = archive::maskchars(plain);
+        text += masked + u'\n';
+        wipeText(plain);
+        wipeText(masked);
+    }
+    QByteArray bytes = text.toUtf8();
+    wipeText(text);
+    return bytes;
 }
 
 std::optional<CloudAccount> readCloudAccount(const QString& basedir) {
@@ -72,7 +97,11 @@ std::optional<CloudAccount> readCloudAccount(const QString& basedir) {
     // A dangling or looping link is there, but cannot be read: that is an error, not "no file".
     if (info.isDir() || (!info.exists() && !info.isSymLink()))
         return std::nullopt;
-    return parseCloudAccount(readWhole(path));
+    QByteArray bytes = readWhole(path);
+    CloudAccount account = parseCloudAccount(bytes);
+    if (bytes.isDetached())
+        crypto::wipe(bytes.data(), std::size_t(bytes.size()));
+    return account;
 }
 
 void loadcloudaccount(const QString& basedir, CloudRequests& requests, QString& olimit,
@@ -83,6 +112,8 @@ void loadcloudaccount(const QString& basedir, CloudRequests& requests, QString& 
         return;
     }
     olimit = account->olimit;
+    if (view.keyRead)
+        view.keyRead(account->key);
     view.accountRead();
     requests.authorize(account->token);
     if (account->lasting())

@@ -4,7 +4,9 @@
 # Usage: run-zip-fuzz.sh SEED_TOOL FUZZER WORK_FOLDER SECONDS
 set -euo pipefail
 seed_tool=$1 fuzzer=$2 work=$3 seconds=$4
-dictionary=$(cd "$(dirname "$0")" && pwd)/zip.dict
+here=$(cd "$(dirname "$0")" && pwd)
+dictionary=$here/zip.dict
+source "$here/fuzz-run.sh"
 
 rm -rf "$work"
 mkdir -p "$work/seeds" "$work/corpus"
@@ -33,15 +35,7 @@ with open(sys.argv[1] + '/streamed.zip', 'wb') as raw:
 PY
 
 cd "$run"
-status=0
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -max_len=8192 \
-    -dict="$dictionary" -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$work/seeds" \
-    >"$work/fuzz.log" 2>&1 || status=$?
-tail -n 25 "$work/fuzz.log"
-if [ "$status" -ne 0 ]; then
-    echo "the fuzzer stopped with status $status" >&2
-    exit 1
-fi
+run_fuzzer "$fuzzer" "$work" "$seconds" 8192 "$dictionary"
 # The sandbox is gone after a clean end: anything left in the run folder escaped it.
 if [ -n "$(ls -A "$run")" ]; then
     echo "written outside the fuzzer's folder:" >&2

@@ -1,5 +1,6 @@
 #include "MvcloudLic.h"
 
+#include "KeyCommands.h"
 #include "Pkce.h"
 
 #include "kestrova/cloud/CloudAccount.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -21,8 +21,10 @@ namespace {
 
 const QString Help = uR"(Utilisation : mvcloud-lic DOSSIER LIMITE
               mvcloud-lic --app-key CLÉ DOSSIER LIMITE
+              mvcloud-lic --new-key DOSSIER | --take-key DOSSIER | --show-key DOSSIER
 Usage: mvcloud-lic FOLDER LIMIT
        mvcloud-lic --app-key KEY FOLDER LIMIT
+       mvcloud-lic --new-key FOLDER | --take-key FOLDER | --show-key FOLDER
 
 Français
   Écrit le fichier de compte en ligne « mvcloud.lic » de Kestrova dans DOSSIER (le
@@ -36,8 +38,15 @@ Français
   Sans --app-key, le jeton d'accès du compte est lu sur l'entrée standard, jamais sur la
   ligne de commande, pour qu'il ne reste pas dans l'historique du terminal ; au clavier il
   n'est pas affiché. Un tel jeton expire après quelques heures.
+  Chiffrement des sauvegardes en ligne (facultatif) : --new-key crée une clé, l'écrit en
+  cinquième ligne d'un « mvcloud.lic » existant et écrit à côté une fiche de secours à
+  imprimer et ranger loin de l'ordinateur ; --take-key reprend une clé existante (un nouvel
+  ordinateur qui doit restaurer d'anciennes sauvegardes), tapée ou collée sans être
+  affichée ; --show-key affiche le destinataire public de la clé installée. La clé reste
+  dans le fichier quand l'outil le réécrit.
   Exemples :  mvcloud-lic --app-key k7x2p9q4w8e1r5t /opt/mirovel 5
               mvcloud-lic /opt/mirovel 5
+              mvcloud-lic --new-key /opt/mirovel
 
 English
   Writes Kestrova's cloud account file "mvcloud.lic" into FOLDER (Kestrova's folder,
@@ -51,16 +60,44 @@ English
   Without --app-key, the account's access token is read from standard input, never from the
   command line, so that it does not stay in the shell history; typed at a terminal it is
   not shown. Such a token expires after a few hours.
+  Encrypting online backups (optional): --new-key makes a key, writes it as the fifth line
+  of an existing "mvcloud.lic" and writes beside it a recovery sheet to print and keep away
+  from the computer; --take-key takes back an existing key (a new computer that must
+  restore older backups), typed or pasted without being shown; --show-key prints the
+  public recipient of the installed key. The key stays in the file when the tool writes
+  it again.
   Examples:  mvcloud-lic --app-key k7x2p9q4w8e1r5t /opt/mirovel 5
-             mvcloud-lic /opt/mirovel 5)"_s;
+             mvcloud-lic /opt/mirovel 5
+             mvcloud-lic --new-key /opt/mirovel)"_s;
 
 struct Arguments {
     QString folder;
     QString limit;
     std::optional<QString> appKey;
+    std::optional<KeyCommand> keyCommand;
 };
 
+std::optional<KeyCommand> keyCommandOf(const QString& argument) {
+    if (argument == "--new-key"_L1)
+        return KeyCommand::New;
+    if (argument == "--take-key"_L1)
+        return KeyCommand::Take;
+    if (argument == "--show-key"_L1)
+        return KeyCommand::Show;
+    return std::nullopt;
+}
+
+// A key command names the folder alone, and nothing else.
+std::optional<Arguments> parseKeyCommand(const QStringList& arguments) {
+    if (arguments.size() != 2 || !keyCommandOf(arguments[0]))
+        return std::nullopt;
+    return Arguments{arguments[1], {}, {}, keyCommandOf(arguments[0])};
+}
+
 std::optional<Arguments> parse(const QStringList& arguments) {
+    if (std::any_of(arguments.cbegin(), arguments.cend(),
+                    [](const QString& argument) { return keyCommandOf(argument).has_value(); }))
+        return parseKeyCommand(arguments);
     Arguments parsed;
     QStringList positional;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -104,9 +141,7 @@ public:
 
 private:
     int fail(const QString& french, const QString& english) const {
-        m_console.err(u"mvcloud-lic : "_s + french);
-        m_console.err(u"mvcloud-lic: "_s + english);
-        return Failed;
+        return reportFailure(m_console, french, english);
     }
 
     std::optional<cloud::CloudAccount> accessTokenAccount(const QString& limit) const;
@@ -131,6 +166,8 @@ int Tool::run(const QStringList& arguments) {
     if (!QFileInfo(parsed->folder).isDir())
         return fail(u"le dossier « %1 » n'existe pas."_s.arg(parsed->folder),
                     u"the folder \"%1\" does not exist."_s.arg(parsed->folder));
+    if (parsed->keyCommand)
+        return runKeyCommand(*parsed->keyCommand, parsed->folder, m_console);
     if (!isLimit(parsed->limit))
         return fail(
             u"la limite doit être un entier de 1 ou plus, pas « %1 »."_s.arg(parsed->limit),
@@ -140,11 +177,15 @@ int Tool::run(const QStringList& arguments) {
                     u"non ASCII."_s,
                     u"the app key is empty or holds spaces or non-ASCII characters."_s);
 
-    const std::optional<cloud::CloudAccount> account =
+    const std::optional<cloud::AccountKey> key = keyToKeep(parsed->folder, m_console);
+    if (!key)
+        return Failed;
+    std::optional<cloud::CloudAccount> account =
         parsed->appKey ? lastingAccount(parsed->limit, *parsed->appKey)
                        : accessTokenAccount(parsed->limit);
     if (!account)
         return Failed;
+    account->key = *key;
     return write(parsed->folder, *account);
 }
 
@@ -204,14 +245,9 @@ std::optional<cloud::CloudAccount> Tool::lastingAccount(const QString& limit,
 }
 
 int Tool::write(const QString& folder, const cloud::CloudAccount& account) const {
+    if (!writeAccountFile(folder, account, m_console))
+        return Failed;
     const QString path = QDir(folder).filePath(cloud::CloudAccountFileName.toString());
-    QSaveFile file(path);
-    const QByteArray bytes = cloud::formatCloudAccount(account);
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.commit())
-        return fail(u"impossible d'écrire « %1 » : %2"_s.arg(path, file.errorString()),
-                    u"cannot write \"%1\": %2"_s.arg(path, file.errorString()));
     if (account.lasting())
         m_console.out(u"« %1 » écrit (limite : %2, connexion durable). / \"%1\" written (limit: "
                       u"%2, lasting connection)."_s.arg(path, account.olimit));
@@ -222,6 +258,12 @@ int Tool::write(const QString& folder, const cloud::CloudAccount& account) const
 }
 
 } // namespace
+
+int reportFailure(const Console& console, const QString& french, const QString& english) {
+    console.err(u"mvcloud-lic : "_s + french);
+    console.err(u"mvcloud-lic: "_s + english);
+    return Failed;
+}
 
 int runMvcloudLic(const QStringList& arguments, const cloud::ServiceSettings& service,
                   const Console& console) {

@@ -1,5 +1,7 @@
-// mvcloud-lic: writes "mvcloud.lic", the cloud account file of Kestrova, into a folder.
+// mvcloud-lic: writes "mvcloud.lic", the cloud account file of Kestrova, into a folder, and
+// the key that encrypts its online backups.
 
+#include "ConsoleOutput.h"
 #include "MvcloudLic.h"
 #include "TokenInput.h"
 
@@ -7,23 +9,15 @@
 
 #include <cstdio>
 
-namespace {
-
-void say(FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
-
-} // namespace
-
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    const kestrova::tools::Console console{&kestrova::tools::readInputLine,
-                                           [](const QString& text) { say(stdout, text); },
-                                           [](const QString& text) {
-                                               say(stderr, text);
-                                           }};
+    using kestrova::tools::writeConsoleLine;
+    const kestrova::tools::Console console{
+        &kestrova::tools::readInputLine,
+        [](const QString& text) { writeConsoleLine(stdout, text); },
+        [](const QString& text) {
+            writeConsoleLine(stderr, text);
+        }};
     // The service's production addresses, the system's authorities.
     return kestrova::tools::runMvcloudLic(application.arguments().mid(1),
                                           kestrova::cloud::ServiceSettings(), console);

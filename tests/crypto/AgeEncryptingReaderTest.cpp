@@ -1,0 +1,86 @@
+#include "kestrova/crypto/AgeEncryptingReader.h"
+
+#include "kestrova/platform/Error.h"
+
+#include "AgeTestFiles.h"
+#include "TestFiles.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using kestrova::crypto::AgeEncryptingReader;
+using kestrova::crypto::AgeFileSecrets;
+using kestrova::crypto::ChunkSize;
+
+namespace {
+
+class EncryptingReader : public ::testing::Test {
+protected:
+    QString plaintextFile(const QByteArray& bytes) {
+        const QString path = m_folder.filePath(u"plain"_s);
+        kestrova::testing::writeFile(path, bytes);
+        return path;
+    }
+
+    QByteArray whole(AgeEncryptingReader& reader) {
+        QByteArray bytes(reader.size(), Qt::Uninitialized);
+        EXPECT_EQ(reader.read(0, bytes.data(), bytes.size()), reader.size());
+        return bytes;
+    }
+
+    QTemporaryDir m_folder;
+    kestrova::crypto::AgeRecipient m_recipient = kestrova::testing::testIdentity().recipient();
+};
+
+} // namespace
+
+TEST_F(EncryptingReader, SizeIsHeaderNonceDataAndOneTagPerChunk) {
+    for (const qint64 size : {0, 1, 65535, 65536, 65537, 131072, 200000}) {
+        AgeEncryptingReader reader(plaintextFile(kestrova::testing::randomBytes(size)),
+                                   m_recipient);
+        const qint64 chunks = std::max<qint64>(1, (size + ChunkSize - 1) / ChunkSize);
+        EXPECT_EQ(reader.size(), 168 + 16 + size + 16 * chunks) << size;
+        const QByteArray age = whole(reader);
+        EXPECT_TRUE(age.startsWith("age-encryption.org/v1\n-> X25519 "));
+        EXPECT_EQ(age.indexOf("\n--- "), 168 - 48 - 1) << size;
+    }
+}
+
+// Any range, in any order, reads the bytes the whole file holds there; the same secrets give the
+// same file, so a range sent again is the same range.
+TEST_F(EncryptingReader, RangesInAnyOrderMatchTheWholeFile) {
+    const QByteArray plaintext = kestrova::testing::randomBytes(3 * ChunkSize + 777);
+    const QString path = plaintextFile(plaintext);
+    const AgeFileSecrets secrets = AgeFileSecrets::draw();
+    AgeEncryptingReader first(path, m_recipient, secrets);
+    const QByteArray age = whole(first);
+    AgeEncryptingReader reader(path, m_recipient, secrets);
+    QRandomGenerator random(23);
+    for (int i = 0; i < 300; ++i) {
+        const qint64 offset = random.bounded(age.size() + 10);
+        const qint64 length = random.bounded(i % 3 == 0 ? 3 * 65552 : 300) + 1;
+        QByteArray part(length, '\0');
+        const qint64 n = reader.read(offset, part.data(), length);
+        ASSERT_EQ(n, std::max<qint64>(0, std::min<qint64>(length, age.size() - offset)));
+        ASSERT_EQ(part.left(n), age.mid(offset, n)) << offset << " " << length;
+    }
+    const auto decrypted = kestrova::testing::decryptBytes(age, kestrova::testing::testIdentity());
+    EXPECT_FALSE(decrypted.failure);
+    EXPECT_EQ(decrypted.plaintext, plaintext);
+
+    AgeEncryptingReader fresh(path, m_recipient);
+    EXPECT_NE(whole(fresh), age); // new secrets, another file
+}
+
+TEST_F(EncryptingReader, APlaintextThatShrankMakesTheReadFail) {
+    const QString path = plaintextFile(kestrova::testing::randomBytes(2 * ChunkSize));
+    AgeEncryptingReader reader(path, m_recipient);
+    kestrova::testing::writeFile(path, kestrova::testing::randomBytes(ChunkSize / 2));
+    QByteArray part(100, '\0');
+    EXPECT_EQ(reader.read(0, part.data(), part.size()), 100); // the header needs no plaintext
+    EXPECT_THROW(reader.read(reader.size() - 100, part.data(), part.size()),
+                 kestrova::platform::Error);
+}
