@@ -1,6 +1,5 @@
 #include "kestrova/cloud/DownloadedBackup.h"
 
-#include "kestrova/archive/ZipReader.h"
 #include "kestrova/platform/FileMove.h"
 #include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/FolderDelete.h"
@@ -17,25 +16,28 @@ QString onlineTempFolder(const QString& basedir) {
     return platform::resolveIgnoringCase(basedir, u"tempbck"_s);
 }
 
-QString downloadedArchivePath(const QString& basedir, const QString& name) {
-    return platform::resolveIgnoringCase(onlineTempFolder(basedir), name + u".zip"_s);
+QString downloadFolder(const QString& basedir, const QString& name) {
+    return platform::resolveIgnoringCase(onlineTempFolder(basedir), name);
 }
 
-std::optional<QString> takeDownloadedBackup(const QString& basedir, const QString& name) {
-    const QString temp = onlineTempFolder(basedir);
-    const QString downloaded = downloadedArchivePath(basedir, name);
-    archive::ZipReader(downloaded)
-        .extractAll(temp, [](const QString&, const archive::TZipHeader&, qint64) {});
-    QFile::remove(downloaded);
+DownloadOutcome downloadBackup(CloudRequests& requests, const QString& basedir,
+                               const QString& name) {
+    const QString folder = downloadFolder(basedir, name);
+    platform::createFolder(folder);
+    const QString zipName = name + u".zip"_s;
+    for (const QString& file : {QString(zipName + u".ini"_s), zipName}) {
+        const DownloadOutcome outcome =
+            downloadProven(requests, u'/' + name + u'/' + file, folder + u'/' + file);
+        if (outcome != DownloadOutcome::Proven)
+            return outcome;
+    }
+    return DownloadOutcome::Proven;
+}
 
+QString takeDownloadedBackup(const QString& basedir, const QString& name) {
+    const QString folder = downloadFolder(basedir, name);
     const QString zipName = name + u".zip"_s;
     const QString iniName = zipName + u".ini"_s;
-    // The local pair gives way only to a whole one.
-    for (const QString& file : {zipName, iniName}) {
-        if (!QFileInfo(platform::resolveIgnoringCase(temp, name + u'/' + file)).isFile())
-            return std::nullopt;
-    }
-
     const QString backup = platform::resolveIgnoringCase(basedir, u"backup"_s);
     for (const QString& file : {iniName, zipName}) {
         const QString older = platform::resolveIgnoringCase(backup, file);
@@ -44,9 +46,8 @@ std::optional<QString> takeDownloadedBackup(const QString& basedir, const QStrin
     }
     platform::createFolder(backup);
     for (const QString& file : {zipName, iniName})
-        platform::moveFile(platform::resolveIgnoringCase(temp, name + u'/' + file),
-                           backup + u'/' + file);
-    platform::deleteFolder(temp);
+        platform::moveFile(folder + u'/' + file, backup + u'/' + file);
+    platform::deleteFolder(onlineTempFolder(basedir));
     return backup + u'/' + name;
 }
 

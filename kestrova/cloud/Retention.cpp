@@ -1,7 +1,6 @@
 #include "kestrova/cloud/Retention.h"
 
 #include "kestrova/cloud/CloudRequests.h"
-#include "kestrova/cloud/FileSize.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,10 +10,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::cloud {
-
-bool fitsOnline(const QString& archivePath) {
-    return getfilesize(archivePath) < OnlineArchiveLimit;
-}
 
 bool isOnlineBackup(const QString& folderName) {
     return folderName.startsWith("MvBcK "_L1);

@@ -15,13 +15,6 @@ namespace kestrova::cloud {
 
 class CloudRequests;
 
-// The service gives a folder back only as a ZIP archive whose files must each stay below its
-// "4 GB", read as 4,000,000,000 bytes, so an online backup's archive must be smaller than this.
-inline constexpr qint64 OnlineArchiveLimit = 4'000'000'000;
-
-// Whether the archive at path is small enough to be stored online and brought back.
-bool fitsOnline(const QString& archivePath);
-
 // Whether a folder of the account's root is one of the program's online backups: its name was made
 // by the naming rule, which starts every name with "MvBcK ". Nothing else in the root is counted
 // or deleted.
