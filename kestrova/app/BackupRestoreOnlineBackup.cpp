@@ -10,12 +10,13 @@
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/cloud/AccountExpired.h"
 #include "kestrova/cloud/CloudErrorText.h"
+#include "kestrova/cloud/EncryptedUpload.h"
 #include "kestrova/cloud/FileSize.h"
 #include "kestrova/cloud/OnlineName.h"
 #include "kestrova/cloud/Retention.h"
 #include "kestrova/cloud/StoredUpload.h"
-#include "kestrova/cloud/UploadSource.h"
 #include "kestrova/controls/ProgressWheel.h"
+#include "kestrova/crypto/AgeStream.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/WholeNumber.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,7 +34,9 @@ namespace kestrova::app {
 void TBackupRestore::osave() {
     saveOzip();
     // The service's own bound, told before any request: nothing of ours limits the size.
-    if (cloud::getfilesize(m_ozipname) > m_requests.settings().largestUpload) {
+    const qint64 size = cloud::getfilesize(m_ozipname);
+    if ((m_accountKey.encrypts() ? crypto::encryptedSize(size) : size) >
+        m_requests.settings().largestUpload) {
         m_online.lbl3->setText(cloud::errortext::tooLargeForTheService());
         return;
     }
@@ -96,9 +100,10 @@ bool TBackupRestore::uploadOfile() {
             const TransferShare share(m_work, m_requests, *m_online.lbl3,
                                       u"Veuillez patienter, la sauvegarde est en cours ..."_s);
             return m_work.call([&] {
-                cloud::FileUploadSource source(localFile);
-                const cloud::RestResponse& answer =
-                    m_requests.upload(source, u'/' + name + u'/' + target);
+                const std::unique_ptr<cloud::UploadSource> source =
+                    cloud::backupUploadSource(localFile, m_accountKey);
+                const cloud::RestResponse& answer = m_requests.upload(
+                    *source, u'/' + name + u'/' + cloud::onlineFileName(target, m_accountKey));
                 return cloud::storedAsSent(answer, m_requests.sentContentHash());
             });
         } catch (const cloud::AccountExpired&) {

@@ -8,6 +8,7 @@
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/cloud/AccountExpired.h"
 #include "kestrova/cloud/DownloadedBackup.h"
+#include "kestrova/cloud/EncryptedBackupText.h"
 #include "kestrova/platform/Error.h"
 
 #include <QFileInfo>
@@ -21,6 +22,26 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::app {
+
+namespace {
+
+// What lbl3 shows when the download left no pair to restore (nothing came at all: absent).
+QString downloadFailureText(std::optional<cloud::BackupDownload> outcome) {
+    switch (outcome.value_or(cloud::BackupDownload::Unproven)) {
+    case cloud::BackupDownload::Refused:
+        return u"Erreur, la sauvegarde en ligne ne peut pas être téléchargée"_s;
+    case cloud::BackupDownload::NoKey:
+        return cloud::NoKeyInstalledText.toString();
+    case cloud::BackupDownload::WrongKey:
+        return cloud::decryptionFailureText(crypto::AgeFailure::NoMatch);
+    case cloud::BackupDownload::Altered:
+        return cloud::decryptionFailureText(crypto::AgeFailure::Payload);
+    default:
+        return paneltexts::invalidArchive();
+    }
+}
+
+} // namespace
 
 void TBackupRestore::list_files() {
     if (!listfolder())
@@ -51,12 +72,14 @@ void TBackupRestore::downloadozip(const QString& x) {
     // A failure is shown and the restore ends as for a backup that is not whole. A connection to
     // the account that has expired ends it at once.
     std::exception_ptr expired;
-    std::optional<cloud::DownloadOutcome> outcome;
+    std::optional<cloud::BackupDownload> outcome;
     try {
         const TransferShare share(m_work, m_requests, *m_online.lbl3,
                                   u"Téléchargement de la sauvegarde ..."_s);
         const QString basedir = m_basedir;
-        outcome = m_work.call([&] { return cloud::downloadBackup(m_requests, basedir, name); });
+        const cloud::AccountKey& key = m_accountKey;
+        outcome =
+            m_work.call([&] { return cloud::downloadBackup(m_requests, basedir, name, key); });
     } catch (const cloud::AccountExpired&) {
         expired = std::current_exception();
     } catch (const platform::Error& error) {
@@ -65,12 +88,8 @@ void TBackupRestore::downloadozip(const QString& x) {
     m_requests.rstclnt2().setFallbackCharsetEncoding(u"UTF-8"_s);
     if (expired)
         std::rethrow_exception(expired);
-    if (outcome == cloud::DownloadOutcome::Refused) {
-        m_online.lbl3->setText(u"Erreur, la sauvegarde en ligne ne peut pas être téléchargée"_s);
-        return;
-    }
-    if (outcome != cloud::DownloadOutcome::Proven) {
-        m_online.lbl3->setText(paneltexts::invalidArchive());
+    if (outcome != cloud::BackupDownload::Whole) {
+        m_online.lbl3->setText(downloadFailureText(outcome));
         return;
     }
     const QString basedir = m_basedir;

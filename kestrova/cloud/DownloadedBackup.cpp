@@ -1,5 +1,7 @@
 #include "kestrova/cloud/DownloadedBackup.h"
 
+#include "kestrova/cloud/OnlineName.h"
+#include "kestrova/crypto/AgeDecryptor.h"
 #include "kestrova/platform/FileMove.h"
 #include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/FolderDelete.h"
@@ -7,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,18 +23,77 @@ QString downloadFolder(const QString& basedir, const QString& name) {
     return platform::resolveIgnoringCase(onlineTempFolder(basedir), name);
 }
 
-DownloadOutcome downloadBackup(CloudRequests& requests, const QString& basedir,
-                               const QString& name) {
+namespace {
+
+BackupDownload fromOutcome(DownloadOutcome outcome) {
+    switch (outcome) {
+    case DownloadOutcome::Proven:
+        return BackupDownload::Whole;
+    case DownloadOutcome::Missing:
+        return BackupDownload::Missing;
+    case DownloadOutcome::Refused:
+        return BackupDownload::Refused;
+    case DownloadOutcome::Unproven:
+        break;
+    }
+    return BackupDownload::Unproven;
+}
+
+// The files of one online backup folder and where they come down.
+class BackupFiles {
+public:
+    BackupFiles(CloudRequests& requests, const QString& folder, const QString& name)
+        : m_requests(requests), m_folder(folder), m_name(name) {}
+
+    DownloadOutcome fetch(const QString& file) {
+        return downloadProven(m_requests, u'/' + m_name + u'/' + file, local(file));
+    }
+    QString local(const QString& file) const { return m_folder + u'/' + file; }
+
+private:
+    CloudRequests& m_requests;
+    QString m_folder;
+    QString m_name;
+};
+
+// Each file's encrypted form comes down whole and proven, then is decrypted beside it; the
+// encrypted copy goes at once, so tempbck holds the archive twice only while it is decrypted.
+BackupDownload downloadEncrypted(BackupFiles& files, const QStringList& names,
+                                 const AccountKey& key) {
+    for (const QString& file : names) {
+        const QString encrypted = file + AgeSuffix;
+        const DownloadOutcome outcome = files.fetch(encrypted);
+        if (outcome != DownloadOutcome::Proven)
+            return fromOutcome(outcome);
+        if (!key.encrypts())
+            return BackupDownload::NoKey;
+        try {
+            crypto::decryptAgeFile(files.local(encrypted), files.local(file), key.identity());
+        } catch (const crypto::AgeDecryptionError& error) {
+            return error.failure() == crypto::AgeFailure::NoMatch ? BackupDownload::WrongKey
+                                                                  : BackupDownload::Altered;
+        }
+        QFile::remove(files.local(encrypted));
+    }
+    return BackupDownload::Whole;
+}
+
+} // namespace
+
+BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, const QString& name,
+                              const AccountKey& key) {
     const QString folder = downloadFolder(basedir, name);
     platform::createFolder(folder);
+    BackupFiles files(requests, folder, name);
     const QString zipName = name + u".zip"_s;
-    for (const QString& file : {QString(zipName + u".ini"_s), zipName}) {
-        const DownloadOutcome outcome =
-            downloadProven(requests, u'/' + name + u'/' + file, folder + u'/' + file);
-        if (outcome != DownloadOutcome::Proven)
-            return outcome;
-    }
-    return DownloadOutcome::Proven;
+    const QStringList names{zipName + u".ini"_s, zipName};
+    // The sidecar comes first: a backup without it is found before the archive's bytes travel.
+    const DownloadOutcome sidecar = files.fetch(names.first());
+    if (sidecar == DownloadOutcome::Missing)
+        return downloadEncrypted(files, names, key);
+    if (sidecar != DownloadOutcome::Proven)
+        return fromOutcome(sidecar);
+    return fromOutcome(files.fetch(zipName));
 }
 
 QString takeDownloadedBackup(const QString& basedir, const QString& name) {

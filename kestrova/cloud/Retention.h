@@ -42,8 +42,9 @@ std::optional<std::optional<QDateTime>> archiveStoredTime(int status, const QByt
 
 // The retention of online backups over a listing of the root: the backup folders beyond the limit,
 // oldest first, as paths ("/" + the exact name). The service is asked when each backup's archive
-// ("/<name>/<name>.zip") was stored only when some must go, since folders carry no time and the
-// listing no order. Absent when such an answer cannot be read. Throws as the requests do.
+// ("/<name>/<name>.zip", or "<name>.zip.age" in an encrypted backup) was stored only when some must
+// go, since folders carry no time and the listing no order. Absent when such an answer cannot be
+// read. Throws as the requests do.
 std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
                                           int limit);
 
