@@ -3,6 +3,7 @@
 // panel does it; against curl (upload in one request, the folder downloaded as a ZIP archive) and
 // Info-ZIP "unzip" on the same files, and against curl alone (upload, then each file downloaded).
 // The archive is random bytes, as incompressible as a real archive's Deflate data.
+// Our round trip runs once more encrypted to a key (age), and so does the window's.
 // Usage: kestrova-online-bench [work folder] [size in MB] [--past-4gb]; prints figures, asserts
 // nothing. --past-4gb adds one run of an archive of 4,400 MB (past 4 GiB and past the 4 GB a file
 // that the folder download takes; the emulator's folder limits are raised for the peers' run).
@@ -24,7 +25,9 @@
 #include "kestrova/cloud/CloudAccount.h"
 #include "kestrova/cloud/CloudRequests.h"
 #include "kestrova/cloud/DownloadedBackup.h"
+#include "kestrova/cloud/EncryptedUpload.h"
 #include "kestrova/cloud/StoredUpload.h"
+#include "kestrova/crypto/AgeKeys.h"
 #include "kestrova/platform/Error.h"
 
 #include <QApplication>
@@ -40,6 +43,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::bench::Measured;
@@ -83,6 +87,10 @@ int roundTrip(const QStringList& args) {
     const QString token = args[5];
     const QString archive = args[6];
     const QString base = args[7];
+    // A key of its own for an encrypted round trip: the files go up and come down in age's format.
+    const kestrova::cloud::AccountKey key =
+        args[8] == u"age"_s ? kestrova::cloud::AccountKey(kestrova::crypto::AgeIdentity::generate())
+                            : kestrova::cloud::AccountKey();
     kestrova::cloud::ServiceSettings settings;
     settings.rpcUrl = rpcUrl;
     settings.contentUrl = contentUrl;
@@ -95,8 +103,10 @@ int roundTrip(const QStringList& args) {
         timer.start();
         requests.createFolder(name);
         const auto stored = [&](const QString& local, const QString& target) {
-            const kestrova::cloud::RestResponse& answer =
-                requests.upload(local, u'/' + name + u'/' + target);
+            const std::unique_ptr<kestrova::cloud::UploadSource> source =
+                kestrova::cloud::backupUploadSource(local, key);
+            const kestrova::cloud::RestResponse& answer = requests.upload(
+                *source, u'/' + name + u'/' + kestrova::cloud::onlineFileName(target, key));
             return kestrova::cloud::storedAsSent(answer, requests.sentContentHash());
         };
         const bool archiveStored = stored(archive, name + u".zip"_s);
@@ -108,10 +118,10 @@ int roundTrip(const QStringList& args) {
             return 1;
         }
         timer.restart();
-        const kestrova::cloud::DownloadOutcome outcome =
-            kestrova::cloud::downloadBackup(requests, base, name);
+        const kestrova::cloud::BackupDownload outcome =
+            kestrova::cloud::downloadBackup(requests, base, name, key);
         const double down = seconds(timer);
-        if (outcome != kestrova::cloud::DownloadOutcome::Proven) {
+        if (outcome != kestrova::cloud::BackupDownload::Whole) {
             std::printf("  download not proven: %d\n", int(outcome));
             return 1;
         }
@@ -142,12 +152,13 @@ bool sameFiles(const QString& a, const QString& b) {
 // Our round trip of the archive, checked afterwards: exit code 3 when it did not come back
 // identical.
 Measured ourRoundTrip(kestrova::testing::ServiceEmulator& service, const QString& archive,
-                      const QString& base, const QString& work) {
+                      const QString& base, const QString& work, bool encrypted = false) {
     resetBetweenRuns(service.storage(), base);
-    Measured measured = runTool(QCoreApplication::applicationFilePath(),
-                                {u"--round-trip"_s, service.rpcUrl(), service.contentUrl(),
-                                 service.caFile(), service.token(), archive, base},
-                                work);
+    Measured measured =
+        runTool(QCoreApplication::applicationFilePath(),
+                {u"--round-trip"_s, service.rpcUrl(), service.contentUrl(), service.caFile(),
+                 service.token(), archive, base, encrypted ? u"age"_s : u"plain"_s},
+                work);
     if (measured.exitCode == 0 &&
         !sameFiles(base + u"/backup/"_s + QFileInfo(archive).fileName(), archive))
         measured.exitCode = 3;
@@ -248,7 +259,7 @@ int windowRoundTrip(int argc, char** argv, const QStringList& args) {
 }
 
 Measured windowRoundTrip(kestrova::testing::ServiceEmulator& service, const QString& work,
-                         qint64 megabytes) {
+                         qint64 megabytes, bool encrypted) {
     const QString base = work + u"/mirovel-window"_s;
     QDir(base).removeRecursively();
     QDir(service.storage()).removeRecursively();
@@ -258,7 +269,10 @@ Measured windowRoundTrip(kestrova::testing::ServiceEmulator& service, const QStr
     QFile account(base + u"/mvcloud.lic"_s);
     if (!account.open(QIODevice::WriteOnly))
         qFatal("cannot write the cloud account file");
-    account.write(kestrova::cloud::formatCloudAccount({service.token(), u"5"_s}));
+    kestrova::cloud::CloudAccount cloudAccount{service.token(), u"5"_s};
+    if (encrypted)
+        cloudAccount.key = kestrova::cloud::AccountKey(kestrova::crypto::AgeIdentity::generate());
+    account.write(kestrova::cloud::formatCloudAccount(cloudAccount));
     account.close();
     runTool(u"sync"_s, {}, work);
     const Measured measured = runTool(
@@ -334,7 +348,7 @@ int main(int argc, char** argv) {
     if (args.size() == 6 && args[1] == u"--window-round-trip"_s)
         return windowRoundTrip(argc, argv, args);
     QCoreApplication app(argc, argv);
-    if (args.size() == 8 && args[1] == u"--round-trip"_s)
+    if (args.size() == 9 && args[1] == u"--round-trip"_s)
         return roundTrip(args);
 
     const bool past4GB = args.removeAll(u"--past-4gb"_s) > 0;
@@ -369,6 +383,17 @@ int main(int argc, char** argv) {
     report(usual, size);
     std::printf("  ours at %.0f MB: %.2f s, peak memory %ld KiB\n%s", double(smallSize) / 1e6,
                 ourSmall.seconds, ourSmall.peakKiB, ourSmall.output.constData());
+    {
+        const QString archive = work + u"/MvBcK bench.zip"_s;
+        writeArchive(archive, size);
+        const Measured encrypted = ourRoundTrip(service, archive, base, work, true);
+        QFile::remove(archive);
+        QFile::remove(archive + u".ini"_s);
+        std::printf("  ours encrypted to a key (age), checked identical: %s%.2f s, peak memory %ld "
+                    "KiB; ratio to ours in clear %.2f\n%s",
+                    encrypted.exitCode == 0 ? "" : "FAILED ", encrypted.seconds, encrypted.peakKiB,
+                    encrypted.seconds / usual.ours.seconds, encrypted.output.constData());
+    }
     std::printf("  our peak memory at %.0f MB / at %.0f MB: %.2f (chunk %lld MiB)\n",
                 double(size) / 1e6, double(smallSize) / 1e6,
                 double(usual.ours.peakKiB) / double(ourSmall.peakKiB),
@@ -386,9 +411,12 @@ int main(int argc, char** argv) {
         std::printf("  our peak memory at %.0f MB / at %.0f MB: %.2f\n", double(large) / 1e6,
                     double(size) / 1e6, double(past.ours.peakKiB) / double(usual.ours.peakKiB));
     }
-    const Measured window = windowRoundTrip(service, work, megabytes / 3);
-    std::printf("the window's online backup and restore of a %lld MB data tree, peak memory %ld "
-                "KiB:\n%s",
-                megabytes / 3, window.peakKiB, window.output.constData());
+    for (const bool encrypted : {false, true}) {
+        const Measured window = windowRoundTrip(service, work, megabytes / 3, encrypted);
+        std::printf("the window's online backup and restore of a %lld MB data tree%s, peak memory "
+                    "%ld KiB:\n%s",
+                    megabytes / 3, encrypted ? " encrypted to a key" : "", window.peakKiB,
+                    window.output.constData());
+    }
     return 0;
 }

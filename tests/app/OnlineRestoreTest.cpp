@@ -242,7 +242,7 @@ TEST_F(OnlineRestoreTest, AFileTheServiceWillNotGiveBackIsSaidSoAndChangesNothin
 
 // The local pair gives way only to a whole one: a backup without its sidecar or its archive (or
 // gone since the listing), or one whose bytes are not the file the service describes, is refused
-// before any local file changes.
+// before any local file changes. A sidecar missing in clear is looked for in its encrypted form.
 TEST_F(OnlineRestoreTest, ABackupThatDoesNotComeDownWholeLeavesTheLocalPairWhole) {
     const QString name = u"Incomplete"_s;
     const struct {
@@ -251,9 +251,9 @@ TEST_F(OnlineRestoreTest, ABackupThatDoesNotComeDownWholeLeavesTheLocalPairWhole
         int downloads;
     } cases[] = {
         {"no sidecar online", [&] { QFile::remove(online(name + u'/' + name + u".zip.ini"_s)); },
-         1},
+         2},
         {"no archive online", [&] { QFile::remove(online(name + u'/' + name + u".zip"_s)); }, 2},
-        {"gone since the listing", [&] { QDir(online(name)).removeRecursively(); }, 1},
+        {"gone since the listing", [&] { QDir(online(name)).removeRecursively(); }, 2},
         {"the archive's bytes changed on the way",
          [&] {
              m_service.stallNext(0, u"files/download"_s);
