@@ -10,7 +10,7 @@ build=build-$kind
 # Qt is not instrumented: what it does on its own side of the threads is suppressed, see the files.
 export TSAN_OPTIONS="suppressions=$here/thread.supp halt_on_error=1 second_deadlock_stack=1"
 export ASAN_OPTIONS="detect_leaks=1 abort_on_error=0 strict_string_checks=1"
-export LSAN_OPTIONS="suppressions=$here/leak.supp print_suppressions=0"
+# No leak suppression: the three programs leave none, Qt and fontconfig included.
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
 
