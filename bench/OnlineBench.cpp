@@ -1,9 +1,13 @@
 // Online round-trip benchmark: an archive and its sidecar up to the storage-service emulator on
-// loopback and the folder back down, then unpacked into the backup folder, as the online panel
-// does it; against curl (upload in one request, download) and Info-ZIP "unzip" on the same files.
+// loopback and back down file by file, proven and moved into the backup folder, as the online
+// panel does it; against curl (upload in one request, the folder downloaded as a ZIP archive) and
+// Info-ZIP "unzip" on the same files, and against curl alone (upload, then each file downloaded).
 // The archive is random bytes, as incompressible as a real archive's Deflate data.
-// Usage: kestrova-online-bench [work folder] [size in MB]; prints figures, asserts nothing. The
-// emulator serves the RPC and content routes on two ports, as the service does on two hosts.
+// Our round trip runs once more encrypted to a key (age), and so does the window's.
+// Usage: kestrova-online-bench [work folder] [size in MB] [--past-4gb]; prints figures, asserts
+// nothing. --past-4gb adds one run of an archive of 4,400 MB (past 4 GiB and past the 4 GB a file
+// that the folder download takes; the emulator's folder limits are raised for the peers' run).
+// The emulator serves the RPC and content routes on two ports, as the service does on two hosts.
 // The round trip runs in a child process ("--round-trip ...") so that its peak memory is its own
 // and is measured exactly as curl's is; it runs once at a tenth of the size as well, so the
 // figures show whether memory follows the archive's size. The window's own online backup and
@@ -21,6 +25,9 @@
 #include "kestrova/cloud/CloudAccount.h"
 #include "kestrova/cloud/CloudRequests.h"
 #include "kestrova/cloud/DownloadedBackup.h"
+#include "kestrova/cloud/EncryptedUpload.h"
+#include "kestrova/cloud/StoredUpload.h"
+#include "kestrova/crypto/AgeKeys.h"
 #include "kestrova/platform/Error.h"
 
 #include <QApplication>
@@ -36,6 +43,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::bench::Measured;
@@ -79,6 +87,10 @@ int roundTrip(const QStringList& args) {
     const QString token = args[5];
     const QString archive = args[6];
     const QString base = args[7];
+    // A key of its own for an encrypted round trip: the files go up and come down in age's format.
+    const kestrova::cloud::AccountKey key =
+        args[8] == u"age"_s ? kestrova::cloud::AccountKey(kestrova::crypto::AgeIdentity::generate())
+                            : kestrova::cloud::AccountKey();
     kestrova::cloud::ServiceSettings settings;
     settings.rpcUrl = rpcUrl;
     settings.contentUrl = contentUrl;
@@ -90,30 +102,35 @@ int roundTrip(const QStringList& args) {
         QElapsedTimer timer;
         timer.start();
         requests.createFolder(name);
-        const int archiveStatus =
-            requests.upload(archive, u'/' + name + u'/' + name + u".zip"_s).statusCode();
-        const int sidecarStatus =
-            requests.upload(archive + u".ini"_s, u'/' + name + u'/' + name + u".zip.ini"_s)
-                .statusCode();
+        const auto stored = [&](const QString& local, const QString& target) {
+            const std::unique_ptr<kestrova::cloud::UploadSource> source =
+                kestrova::cloud::backupUploadSource(local, key);
+            const kestrova::cloud::RestResponse& answer = requests.upload(
+                *source, u'/' + name + u'/' + kestrova::cloud::onlineFileName(target, key));
+            return kestrova::cloud::storedAsSent(answer, requests.sentContentHash());
+        };
+        const bool archiveStored = stored(archive, name + u".zip"_s);
+        const bool sidecarStored = stored(archive + u".ini"_s, name + u".zip.ini"_s);
         const double up = seconds(timer);
-        if (archiveStatus >= 300 || sidecarStatus >= 300) {
-            std::printf("  refused: status %d, %d: %s\n", archiveStatus, sidecarStatus,
+        if (!archiveStored || !sidecarStored) {
+            std::printf("  not stored: %d, %d: %s\n", archiveStored, sidecarStored,
                         requests.rstrspns1().rawBytes().left(300).constData());
             return 1;
         }
         timer.restart();
-        QDir().mkpath(kestrova::cloud::onlineTempFolder(base));
-        const int downloadStatus =
-            requests.downloadZip(u'/' + name, kestrova::cloud::downloadedArchivePath(base, name))
-                .statusCode();
+        const kestrova::cloud::BackupDownload outcome =
+            kestrova::cloud::downloadBackup(requests, base, name, key);
         const double down = seconds(timer);
+        if (outcome != kestrova::cloud::BackupDownload::Whole) {
+            std::printf("  download not proven: %d\n", int(outcome));
+            return 1;
+        }
         timer.restart();
         kestrova::cloud::takeDownloadedBackup(base, name);
-        const double unpack = seconds(timer);
-        std::printf("  phases: upload %.2f s (status %d, %d), download %.2f s (status %d), "
-                    "unpack and move %.2f s\n",
-                    up, archiveStatus, sidecarStatus, down, downloadStatus, unpack);
-        return downloadStatus < 300 ? 0 : 1;
+        const double move = seconds(timer);
+        std::printf("  phases: upload and proof %.2f s, download and proof %.2f s, moves %.2f s\n",
+                    up, down, move);
+        return 0;
     } catch (const kestrova::platform::Error& error) {
         std::printf("  failed: %s\n", qPrintable(error.message()));
         return 2;
@@ -135,12 +152,13 @@ bool sameFiles(const QString& a, const QString& b) {
 // Our round trip of the archive, checked afterwards: exit code 3 when it did not come back
 // identical.
 Measured ourRoundTrip(kestrova::testing::ServiceEmulator& service, const QString& archive,
-                      const QString& base, const QString& work) {
+                      const QString& base, const QString& work, bool encrypted = false) {
     resetBetweenRuns(service.storage(), base);
-    Measured measured = runTool(QCoreApplication::applicationFilePath(),
-                                {u"--round-trip"_s, service.rpcUrl(), service.contentUrl(),
-                                 service.caFile(), service.token(), archive, base},
-                                work);
+    Measured measured =
+        runTool(QCoreApplication::applicationFilePath(),
+                {u"--round-trip"_s, service.rpcUrl(), service.contentUrl(), service.caFile(),
+                 service.token(), archive, base, encrypted ? u"age"_s : u"plain"_s},
+                work);
     if (measured.exitCode == 0 &&
         !sameFiles(base + u"/backup/"_s + QFileInfo(archive).fileName(), archive))
         measured.exitCode = 3;
@@ -148,16 +166,20 @@ Measured ourRoundTrip(kestrova::testing::ServiceEmulator& service, const QString
 }
 
 // The peer tools on the same files: curl sends the archive in one request (the emulator's limit
-// raised for it) and downloads the folder; unzip unpacks it.
+// raised for it), then either downloads the folder, which unzip unpacks, or downloads the archive
+// alone with the single-file download.
 struct PeerRun {
     Measured up;
     Measured down;
     Measured unzip;
+    Measured downFile;
     bool identical = false;
 
     double seconds() const { return up.seconds + down.seconds + unzip.seconds; }
+    double filewiseSeconds() const { return up.seconds + downFile.seconds; }
     bool ok() const {
-        return up.exitCode == 0 && down.exitCode == 0 && unzip.exitCode == 0 && identical;
+        return up.exitCode == 0 && down.exitCode == 0 && unzip.exitCode == 0 &&
+               downFile.exitCode == 0 && identical;
     }
 };
 
@@ -187,6 +209,14 @@ PeerRun peerRoundTrip(kestrova::testing::ServiceEmulator& service, const QString
     run.unzip =
         runTool(u"unzip"_s, {u"-o"_s, u"-q"_s, downloaded, u"-d"_s, base + u"/unzipped"_s}, work);
     run.identical = sameFiles(base + u"/unzipped/"_s + name + u'/' + name + u".zip"_s, archive);
+    QFile::remove(downloaded);
+    QDir(base + u"/unzipped"_s).removeRecursively();
+    run.downFile = runTool(
+        u"curl"_s,
+        common + QStringList{u"-H"_s, u"Dropbox-API-Arg: {\"path\":\"/%1/%1.zip\"}"_s.arg(name),
+                             u"-o"_s, downloaded, service.contentUrl() + u"/2/files/download"_s},
+        work);
+    run.identical = run.identical && sameFiles(downloaded, archive);
     QFile::remove(downloaded);
     service.setSingleUploadLimit(kestrova::cloud::ServiceSettings().singleUploadLimit);
     return run;
@@ -229,7 +259,7 @@ int windowRoundTrip(int argc, char** argv, const QStringList& args) {
 }
 
 Measured windowRoundTrip(kestrova::testing::ServiceEmulator& service, const QString& work,
-                         qint64 megabytes) {
+                         qint64 megabytes, bool encrypted) {
     const QString base = work + u"/mirovel-window"_s;
     QDir(base).removeRecursively();
     QDir(service.storage()).removeRecursively();
@@ -239,7 +269,10 @@ Measured windowRoundTrip(kestrova::testing::ServiceEmulator& service, const QStr
     QFile account(base + u"/mvcloud.lic"_s);
     if (!account.open(QIODevice::WriteOnly))
         qFatal("cannot write the cloud account file");
-    account.write(kestrova::cloud::formatCloudAccount({service.token(), u"5"_s}));
+    kestrova::cloud::CloudAccount cloudAccount{service.token(), u"5"_s};
+    if (encrypted)
+        cloudAccount.key = kestrova::cloud::AccountKey(kestrova::crypto::AgeIdentity::generate());
+    account.write(kestrova::cloud::formatCloudAccount(cloudAccount));
     account.close();
     runTool(u"sync"_s, {}, work);
     const Measured measured = runTool(
@@ -248,6 +281,62 @@ Measured windowRoundTrip(kestrova::testing::ServiceEmulator& service, const QStr
         work);
     QDir(base).removeRecursively();
     return measured;
+}
+
+// Our round trip and the peers' on one archive of size bytes, the best of rounds each.
+struct RoundTrips {
+    Measured ours{1e9, 0, 0, {}};
+    PeerRun peer;
+    bool ok = false;
+};
+
+RoundTrips compare(kestrova::testing::ServiceEmulator& service, const QString& work,
+                   const QString& base, qint64 size, int rounds) {
+    const QString archive = work + u"/MvBcK bench.zip"_s;
+    writeArchive(archive, size);
+    RoundTrips best;
+    best.peer.unzip.seconds = 1e9;
+    best.peer.downFile.seconds = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        const Measured a = ourRoundTrip(service, archive, base, work);
+        const PeerRun b = peerRoundTrip(service, archive, base, work);
+        if (a.exitCode != 0 || !b.ok()) {
+            std::printf("a round trip failed: ours %d (%s), curl and unzip %d %d %d %d, "
+                        "identical %d\n",
+                        a.exitCode, a.output.constData(), b.up.exitCode, b.down.exitCode,
+                        b.unzip.exitCode, b.downFile.exitCode, b.identical);
+            QFile::remove(archive);
+            QFile::remove(archive + u".ini"_s);
+            return best;
+        }
+        if (a.seconds < best.ours.seconds)
+            best.ours = a;
+        if (b.seconds() < best.peer.seconds())
+            best.peer = b;
+    }
+    resetBetweenRuns(service.storage(), base);
+    QFile::remove(archive);
+    QFile::remove(archive + u".ini"_s);
+    best.ok = true;
+    return best;
+}
+
+void report(const RoundTrips& run, qint64 size) {
+    const PeerRun& peer = run.peer;
+    std::printf("%.0f MB, incompressible:\n", double(size) / 1e6);
+    std::printf("  ours (createFolder, upload, sidecar upload, each proven; sidecar and archive "
+                "downloaded to disk, each proven; moves), checked identical: %.2f s, peak memory "
+                "%ld KiB\n%s",
+                run.ours.seconds, run.ours.peakKiB, run.ours.output.constData());
+    std::printf("  curl -T (one request) + curl download_zip + unzip -o, checked identical: %.2f s "
+                "= up %.2f s (peak %ld KiB) + down %.2f s (peak %ld KiB) + unzip %.2f s (peak %ld "
+                "KiB)\n",
+                peer.seconds(), peer.up.seconds, peer.up.peakKiB, peer.down.seconds,
+                peer.down.peakKiB, peer.unzip.seconds, peer.unzip.peakKiB);
+    std::printf("  curl -T + curl download of the archive alone: %.2f s (down %.2f s)\n",
+                peer.filewiseSeconds(), peer.downFile.seconds);
+    std::printf("  ratio ours / (curl + curl + unzip): %.2f; ours / (curl + curl): %.2f\n",
+                run.ours.seconds / peer.seconds(), run.ours.seconds / peer.filewiseSeconds());
 }
 
 } // namespace
@@ -259,9 +348,10 @@ int main(int argc, char** argv) {
     if (args.size() == 6 && args[1] == u"--window-round-trip"_s)
         return windowRoundTrip(argc, argv, args);
     QCoreApplication app(argc, argv);
-    if (args.size() == 8 && args[1] == u"--round-trip"_s)
+    if (args.size() == 9 && args[1] == u"--round-trip"_s)
         return roundTrip(args);
 
+    const bool past4GB = args.removeAll(u"--past-4gb"_s) > 0;
     const kestrova::bench::BenchArguments options(args);
     const QString work = options.work();
     const qint64 megabytes = options.megabytes();
@@ -287,44 +377,46 @@ int main(int argc, char** argv) {
     // Two rounds, taken alternately; the best of each counts, as other work on the machine only
     // ever slows a run down.
     const qint64 size = megabytes * MB;
-    const QString archive = work + u"/MvBcK bench.zip"_s;
-    writeArchive(archive, size);
-    Measured ours{1e9, 0, 0, {}};
-    PeerRun peer;
-    peer.unzip.seconds = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        const Measured a = ourRoundTrip(service, archive, base, work);
-        const PeerRun b = peerRoundTrip(service, archive, base, work);
-        if (a.exitCode != 0 || !b.ok()) {
-            std::printf("a round trip failed: ours %d, curl and unzip %d %d %d, identical %d\n",
-                        a.exitCode, b.up.exitCode, b.down.exitCode, b.unzip.exitCode, b.identical);
-            return 1;
-        }
-        if (a.seconds < ours.seconds)
-            ours = a;
-        if (b.seconds() < peer.seconds())
-            peer = b;
-    }
-
-    std::printf("ours (createFolder, upload session, sidecar upload, download_zip streamed to "
-                "disk, unpacking and moves), checked identical:\n");
-    std::printf("  %.0f MB: %.2f s, peak memory %ld KiB\n%s", double(size) / 1e6, ours.seconds,
-                ours.peakKiB, ours.output.constData());
-    std::printf("  %.0f MB: %.2f s, peak memory %ld KiB\n%s", double(smallSize) / 1e6,
+    const RoundTrips usual = compare(service, work, base, size, 2);
+    if (!usual.ok)
+        return 1;
+    report(usual, size);
+    std::printf("  ours at %.0f MB: %.2f s, peak memory %ld KiB\n%s", double(smallSize) / 1e6,
                 ourSmall.seconds, ourSmall.peakKiB, ourSmall.output.constData());
-    std::printf("curl -T (one request), curl download, unzip -o, checked identical:\n");
-    std::printf("  %.0f MB: %.2f s = up %.2f s (peak %ld KiB) + down %.2f s (peak %ld KiB) + "
-                "unzip %.2f s (peak %ld KiB)\n",
-                double(size) / 1e6, peer.seconds(), peer.up.seconds, peer.up.peakKiB,
-                peer.down.seconds, peer.down.peakKiB, peer.unzip.seconds, peer.unzip.peakKiB);
-    const Measured window = windowRoundTrip(service, work, megabytes / 3);
-    std::printf("the window's online backup and restore of a %lld MB data tree, peak memory %ld "
-                "KiB:\n%s",
-                megabytes / 3, window.peakKiB, window.output.constData());
-    std::printf("ratio ours / peers: %.2f; our peak memory at %.0f MB / at %.0f MB: %.2f "
-                "(chunk %lld MiB)\n",
-                ours.seconds / peer.seconds(), double(size) / 1e6, double(smallSize) / 1e6,
-                double(ours.peakKiB) / double(ourSmall.peakKiB),
+    {
+        const QString archive = work + u"/MvBcK bench.zip"_s;
+        writeArchive(archive, size);
+        const Measured encrypted = ourRoundTrip(service, archive, base, work, true);
+        QFile::remove(archive);
+        QFile::remove(archive + u".ini"_s);
+        std::printf("  ours encrypted to a key (age), checked identical: %s%.2f s, peak memory %ld "
+                    "KiB; ratio to ours in clear %.2f\n%s",
+                    encrypted.exitCode == 0 ? "" : "FAILED ", encrypted.seconds, encrypted.peakKiB,
+                    encrypted.seconds / usual.ours.seconds, encrypted.output.constData());
+    }
+    std::printf("  our peak memory at %.0f MB / at %.0f MB: %.2f (chunk %lld MiB)\n",
+                double(size) / 1e6, double(smallSize) / 1e6,
+                double(usual.ours.peakKiB) / double(ourSmall.peakKiB),
                 defaults.uploadChunkSize / kestrova::cloud::MiB);
+    if (past4GB) {
+        // The folder download refuses a file of 4 GB or more: raised for the peers only.
+        service.command({{u"cmd"_s, u"set"_s},
+                         {u"zip_file_limit"_s, qint64(1) << 40},
+                         {u"zip_folder_limit"_s, qint64(1) << 40}});
+        const qint64 large = 4400 * MB;
+        const RoundTrips past = compare(service, work, base, large, 1);
+        if (!past.ok)
+            return 1;
+        report(past, large);
+        std::printf("  our peak memory at %.0f MB / at %.0f MB: %.2f\n", double(large) / 1e6,
+                    double(size) / 1e6, double(past.ours.peakKiB) / double(usual.ours.peakKiB));
+    }
+    for (const bool encrypted : {false, true}) {
+        const Measured window = windowRoundTrip(service, work, megabytes / 3, encrypted);
+        std::printf("the window's online backup and restore of a %lld MB data tree%s, peak memory "
+                    "%ld KiB:\n%s",
+                    megabytes / 3, encrypted ? " encrypted to a key" : "", window.peakKiB,
+                    window.output.constData());
+    }
     return 0;
 }

@@ -30,6 +30,16 @@ get_target_property(curl_includes CURL::libcurl INTERFACE_INCLUDE_DIRECTORIES)
 find_path(curl_header_dir curl/curl.h HINTS ${curl_includes} NO_CACHE REQUIRED)
 file(MAKE_DIRECTORY ${check_dir}/include)
 file(CREATE_LINK ${curl_header_dir}/curl ${check_dir}/include/curl SYMBOLIC)
+# OpenSSL's are split between /usr/include and the multiarch folder (its configuration): one
+# folder of links to both.
+file(GLOB openssl_headers ${OPENSSL_INCLUDE_DIR}/openssl/*.h)
+find_path(openssl_configuration_dir openssl/configuration.h NO_CACHE REQUIRED)
+file(GLOB openssl_configuration ${openssl_configuration_dir}/openssl/*.h)
+file(MAKE_DIRECTORY ${check_dir}/include/openssl)
+foreach(header IN LISTS openssl_headers openssl_configuration)
+    get_filename_component(header_name ${header} NAME)
+    file(CREATE_LINK ${header} ${check_dir}/include/openssl/${header_name} SYMBOLIC)
+endforeach()
 # libsodium's likewise: its headers pick the Windows forms themselves from _WIN32.
 find_path(sodium_header_dir sodium.h HINTS ${SODIUM_INCLUDE_DIRS} NO_CACHE REQUIRED)
 file(CREATE_LINK ${sodium_header_dir}/sodium.h ${check_dir}/include/sodium.h SYMBOLIC)

@@ -4,7 +4,8 @@
 
 KESTROVA_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    zlib1g-dev libdeflate-dev qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libsodium-dev
+    zlib1g-dev libdeflate-dev qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libssl-dev
+    libsodium-dev
     libgtest-dev
     clang libclang-rt-14-dev
     python3 unzip zip openssl locales curl time age

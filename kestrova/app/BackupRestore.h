@@ -6,6 +6,7 @@
 #include "kestrova/app/WindowEnvironment.h"
 #include "kestrova/archive/ArchiveRestore.h"
 #include "kestrova/archive/BackupBuilder.h"
+#include "kestrova/cloud/AccountKey.h"
 #include "kestrova/cloud/CloudRequests.h"
 
 #include <QMargins>
@@ -77,6 +78,8 @@ private:
     void btn6Click();
     void btn7Click();
     void ConnectClick();
+    // Whether the account's key can be used; when it cannot, lbl3 says so and nothing is sent.
+    bool accountKeyReadable();
     // The folder listing of the root into lst1, emptied first, with btn11 disabled. Absent when
     // the answer cannot be read: lbl3 then says so and lst1 stays empty.
     std::optional<cloud::FolderListing> listfolder();
@@ -124,6 +127,7 @@ private:
     QString m_ozipname;                 // the archive of the last online backup
     qsizetype m_ozipLeftOut = 0;        // the files of the data folders it left out
     QString m_olimit;                   // the limit of online backups, as the account file holds it
+    cloud::AccountKey m_accountKey;     // encrypts online backups when it holds an identity
     cloud::CloudRequests m_requests;    // rstclnt1, rstclnt2 and their three requests
     archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime
     bool m_busy = false;

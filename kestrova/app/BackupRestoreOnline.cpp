@@ -47,6 +47,8 @@ void TBackupRestore::btn7Click() {
 
 void TBackupRestore::ConnectClick() {
     runOnlineOperation([this] {
+        if (!accountKeyReadable())
+            return;
         if (m_omoderestore) {
             m_online.Connect->setText(u"Actualiser"_s);
             list_files();
@@ -56,6 +58,13 @@ void TBackupRestore::ConnectClick() {
             osave();
         }
     });
+}
+
+bool TBackupRestore::accountKeyReadable() {
+    if (m_accountKey.state() != cloud::AccountKey::State::Unreadable)
+        return true;
+    m_online.lbl3->setText(cloud::UnreadableKeyText.toString());
+    return false;
 }
 
 void TBackupRestore::runOnlineOperation(const std::function<void()>& operation) {

@@ -9,10 +9,14 @@
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/cloud/AccountExpired.h"
+#include "kestrova/cloud/CloudErrorText.h"
+#include "kestrova/cloud/EncryptedUpload.h"
+#include "kestrova/cloud/FileSize.h"
 #include "kestrova/cloud/OnlineName.h"
 #include "kestrova/cloud/Retention.h"
 #include "kestrova/cloud/StoredUpload.h"
 #include "kestrova/controls/ProgressWheel.h"
+#include "kestrova/crypto/AgeStream.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/WholeNumber.h"
@@ -21,6 +25,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,9 +33,11 @@ namespace kestrova::app {
 
 void TBackupRestore::osave() {
     saveOzip();
-    if (!cloud::fitsOnline(m_ozipname)) {
-        m_online.lbl3->setText(
-            u"Erreur, la sauvegarde dépasse 4 Go et ne peut pas être envoyée en ligne"_s);
+    // The service's own bound, told before any request: nothing of ours limits the size.
+    const qint64 size = cloud::getfilesize(m_ozipname);
+    if ((m_accountKey.encrypts() ? crypto::encryptedSize(size) : size) >
+        m_requests.settings().largestUpload) {
+        m_online.lbl3->setText(cloud::errortext::tooLargeForTheService());
         return;
     }
     const std::optional<QStringList> surplus = verifylimit();
@@ -77,8 +84,8 @@ void TBackupRestore::createOfolder() {
 }
 
 // The one place where the answers of the uploads are judged: a file is stored when the service
-// accepts it and answers with the local file's content hash, which proves that what it keeps is
-// what was sent; a service that changed a byte is caught here. A raised error is shown and the
+// accepts it and answers with the content hash of the bytes sent, which proves that what it keeps
+// is what was sent; a service that changed a byte is caught here. A raised error is shown and the
 // other upload still runs; a refusal (300 to 499) shows nothing. A file that cannot be read, or a
 // connection to the account that has expired, ends the backup at once. Whatever the failure, the
 // folder made for the backup goes before the failure is shown: a half backup online would count as
@@ -93,8 +100,11 @@ bool TBackupRestore::uploadOfile() {
             const TransferShare share(m_work, m_requests, *m_online.lbl3,
                                       u"Veuillez patienter, la sauvegarde est en cours ..."_s);
             return m_work.call([&] {
-                return cloud::uploadStored(
-                    m_requests.upload(localFile, u'/' + name + u'/' + target), localFile);
+                const std::unique_ptr<cloud::UploadSource> source =
+                    cloud::backupUploadSource(localFile, m_accountKey);
+                const cloud::RestResponse& answer = m_requests.upload(
+                    *source, u'/' + name + u'/' + cloud::onlineFileName(target, m_accountKey));
+                return cloud::storedAsSent(answer, m_requests.sentContentHash());
             });
         } catch (const cloud::AccountExpired&) {
             throw;

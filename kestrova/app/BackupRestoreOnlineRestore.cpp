@@ -8,8 +8,8 @@
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/cloud/AccountExpired.h"
 #include "kestrova/cloud/DownloadedBackup.h"
+#include "kestrova/cloud/EncryptedBackupText.h"
 #include "kestrova/platform/Error.h"
-#include "kestrova/platform/FolderCreate.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -22,6 +22,26 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::app {
+
+namespace {
+
+// What lbl3 shows when the download left no pair to restore (nothing came at all: absent).
+QString downloadFailureText(std::optional<cloud::BackupDownload> outcome) {
+    switch (outcome.value_or(cloud::BackupDownload::Unproven)) {
+    case cloud::BackupDownload::Refused:
+        return u"Erreur, la sauvegarde en ligne ne peut pas être téléchargée"_s;
+    case cloud::BackupDownload::NoKey:
+        return cloud::NoKeyInstalledText.toString();
+    case cloud::BackupDownload::WrongKey:
+        return cloud::decryptionFailureText(crypto::AgeFailure::NoMatch);
+    case cloud::BackupDownload::Altered:
+        return cloud::decryptionFailureText(crypto::AgeFailure::Payload);
+    default:
+        return paneltexts::invalidArchive();
+    }
+}
+
+} // namespace
 
 void TBackupRestore::list_files() {
     if (!listfolder())
@@ -44,22 +64,22 @@ void TBackupRestore::btn11Click() {
 }
 
 // Every path is inside the base folder, whatever the process's current folder. No local file is
-// touched before the download holds both the archive and its sidecar, and tempbck goes on every
-// path.
+// touched before both the archive and its sidecar are down whole, and tempbck goes on every path.
 void TBackupRestore::downloadozip(const QString& x) {
     const QString name = QString(x).remove(u'/');
     const cloud::TempFolderRemoval removal(m_basedir);
     m_requests.rstclnt2().setFallbackCharsetEncoding(u"UTF-16"_s);
-    // The answer goes straight to disk; a failure is shown and the unpacking that follows fails.
-    // A connection to the account that has expired ends the restore before any unpacking.
+    // A failure is shown and the restore ends as for a backup that is not whole. A connection to
+    // the account that has expired ends it at once.
     std::exception_ptr expired;
-    int status = 0;
+    std::optional<cloud::BackupDownload> outcome;
     try {
-        platform::createFolder(cloud::onlineTempFolder(m_basedir));
-        const QString zipFile = cloud::downloadedArchivePath(m_basedir, name);
         const TransferShare share(m_work, m_requests, *m_online.lbl3,
                                   u"Téléchargement de la sauvegarde ..."_s);
-        status = m_work.call([&] { return m_requests.downloadZip(x, zipFile).statusCode(); });
+        const QString basedir = m_basedir;
+        const cloud::AccountKey& key = m_accountKey;
+        outcome =
+            m_work.call([&] { return cloud::downloadBackup(m_requests, basedir, name, key); });
     } catch (const cloud::AccountExpired&) {
         expired = std::current_exception();
     } catch (const platform::Error& error) {
@@ -68,19 +88,13 @@ void TBackupRestore::downloadozip(const QString& x) {
     m_requests.rstclnt2().setFallbackCharsetEncoding(u"UTF-8"_s);
     if (expired)
         std::rethrow_exception(expired);
-    // The service refuses the folder (too large, too many files, gone): its answer is no archive.
-    if (status == 409) {
-        m_online.lbl3->setText(u"Erreur, la sauvegarde en ligne ne peut pas être téléchargée"_s);
+    if (outcome != cloud::BackupDownload::Whole) {
+        m_online.lbl3->setText(downloadFailureText(outcome));
         return;
     }
     const QString basedir = m_basedir;
-    const std::optional<QString> taken =
-        m_work.call([&] { return cloud::takeDownloadedBackup(basedir, name); });
-    if (!taken) {
-        m_online.lbl3->setText(paneltexts::invalidArchive());
-        return;
-    }
-    loadozip(*taken);
+    const QString taken = m_work.call([&] { return cloud::takeDownloadedBackup(basedir, name); });
+    loadozip(taken);
 }
 
 void TBackupRestore::loadozip(const QString& x) {

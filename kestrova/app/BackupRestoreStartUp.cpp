@@ -44,8 +44,9 @@ void TBackupRestore::loadcloudaccount() {
                                  m_local.img1->setEnabled(false);
                                  m_local.img1->setVisible(false);
                              },
-                             [this] {
-                                 img1Click();
+                             [this] { img1Click(); },
+                             [this](const cloud::AccountKey& key) {
+                                 m_accountKey = key;
                              }});
 }
 

@@ -54,6 +54,15 @@ QString fileShrank(const QString& path) {
     return u"Le fichier \"%1\" a été raccourci pendant son envoi"_s.arg(path);
 }
 
+QString sourceShrank() {
+    return u"Les données envoyées ont été raccourcies pendant leur envoi"_s;
+}
+
+QString tooLargeForTheService() {
+    return u"Erreur, la sauvegarde dépasse 350 Go, la taille la plus grande que le service de "
+           u"stockage accepte pour un fichier, et ne peut pas être envoyée en ligne"_s;
+}
+
 QString serviceAnswerUnreadable() {
     return u"La réponse du service de stockage est illisible"_s;
 }

@@ -15,6 +15,10 @@ QString transportReason(int curlCode, const QString& detail);
 QString headerValueInvalid(const QString& headerName);
 // A file that became shorter while it was being sent.
 QString fileShrank(const QString& path);
+// What an upload sends gave fewer bytes than it announced.
+QString sourceShrank();
+// A file too large for the storage service: one upload session takes at most 350 GB.
+QString tooLargeForTheService();
 // An answer of the storage service that lacks what the next request needs.
 QString serviceAnswerUnreadable();
 // The service no longer renews the account's access: only a new account file brings it back.

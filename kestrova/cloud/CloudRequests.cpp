@@ -2,10 +2,9 @@
 
 #include "kestrova/cloud/AccountExpired.h"
 #include "kestrova/cloud/CloudErrorText.h"
-#include "kestrova/cloud/FileSize.h"
+#include "kestrova/cloud/DownloadTarget.h"
 #include "kestrova/cloud/JsonText.h"
 #include "kestrova/platform/Error.h"
-#include "kestrova/platform/File.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,25 +28,34 @@ bool refused(const RestResponse& response) {
 }
 
 // 401 {"error_summary": "expired_access_token/...", "error": {".tag": "expired_access_token"}}
-bool tokenExpired(const RestResponse& response, const QString* bodyFile) {
+bool tokenExpired(const RestResponse& response) {
     if (response.statusCode() != 401)
         return false;
-    const QJsonObject answer = QJsonDocument::fromJson(answerBody(response, bodyFile)).object();
+    const QJsonObject answer = QJsonDocument::fromJson(response.rawBytes()).object();
     return answer.value("error"_L1).toObject().value(".tag"_L1).toString() ==
                "expired_access_token"_L1 ||
            answer.value("error_summary"_L1).toString().startsWith("expired_access_token/"_L1);
 }
 
+// The error of a session's answer 409 lookup_failed/...: {".tag": "incorrect_offset",
+// "correct_offset": N}, {".tag": "not_found"}, ...; empty for any other answer.
+QJsonObject lookupFailure(const RestResponse& answer) {
+    if (answer.statusCode() != 409)
+        return {};
+    const QJsonObject error =
+        QJsonDocument::fromJson(answer.rawBytes()).object().value("error"_L1).toObject();
+    if (error.value(".tag"_L1).toString() != "lookup_failed"_L1)
+        return {};
+    return error.value("lookup_failed"_L1).toObject();
+}
+
+QString lookupFailedTag(const RestResponse& answer) {
+    return lookupFailure(answer).value(".tag"_L1).toString();
+}
+
 // The offset an upload session holds, from the answer lookup_failed/incorrect_offset.
 std::optional<qint64> heldOffset(const RestResponse& answer) {
-    if (answer.statusCode() != 409)
-        return std::nullopt;
-    const QJsonObject lookup = QJsonDocument::fromJson(answer.rawBytes())
-                                   .object()
-                                   .value("error"_L1)
-                                   .toObject()
-                                   .value("lookup_failed"_L1)
-                                   .toObject();
+    const QJsonObject lookup = lookupFailure(answer);
     if (lookup.value(".tag"_L1).toString() != "incorrect_offset"_L1 ||
         !lookup.value("correct_offset"_L1).isDouble())
         return std::nullopt;
@@ -67,7 +75,7 @@ CloudRequests::CloudRequests(ServiceSettings settings)
     m_rstrqst2.addParameter("Authorization", BearerPrefix);
     m_rstrqst2.addParameter("Dropbox-API-Arg", QString());
     m_rstrqst2.addParameter("Content-Length", QString(), true);
-    m_rstrqst3.setResource(u"2/files/download_zip"_s);
+    m_rstrqst3.setResource(u"2/files/download"_s);
     m_rstrqst3.addParameter("Authorization", BearerPrefix);
     m_rstrqst3.addParameter("Dropbox-API-Arg", QString());
 }
@@ -81,17 +89,17 @@ void CloudRequests::keepAuthorized(const QString& appKey, const QString& refresh
     m_renewal = Renewal{appKey, refreshToken};
 }
 
-void CloudRequests::send(RestRequest& request, const QString* bodyFile) {
+void CloudRequests::send(RestRequest& request, DownloadTarget* target) {
     const auto execute = [&] {
-        if (bodyFile)
-            request.executeToFile(*bodyFile);
+        if (target)
+            request.executeToFile(*target);
         else
             request.execute();
     };
     if (m_renewal && !m_renewal->done)
         renewAccessToken();
     execute();
-    if (m_renewal && tokenExpired(request.response(), bodyFile)) {
+    if (m_renewal && tokenExpired(request.response())) {
         renewAccessToken();
         execute();
     }
@@ -163,23 +171,35 @@ const RestResponse& CloudRequests::deletePath(const QString& path) {
 }
 
 const RestResponse& CloudRequests::upload(const QString& localFile, const QString& path) {
-    m_rstclnt2.setFallbackCharsetEncoding(u"UTF-8"_s);
-    // A file that cannot be read fails here, with the file system's reason, before any request.
-    platform::File(localFile, platform::File::Mode::Read).close();
-    const qint64 size = getfilesize(localFile);
-    m_uploadSize = size;
-    if (size > m_settings.singleUploadLimit)
-        return uploadSession(localFile, size, path);
-    return sendUploadPart(u"2/files/upload"_s, QJsonObject{{u"path"_s, path}}, localFile, 0, size);
+    FileUploadSource source(localFile);
+    return upload(source, path);
 }
 
-const RestResponse& CloudRequests::uploadSession(const QString& localFile, qint64 size,
-                                                 const QString& path) {
-    const qint64 chunk =
-        std::max<qint64>(1, std::min(m_settings.uploadChunkSize, m_settings.singleUploadLimit));
-    qint64 offset = std::min(chunk, size);
+const RestResponse& CloudRequests::upload(UploadSource& source, const QString& path) {
+    m_rstclnt2.setFallbackCharsetEncoding(u"UTF-8"_s);
+    m_sentContentHash.clear();
+    HashingSource hashed(source);
+    m_uploadSize = hashed.size();
+    const RestResponse& answer =
+        m_uploadSize > m_settings.singleUploadLimit
+            ? uploadSession(hashed, path)
+            : sendUploadPart(u"2/files/upload"_s, QJsonObject{{u"path"_s, path}}, hashed, 0,
+                             m_uploadSize);
+    if (!refused(answer))
+        m_sentContentHash = hashed.contentHash();
+    return answer;
+}
+
+qint64 CloudRequests::chunkSize() const {
+    return std::max<qint64>(1, std::min(m_settings.uploadChunkSize, m_settings.singleUploadLimit));
+}
+
+const RestResponse& CloudRequests::uploadSession(UploadSource& source, const QString& path) {
+    const qint64 size = source.size();
+    const qint64 chunk = chunkSize();
+    const qint64 first = std::min(chunk, size);
     const RestResponse& started = sendUploadPart(
-        u"2/files/upload_session/start"_s, QJsonObject{{u"close"_s, false}}, localFile, 0, offset);
+        u"2/files/upload_session/start"_s, QJsonObject{{u"close"_s, false}}, source, 0, first);
     if (refused(started))
         return started;
     const std::optional<QJsonValue> answer = started.jsonValue();
@@ -187,51 +207,78 @@ const RestResponse& CloudRequests::uploadSession(const QString& localFile, qint6
         answer ? answer->toObject().value("session_id"_L1).toString() : QString();
     if (sessionId.isEmpty())
         throw platform::Error(errortext::serviceAnswerUnreadable());
+    if (const RestResponse* refusal = appendChunks(source, sessionId, first))
+        return *refusal;
+    const QJsonObject cursor{{u"session_id"_s, sessionId}, {u"offset"_s, size}};
+    const QJsonObject commit{{u"path"_s, path}, {u"mode"_s, u"add"_s}};
+    const RestResponse& finished =
+        sendUploadPart(u"2/files/upload_session/finish"_s,
+                       QJsonObject{{u"cursor"_s, cursor}, {u"commit"_s, commit}}, source, size, 0);
+    // A finish sent again after its answer was lost finds its session already gone into the file:
+    // the answer is then the metadata of what the service holds at path, which the caller proves
+    // against what was sent like any other.
+    if (lookupFailedTag(finished) == "not_found"_L1)
+        return getMetadata(path);
+    return finished;
+}
 
+const RestResponse* CloudRequests::appendChunks(UploadSource& source, const QString& sessionId,
+                                                qint64 offset) {
+    const qint64 size = source.size();
+    const qint64 chunk = chunkSize();
+    // Corrections in a row: a service that keeps naming offsets without taking a chunk is refused
+    // as the retry rule refuses a busy one.
+    int corrections = 0;
     while (offset < size) {
         const qint64 length = std::min(chunk, size - offset);
         const QJsonObject cursor{{u"session_id"_s, sessionId}, {u"offset"_s, offset}};
         const RestResponse& appended = sendUploadPart(
             u"2/files/upload_session/append_v2"_s,
-            QJsonObject{{u"cursor"_s, cursor}, {u"close"_s, false}}, localFile, offset, length);
-        // A chunk sent again after its answer was lost finds the service already past it.
-        if (refused(appended) && heldOffset(appended) != offset + length)
-            return appended;
-        offset += length;
+            QJsonObject{{u"cursor"_s, cursor}, {u"close"_s, false}}, source, offset, length);
+        if (!refused(appended)) {
+            offset += length;
+            corrections = 0;
+            continue;
+        }
+        // The service names where it stands: past a chunk whose answer was lost, or short of one
+        // cut on its way. The chunk goes again from there.
+        const std::optional<qint64> held = heldOffset(appended);
+        if (!held || *held < 0 || *held > size ||
+            ++corrections >= m_settings.transport.retry.maxTries)
+            return &appended;
+        offset = *held;
     }
-    const QJsonObject cursor{{u"session_id"_s, sessionId}, {u"offset"_s, size}};
-    const QJsonObject commit{{u"path"_s, path}, {u"mode"_s, u"add"_s}};
-    return sendUploadPart(u"2/files/upload_session/finish"_s,
-                          QJsonObject{{u"cursor"_s, cursor}, {u"commit"_s, commit}}, localFile,
-                          size, 0);
+    return nullptr;
 }
 
 const RestResponse& CloudRequests::sendUploadPart(const QString& resource,
-                                                  const QJsonObject& argument,
-                                                  const QString& localFile, qint64 offset,
-                                                  qint64 length) {
+                                                  const QJsonObject& argument, UploadSource& source,
+                                                  qint64 offset, qint64 length) {
     m_rstrqst2.setResource(resource);
     m_rstrqst2.param(ArgumentParam).value = headerJsonArgument(argument);
     m_rstrqst2.param(ContentLengthParam).value = QString::number(length);
     m_rstrqst2.clearBody();
     if (length > 0)
-        m_rstrqst2.setBodyFromFile(localFile, offset, length);
+        m_rstrqst2.setBodyFromSource(source, offset, length);
     m_rstrqst2.setTransferObserver([this, offset](qint64 sent, qint64, qint64) {
         if (m_progress)
             m_progress(offset + sent, m_uploadSize);
     });
     send(m_rstrqst2);
+    m_rstrqst2.clearBody(); // the source lives no longer than this upload
     return m_rstrspns1;
 }
 
-const RestResponse& CloudRequests::downloadZip(const QString& path, const QString& zipFile) {
+const RestResponse& CloudRequests::download(const QString& path, DownloadTarget& target) {
     m_rstrqst3.param(ArgumentParam).value = headerJsonArgument({{u"path"_s, path}});
     m_rstrqst3.clearBody();
-    m_rstrqst3.setTransferObserver([this](qint64, qint64 received, qint64 expected) {
-        if (m_progress)
-            m_progress(received, expected);
+    m_rstrqst3.setTransferObserver([this, &target](qint64, qint64 received, qint64 expected) {
+        // A try after a break counts from what the tries before brought.
+        if (m_progress && expected > 0)
+            m_progress(target.size(), target.size() - received + expected);
     });
-    send(m_rstrqst3, &zipFile);
+    send(m_rstrqst3, &target);
+    m_rstrqst3.setTransferObserver({});
     return m_rstrspns3;
 }
 

@@ -6,6 +6,7 @@
 #include "kestrova/cloud/RestResponse.h"
 #include "kestrova/cloud/ServiceSettings.h"
 #include "kestrova/cloud/TokenRoute.h"
+#include "kestrova/cloud/UploadSource.h"
 
 #include <QString>
 
@@ -14,9 +15,11 @@
 
 namespace kestrova::cloud {
 
+class DownloadTarget;
+
 // The window's two clients and three requests of the storage service, and the calls made with
 // them. rstclnt1 serves rstrqst1 (the folder calls) on the RPC endpoint; rstclnt2 serves rstrqst2
-// (uploads) and rstrqst3 (folder downloads) on the content endpoint. rstrqst1 and rstrqst2 answer
+// (uploads) and rstrqst3 (file downloads) on the content endpoint. rstrqst1 and rstrqst2 answer
 // into rstrspns1, rstrqst3 into rstrspns3.
 //
 // Every call returns normally for a status below 500, the answer left in its response object;
@@ -25,7 +28,7 @@ namespace kestrova::cloud {
 //
 // With a lasting connection (keepAuthorized), the access token is renewed before the first
 // request and again when a request is refused because its token expired; that request is then
-// sent once more, its body read again from memory or from its file. A renewal the service refuses
+// sent once more, its body read again from memory or from its source. A renewal the service refuses
 // throws AccountExpired; the renewed token lives only in the three requests' headers.
 class CloudRequests {
 public:
@@ -49,12 +52,21 @@ public:
     const RestResponse& createFolder(const QString& onlineName);
     // delete_v2 of path ("/" + an exact folder name); the folder goes with all it holds.
     const RestResponse& deletePath(const QString& path);
-    // Uploads the local file to path ("/folder/file"), streamed from disk: one upload request up
-    // to singleUploadLimit, an upload session in chunks above it. The answer is the last
-    // request's: the file's metadata, or the first refusal (status 300 to 499).
+    // Uploads what source holds to path ("/folder/file"), streamed from it: one upload request up
+    // to singleUploadLimit, an upload session in chunks above it, each chunk read from the source
+    // while it is sent (again, at its offset, when it must go again). The answer is the last
+    // request's: the file's metadata, or the first refusal (status 300 to 499) that names no
+    // offset to go on from.
+    const RestResponse& upload(UploadSource& source, const QString& path);
+    // The same for a local file, opened first: one that cannot be read fails before any request.
     const RestResponse& upload(const QString& localFile, const QString& path);
-    // download_zip of path ("/" + a folder name); the answer's body is streamed into zipFile.
-    const RestResponse& downloadZip(const QString& path, const QString& zipFile);
+    // The content hash of what the last upload sent, when the service accepted it; empty after a
+    // refusal. The service's answer must carry the same for the file to count as stored.
+    const QString& sentContentHash() const noexcept { return m_sentContentHash; }
+    // download of path ("/folder/file"): the body of a success streamed into target, a try after
+    // a break asking only for the rest (see RestRequest::executeToFile). The answer keeps the
+    // status, the headers (the file's metadata in "Dropbox-API-Result") and any refusal's body.
+    const RestResponse& download(const QString& path, DownloadTarget& target);
 
     // Told during an upload the bytes of the file sent so far and its size, during a download the
     // bytes received and the announced size (0 when unknown). Called on the thread that sends.
@@ -79,12 +91,17 @@ private:
 
     // Every request goes out through here: the access token renewed first when it is due, and
     // once more after an answer that says it expired.
-    void send(RestRequest& request, const QString* bodyFile = nullptr);
+    void send(RestRequest& request, DownloadTarget* target = nullptr);
     void renewAccessToken();
-    // One content request of an upload: its argument, and a stretch of the file as body.
+    // One content request of an upload: its argument, and a stretch of the source as body.
     const RestResponse& sendUploadPart(const QString& resource, const QJsonObject& argument,
-                                       const QString& localFile, qint64 offset, qint64 length);
-    const RestResponse& uploadSession(const QString& localFile, qint64 size, const QString& path);
+                                       UploadSource& source, qint64 offset, qint64 length);
+    const RestResponse& uploadSession(UploadSource& source, const QString& path);
+    // The bytes of a session's chunk: the setting, never more than one request may carry.
+    qint64 chunkSize() const;
+    // The chunks of a session from offset on; answers the first refusal that names no offset to
+    // go on from, or nothing when the service holds the whole source.
+    const RestResponse* appendChunks(UploadSource& source, const QString& sessionId, qint64 offset);
 
     ServiceSettings m_settings;
     RestClient m_rstclnt1;
@@ -97,7 +114,8 @@ private:
     std::optional<Renewal> m_renewal;
     std::optional<TokenRoute> m_tokenRoute;
     TransferProgress m_progress;
-    qint64 m_uploadSize = 0; // of the file being uploaded
+    qint64 m_uploadSize = 0; // of the source being uploaded
+    QString m_sentContentHash;
 };
 
 } // namespace kestrova::cloud

@@ -1,6 +1,7 @@
 #include "kestrova/cloud/DownloadedBackup.h"
 
-#include "kestrova/archive/ZipReader.h"
+#include "kestrova/cloud/OnlineName.h"
+#include "kestrova/crypto/AgeDecryptor.h"
 #include "kestrova/platform/FileMove.h"
 #include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/FolderDelete.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,25 +19,87 @@ QString onlineTempFolder(const QString& basedir) {
     return platform::resolveIgnoringCase(basedir, u"tempbck"_s);
 }
 
-QString downloadedArchivePath(const QString& basedir, const QString& name) {
-    return platform::resolveIgnoringCase(onlineTempFolder(basedir), name + u".zip"_s);
+QString downloadFolder(const QString& basedir, const QString& name) {
+    return platform::resolveIgnoringCase(onlineTempFolder(basedir), name);
 }
 
-std::optional<QString> takeDownloadedBackup(const QString& basedir, const QString& name) {
-    const QString temp = onlineTempFolder(basedir);
-    const QString downloaded = downloadedArchivePath(basedir, name);
-    archive::ZipReader(downloaded)
-        .extractAll(temp, [](const QString&, const archive::TZipHeader&, qint64) {});
-    QFile::remove(downloaded);
+namespace {
 
+BackupDownload fromOutcome(DownloadOutcome outcome) {
+    switch (outcome) {
+    case DownloadOutcome::Proven:
+        return BackupDownload::Whole;
+    case DownloadOutcome::Missing:
+        return BackupDownload::Missing;
+    case DownloadOutcome::Refused:
+        return BackupDownload::Refused;
+    case DownloadOutcome::Unproven:
+        break;
+    }
+    return BackupDownload::Unproven;
+}
+
+// The files of one online backup folder and where they come down.
+class BackupFiles {
+public:
+    BackupFiles(CloudRequests& requests, const QString& folder, const QString& name)
+        : m_requests(requests), m_folder(folder), m_name(name) {}
+
+    DownloadOutcome fetch(const QString& file) {
+        return downloadProven(m_requests, u'/' + m_name + u'/' + file, local(file));
+    }
+    QString local(const QString& file) const { return m_folder + u'/' + file; }
+
+private:
+    CloudRequests& m_requests;
+    QString m_folder;
+    QString m_name;
+};
+
+// Each file's encrypted form comes down whole and proven, then is decrypted beside it; the
+// encrypted copy goes at once, so tempbck holds the archive twice only while it is decrypted.
+BackupDownload downloadEncrypted(BackupFiles& files, const QStringList& names,
+                                 const AccountKey& key) {
+    for (const QString& file : names) {
+        const QString encrypted = file + AgeSuffix;
+        const DownloadOutcome outcome = files.fetch(encrypted);
+        if (outcome != DownloadOutcome::Proven)
+            return fromOutcome(outcome);
+        if (!key.encrypts())
+            return BackupDownload::NoKey;
+        try {
+            crypto::decryptAgeFile(files.local(encrypted), files.local(file), key.identity());
+        } catch (const crypto::AgeDecryptionError& error) {
+            return error.failure() == crypto::AgeFailure::NoMatch ? BackupDownload::WrongKey
+                                                                  : BackupDownload::Altered;
+        }
+        QFile::remove(files.local(encrypted));
+    }
+    return BackupDownload::Whole;
+}
+
+} // namespace
+
+BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, const QString& name,
+                              const AccountKey& key) {
+    const QString folder = downloadFolder(basedir, name);
+    platform::createFolder(folder);
+    BackupFiles files(requests, folder, name);
+    const QString zipName = name + u".zip"_s;
+    const QStringList names{zipName + u".ini"_s, zipName};
+    // The sidecar comes first: a backup without it is found before the archive's bytes travel.
+    const DownloadOutcome sidecar = files.fetch(names.first());
+    if (sidecar == DownloadOutcome::Missing)
+        return downloadEncrypted(files, names, key);
+    if (sidecar != DownloadOutcome::Proven)
+        return fromOutcome(sidecar);
+    return fromOutcome(files.fetch(zipName));
+}
+
+QString takeDownloadedBackup(const QString& basedir, const QString& name) {
+    const QString folder = downloadFolder(basedir, name);
     const QString zipName = name + u".zip"_s;
     const QString iniName = zipName + u".ini"_s;
-    // The local pair gives way only to a whole one.
-    for (const QString& file : {zipName, iniName}) {
-        if (!QFileInfo(platform::resolveIgnoringCase(temp, name + u'/' + file)).isFile())
-            return std::nullopt;
-    }
-
     const QString backup = platform::resolveIgnoringCase(basedir, u"backup"_s);
     for (const QString& file : {iniName, zipName}) {
         const QString older = platform::resolveIgnoringCase(backup, file);
@@ -44,9 +108,8 @@ std::optional<QString> takeDownloadedBackup(const QString& basedir, const QStrin
     }
     platform::createFolder(backup);
     for (const QString& file : {zipName, iniName})
-        platform::moveFile(platform::resolveIgnoringCase(temp, name + u'/' + file),
-                           backup + u'/' + file);
-    platform::deleteFolder(temp);
+        platform::moveFile(folder + u'/' + file, backup + u'/' + file);
+    platform::deleteFolder(onlineTempFolder(basedir));
     return backup + u'/' + name;
 }
 

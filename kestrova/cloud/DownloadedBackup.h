@@ -1,25 +1,47 @@
 #pragma once
 
+#include "kestrova/cloud/AccountKey.h"
+#include "kestrova/cloud/ProvenDownload.h"
+
 #include <QString>
 
-#include <optional>
-
 namespace kestrova::cloud {
+
+class CloudRequests;
 
 // The temporary folder of an online restore: "tempbck" of the base folder, as Windows finds it.
 QString onlineTempFolder(const QString& basedir);
 
-// Where the folder archive of the online backup name is downloaded: name + ".zip" in tempbck.
-QString downloadedArchivePath(const QString& basedir, const QString& name);
+// Where the files of the online backup name come down: the folder name of tempbck.
+QString downloadFolder(const QString& basedir, const QString& name);
 
-// What follows the download of the online backup name: unpacks its folder archive into tempbck
-// (entries whose path would leave tempbck are skipped) and deletes the folder archive. Unless the
-// unpacked folder holds both name + ".zip" and name + ".zip.ini", nothing more is done and the
-// answer is absent: the backup folder is left as it is. Otherwise replaces name + ".zip.ini" and
-// name + ".zip" of the backup folder (created when missing) by the unpacked ones, deletes tempbck
-// and returns the archive's path without ".zip", for the restore. Throws platform::Error when the
-// folder archive cannot be read or a file cannot be moved; what was done until then stays.
-std::optional<QString> takeDownloadedBackup(const QString& basedir, const QString& name);
+// What became of the download of an online backup's pair.
+enum class BackupDownload {
+    Whole,    // both files down and proven, and decrypted where the folder holds them encrypted
+    Missing,  // the service holds neither form of a file (409 path/not_found)
+    Refused,  // any other refusal (status 300 to 499)
+    Unproven, // bytes came, but not the file the metadata describes
+    NoKey,    // the folder holds the encrypted pair and the account has no key
+    WrongKey, // the pair was encrypted to another key
+    Altered,  // an encrypted file was altered, cut short or followed by extra bytes
+};
+
+// Downloads the sidecar "/name/name.zip.ini", then the archive "/name/name.zip", into
+// downloadFolder (created with tempbck), each proven before the next starts. A folder without the
+// sidecar in clear is taken as an encrypted backup: "name.zip.ini.age" and "name.zip.age" come
+// down and are decrypted with the key into the same two names, the sidecar again first, so that
+// a wrong or missing key is found before the archive's bytes travel. Answers the first outcome
+// that is not Whole, or Whole when both files are there in clear, whole; only then may they be
+// used. Nothing outside tempbck changes. Throws as downloadProven does, and platform::Error when
+// the folder cannot be made or a file decrypted cannot be written.
+BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, const QString& name,
+                              const AccountKey& key);
+
+// What follows a download of the online backup name that holds both files: replaces name +
+// ".zip.ini" and name + ".zip" of the backup folder (created when missing) by the downloaded
+// ones, deletes tempbck and returns the archive's path without ".zip", for the restore. Throws
+// platform::Error when a file cannot be moved; what was done until then stays.
+QString takeDownloadedBackup(const QString& basedir, const QString& name);
 
 // Deletes tempbck when it goes out of scope, whatever the restore met on its way.
 class TempFolderRemoval {

@@ -1,8 +1,9 @@
 #include "kestrova/cloud/RestRequest.h"
 
 #include "kestrova/cloud/CloudErrorText.h"
+#include "kestrova/cloud/DownloadTarget.h"
+#include "kestrova/cloud/UploadSource.h"
 #include "kestrova/platform/Error.h"
-#include "kestrova/platform/File.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,11 +31,14 @@ constexpr long SystemStoreOptions = 0;
 // failure is kept here, the transfer aborted, and the failure thrown again once libcurl returns.
 struct TransferState {
     RestResponse* response = nullptr;
-    platform::File* source = nullptr;
+    UploadSource* source = nullptr;
     qint64 sourceOffset = 0;
     qint64 sourceLength = 0;
     qint64 sent = 0;
-    platform::File* sink = nullptr;
+    DownloadTarget* target = nullptr;
+    qint64 rangeFrom = -1;  // the first byte asked for, when a range was asked for
+    bool toTarget = false;  // this answer's body goes to target
+    bool misplaced = false; // a 206 that does not start where target stands
     std::exception_ptr failure;
     std::chrono::milliseconds idleLimit{0};
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
@@ -42,19 +46,59 @@ struct TransferState {
     bool timedOut = false;
     const RestRequest::TransferObserver* observer = nullptr;
 
+    // The end of a head: where the body that follows goes. A 200 is the whole file from its
+    // start; a 206 continues target only from the byte it holds, and is refused (false) when it
+    // starts anywhere else.
+    bool headEnded() {
+        const int status = response->headStatus();
+        toTarget = false;
+        if (status == 200) {
+            target->restart();
+            toTarget = true;
+        } else if (status == 206) {
+            if (rangeFrom < 0 || firstByteOf(response->header("Content-Range")) != target->size())
+                return false;
+            toTarget = true;
+        }
+        return true;
+    }
+
+    // The first byte of "Content-Range: bytes FIRST-LAST/SIZE"; -1 when it is not that.
+    static qint64 firstByteOf(const QByteArray& contentRange) {
+        const QByteArray text = contentRange.trimmed();
+        if (!text.startsWith("bytes "))
+            return -1;
+        bool isNumber = false;
+        const qint64 first = text.mid(6, text.indexOf('-') - 6).toLongLong(&isNumber);
+        return isNumber ? first : -1;
+    }
+
     static size_t onHeader(char* data, size_t size, size_t count, void* state) {
         auto* self = static_cast<TransferState*>(state);
-        self->response->addHeaderLine(QByteArrayView(data, qsizetype(size * count)));
+        const QByteArrayView line(data, qsizetype(size * count));
+        try {
+            self->response->addHeaderLine(line);
+            if (self->target && line.trimmed().isEmpty() && self->response->headStatus() >= 200 &&
+                !self->headEnded()) {
+                self->misplaced = true;
+                return 0;
+            }
+        } catch (...) {
+            self->failure = std::current_exception();
+            return 0; // any other count than the one given aborts the transfer
+        }
         return size * count;
     }
 
     static size_t onWrite(char* data, size_t size, size_t count, void* state) {
         auto* self = static_cast<TransferState*>(state);
         const qsizetype length = qsizetype(size * count);
+        // A download's error document is small; no answer other than the file may grow past it.
+        constexpr qsizetype ErrorDocumentBytes = 1024 * 1024;
         try {
-            if (self->sink)
-                self->sink->write(data, length);
-            else
+            if (self->toTarget)
+                self->target->append(data, length);
+            else if (!self->target || self->response->m_rawBytes.size() < ErrorDocumentBytes)
                 self->response->m_rawBytes.append(data, length);
         } catch (...) {
             self->failure = std::current_exception();
@@ -70,10 +114,9 @@ struct TransferState {
         if (wanted <= 0)
             return 0;
         try {
-            const qint64 got =
-                self->source->readAt(self->sourceOffset + self->sent, buffer, wanted);
+            const qint64 got = self->source->read(self->sourceOffset + self->sent, buffer, wanted);
             if (got < wanted)
-                throw platform::Error(errortext::fileShrank(self->source->path()));
+                throw platform::Error(errortext::sourceShrank());
             self->sent += got;
             return size_t(got);
         } catch (...) {
@@ -87,14 +130,19 @@ struct TransferState {
     static int onProgress(void* state, curl_off_t expected, curl_off_t received, curl_off_t,
                           curl_off_t sent) {
         auto* self = static_cast<TransferState*>(state);
-        const auto now = std::chrono::steady_clock::now();
-        if (received + sent != self->bytesMoved) {
-            self->bytesMoved = received + sent;
-            self->lastActivity = now;
-            if (self->observer && *self->observer)
-                (*self->observer)(qint64(sent), qint64(received), qint64(expected));
-        } else if (now - self->lastActivity >= self->idleLimit) {
-            self->timedOut = true;
+        try {
+            const auto now = std::chrono::steady_clock::now();
+            if (received + sent != self->bytesMoved) {
+                self->bytesMoved = received + sent;
+                self->lastActivity = now;
+                if (self->observer && *self->observer)
+                    (*self->observer)(qint64(sent), qint64(received), qint64(expected));
+            } else if (now - self->lastActivity >= self->idleLimit) {
+                self->timedOut = true;
+                return 1;
+            }
+        } catch (...) {
+            self->failure = std::current_exception();
             return 1;
         }
         return 0;
@@ -112,6 +160,8 @@ struct TransferState {
 };
 
 namespace {
+
+constexpr long TransferBufferBytes = 256 * 1024;
 
 // Characters that would end the header line or confuse the server.
 bool fitsInHeader(const QByteArray& value) {
@@ -161,6 +211,10 @@ void setCallbackOptions(CURL* curl, TransferState& state, char* errorBuffer) {
     setOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&state));
     setOption(curl, CURLOPT_WRITEFUNCTION, &TransferState::onWrite);
     setOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&state));
+    // Larger pieces than libcurl's 16 and 64 KiB: an archive of gigabytes moves in fewer calls
+    // of the callbacks and of the system, and the memory stays a few hundred KiB.
+    setOption(curl, CURLOPT_BUFFERSIZE, TransferBufferBytes);
+    setOption(curl, CURLOPT_UPLOAD_BUFFERSIZE, TransferBufferBytes);
 }
 
 // A POST with the bytes given, the stretch of the source file, or an empty body.
@@ -186,11 +240,11 @@ bool busyStatus(int status) {
     return status == 429 || status == 503;
 }
 
-// The connection went before a byte of the answer came: nothing was answered, so the request is
-// worth sending again. A time-out or a refused connection is not a drop.
-bool droppedBeforeAnswer(CURLcode code, long status) {
-    return status == 0 &&
-           (code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR);
+// The connection went before the whole answer came: before its first byte, or part-way through
+// the request's body or the answer. Worth another try; a refused connection is not a break.
+bool broken(CURLcode code) {
+    return code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR ||
+           code == CURLE_PARTIAL_FILE;
 }
 
 // Far beyond any wait a request may make; keeps the conversion to milliseconds in range.
@@ -198,8 +252,7 @@ constexpr qint64 LongestNamedWaitSeconds = 24 * 3600;
 
 // The wait a busy answer names: the "Retry-After" header in seconds, else the "retry_after" of the
 // service's JSON error body.
-std::optional<std::chrono::milliseconds> namedWait(const RestResponse& response,
-                                                   const QByteArray& body) {
+std::optional<std::chrono::milliseconds> namedWait(const RestResponse& response) {
     const auto inRange = [](qint64 seconds) -> std::optional<std::chrono::milliseconds> {
         if (seconds < 0)
             return std::nullopt;
@@ -209,8 +262,11 @@ std::optional<std::chrono::milliseconds> namedWait(const RestResponse& response,
     const qint64 seconds = response.header("Retry-After").trimmed().toLongLong(&isNumber);
     if (isNumber)
         return inRange(seconds);
-    const QJsonValue retryAfter =
-        QJsonDocument::fromJson(body).object().value("error"_L1).toObject().value("retry_after"_L1);
+    const QJsonValue retryAfter = QJsonDocument::fromJson(response.rawBytes())
+                                      .object()
+                                      .value("error"_L1)
+                                      .toObject()
+                                      .value("retry_after"_L1);
     if (retryAfter.isDouble())
         return inRange(qint64(retryAfter.toDouble()));
     return std::nullopt;
@@ -232,15 +288,15 @@ void RestRequest::addParameter(const QByteArray& name, const QString& value, boo
     m_params.append({name, value, urlEncoded});
 }
 
-void RestRequest::setBodyFromFile(const QString& path, qint64 offset, qint64 length) {
-    m_body = FileBody{path, offset, length};
+void RestRequest::setBodyFromSource(UploadSource& source, qint64 offset, qint64 length) {
+    m_body = SourceBody{&source, offset, length};
 }
 
 qint64 RestRequest::bodySize() const {
     if (const auto* bytes = std::get_if<QByteArray>(&m_body))
         return bytes->size();
-    if (const auto* file = std::get_if<FileBody>(&m_body))
-        return file->length;
+    if (const auto* stretch = std::get_if<SourceBody>(&m_body))
+        return stretch->length;
     return 0;
 }
 
@@ -248,20 +304,27 @@ void RestRequest::execute() {
     send(nullptr);
 }
 
-void RestRequest::executeToFile(const QString& path) {
-    send(&path);
+void RestRequest::executeToFile(DownloadTarget& target) {
+    send(&target);
 }
 
-void RestRequest::send(const QString* bodyFile) {
+void RestRequest::send(DownloadTarget* target) {
     const RetryPolicy& policy = m_client.transport().retry;
     std::chrono::milliseconds waited{0};
     for (int tries = 1;; ++tries) {
-        const std::optional<QString> noAnswer = sendOnce(bodyFile);
-        const bool busy = noAnswer ? m_dropped : busyStatus(m_response.statusCode());
-        if (busy && tries < policy.maxTries) {
+        const TryOutcome outcome = sendOnce(target);
+        using Kind = TryOutcome::Kind;
+        if (outcome.kind == Kind::Failed)
+            throw platform::Error(outcome.message);
+        const bool last = tries >= policy.maxTries;
+        if (outcome.kind == Kind::Restart && !last)
+            continue;
+        const bool busy = outcome.kind == Kind::Broken ||
+                          (outcome.kind == Kind::Answered && busyStatus(m_response.statusCode()));
+        if (busy && !last) {
             std::optional<std::chrono::milliseconds> wait;
-            if (!noAnswer)
-                wait = namedWait(m_response, answerBody(m_response, bodyFile));
+            if (outcome.kind == Kind::Answered)
+                wait = namedWait(m_response);
             if (!wait)
                 wait = policy.firstWait * (qint64(1) << std::min(tries - 1, 30));
             if (waited + *wait <= policy.maxWaiting) {
@@ -273,27 +336,15 @@ void RestRequest::send(const QString* bodyFile) {
                 continue;
             }
         }
-        if (noAnswer)
-            throw platform::Error(*noAnswer);
+        if (outcome.kind == Kind::Broken)
+            throw platform::Error(outcome.message);
         if (m_response.statusCode() >= 500)
             throw platform::Error(m_response.statusLine());
         return;
     }
 }
 
-QByteArray answerBody(const RestResponse& response, const QString* bodyFile) {
-    if (!bodyFile)
-        return response.rawBytes();
-    // An error document is small; a download streams it into its file like an archive.
-    constexpr qint64 ErrorDocumentBytes = 64 * 1024;
-    platform::File file(*bodyFile, platform::File::Mode::Read);
-    QByteArray bytes(ErrorDocumentBytes, Qt::Uninitialized);
-    bytes.truncate(qsizetype(file.read(bytes.data(), ErrorDocumentBytes)));
-    file.close();
-    return bytes;
-}
-
-CurlHeaderList RestRequest::headerLines() const {
+CurlHeaderList RestRequest::headerLines(qint64 rangeFrom) const {
     CurlHeaderList headers;
     appendHeader(headers, "Accept: application/json, text/plain; q=0.9, text/html;q=0.8,");
     appendHeader(headers, "Accept-Charset: UTF-8, *;q=0.8");
@@ -314,32 +365,30 @@ CurlHeaderList RestRequest::headerLines() const {
             throw platform::Error(errortext::headerValueInvalid(QString::fromLatin1(param.name)));
         appendHeader(headers, QByteArray(param.name + ": " + value).constData());
     }
+    if (rangeFrom >= 0)
+        appendHeader(headers,
+                     QByteArray("Range: bytes=" + QByteArray::number(rangeFrom) + '-').constData());
     return headers;
 }
 
-std::optional<QString> RestRequest::sendOnce(const QString* bodyFile) {
-    m_dropped = false;
+RestRequest::TryOutcome RestRequest::sendOnce(DownloadTarget* target) {
     CURL* curl = m_client.handle();
     // Forgets the last request's options but keeps the session's connections and cookies.
     curl_easy_reset(curl);
-    const CurlHeaderList headers = headerLines();
 
     TransferState state;
     state.response = &m_response;
     state.observer = &m_observer;
-    std::optional<platform::File> source;
-    if (const auto* file = std::get_if<FileBody>(&m_body)) {
-        // Opened before anything is sent: an unreadable file fails here, with the system's error.
-        source.emplace(file->path, platform::File::Mode::Read);
-        state.source = &*source;
-        state.sourceOffset = file->offset;
-        state.sourceLength = file->length;
+    if (const auto* stretch = std::get_if<SourceBody>(&m_body)) {
+        state.source = stretch->source;
+        state.sourceOffset = stretch->offset;
+        state.sourceLength = stretch->length;
     }
-    std::optional<platform::File> sink;
-    if (bodyFile) {
-        sink.emplace(*bodyFile, platform::File::Mode::CreateTruncate);
-        state.sink = &*sink;
-    }
+    state.target = target;
+    // Only the rest of what a try before brought.
+    if (target && target->size() > 0)
+        state.rangeFrom = target->size();
+    const CurlHeaderList headers = headerLines(state.rangeFrom);
 
     const QByteArray url = this->url().toUtf8();
     const TransportSettings& transport = m_client.transport();
@@ -361,27 +410,31 @@ std::optional<QString> RestRequest::sendOnce(const QString* bodyFile) {
     return finishTransfer(curl, code, state, errorBuffer);
 }
 
-std::optional<QString> RestRequest::finishTransfer(CURL* curl, CURLcode code,
-                                                   const TransferState& state,
-                                                   const char* errorBuffer) {
+RestRequest::TryOutcome RestRequest::finishTransfer(CURL* curl, CURLcode code,
+                                                    const TransferState& state,
+                                                    const char* errorBuffer) {
     long status = 0;
     long version = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version);
     if (state.failure)
         std::rethrow_exception(state.failure);
-    if (state.timedOut)
-        throw platform::Error(errortext::restRequestFailed(
-            errortext::transportReason(CURLE_OPERATION_TIMEDOUT, QString())));
-    if (code != CURLE_OK) {
-        m_dropped = droppedBeforeAnswer(code, status);
-        const QString detail = QString::fromUtf8(errorBuffer).trimmed();
-        return errortext::restRequestFailed(errortext::transportReason(code, detail));
+    using Kind = TryOutcome::Kind;
+    if (state.misplaced || (state.rangeFrom >= 0 && code == CURLE_OK && status == 416)) {
+        state.target->restart();
+        m_response.finish(int(status), version);
+        return {Kind::Restart, {}};
     }
-    if (state.sink)
-        state.sink->close();
+    if (state.timedOut)
+        return {Kind::Broken, errortext::restRequestFailed(
+                                  errortext::transportReason(CURLE_OPERATION_TIMEDOUT, QString()))};
+    if (code != CURLE_OK) {
+        const QString detail = QString::fromUtf8(errorBuffer).trimmed();
+        return {broken(code) ? Kind::Broken : Kind::Failed,
+                errortext::restRequestFailed(errortext::transportReason(code, detail))};
+    }
     m_response.finish(int(status), version);
-    return std::nullopt;
+    return {Kind::Answered, {}};
 }
 
 void setjsonbody(const QString& text, RestRequest& request) {

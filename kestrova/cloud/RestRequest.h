@@ -15,6 +15,8 @@
 namespace kestrova::cloud {
 
 struct TransferState;
+class DownloadTarget;
+class UploadSource;
 
 // A header parameter: sent as "name: value", the value as is or URL-encoded; an empty value is
 // not sent at all.
@@ -45,9 +47,10 @@ public:
     // Callers address parameters by the position they were added at.
     RequestParameter& param(qsizetype position) { return m_params[position]; }
 
-    // The body slot holds bytes, a stretch of a file read while sending, or nothing.
+    // The body slot holds bytes, a stretch of an upload source read while sending (which must
+    // live until the request has been sent), or nothing.
     void setBody(const QByteArray& bytes) { m_body = bytes; }
-    void setBodyFromFile(const QString& path, qint64 offset, qint64 length);
+    void setBodyFromSource(UploadSource& source, qint64 offset, qint64 length);
     void clearBody() { m_body = std::monostate(); }
     qint64 bodySize() const;
 
@@ -56,49 +59,56 @@ public:
     using TransferObserver = std::function<void(qint64 sent, qint64 received, qint64 expected)>;
     void setTransferObserver(TransferObserver observer) { m_observer = std::move(observer); }
 
-    // Sends the request and fills the response object. A busy service is waited for: an answer
-    // 429 or 503, or a connection dropped before any answer, sends the request again, its body
-    // from its start, as the client's RetryPolicy says. Then returns normally for every status
-    // below 500; throws platform::Error with the status line for 500 and above, with "La requête
-    // REST a échoué : " and the reason when no answer came, and the file system's error when the
-    // body file cannot be read.
+    // Sends the request and fills the response object. A busy service is waited for, and a
+    // transfer that breaks goes on: an answer 429 or 503, a connection dropped before the answer
+    // or part-way through it, or a transfer that stands still for the response time-out, sends
+    // the request again, its body from its start, as the client's RetryPolicy says. Then returns
+    // normally for every status below 500; throws platform::Error with the status line for 500
+    // and above, with "La requête REST a échoué : " and the reason when no whole answer came, and
+    // the file system's error when the body cannot be read. An error met in a callback (the
+    // transfer observer's included) ends the transfer and is thrown as it is.
     void execute();
-    // The same, but the answer's body is streamed into the file at path (created or emptied)
-    // instead of the response object.
-    void executeToFile(const QString& path);
+    // The same, but the body of a success (200, 206) is appended to target instead of the
+    // response object, which keeps the body of any other answer. A try after a break asks only
+    // for the rest, "Range: bytes=N-" with N the bytes target holds: a 206 that starts at N is
+    // appended, a 200 starts target again from its first byte, and a 416, or a 206 that starts
+    // elsewhere, empties target for the next try.
+    void executeToFile(DownloadTarget& target);
 
 private:
-    struct FileBody {
-        QString path;
+    struct SourceBody {
+        UploadSource* source = nullptr;
         qint64 offset = 0;
         qint64 length = 0;
     };
+    // What one try came to.
+    struct TryOutcome {
+        enum class Kind {
+            Answered, // a whole answer, in the response object
+            Broken,   // no whole answer: dropped, cut part-way or stalled; worth another try
+            Restart,  // the range asked for is not what the service holds; target emptied
+            Failed,   // no answer, and none would come to another try
+        } kind = Kind::Answered;
+        QString message; // for Broken and Failed
+    };
 
-    void send(const QString* bodyFile);
-    // The fixed header lines, then the parameters that have a value.
-    CurlHeaderList headerLines() const;
-    // One try: fills the response object and answers nothing, or answers the message to raise
-    // when no answer came (m_dropped then tells whether the connection went before any answer).
-    std::optional<QString> sendOnce(const QString* bodyFile);
-    // What the transfer came to: throws what a callback met or the time-out, answers the message
-    // when no answer came, else closes the answer's file and finishes the response object.
-    std::optional<QString> finishTransfer(CURL* curl, CURLcode code, const TransferState& state,
-                                          const char* errorBuffer);
+    void send(DownloadTarget* target);
+    // The fixed header lines, then the parameters that have a value, then the range asked for
+    // (from, when not negative).
+    CurlHeaderList headerLines(qint64 rangeFrom) const;
+    TryOutcome sendOnce(DownloadTarget* target);
+    // What the transfer came to: throws what a callback met, else reads libcurl's result.
+    TryOutcome finishTransfer(CURL* curl, CURLcode code, const TransferState& state,
+                              const char* errorBuffer);
 
     RestClient& m_client;
     RestResponse& m_response;
     QByteArray m_contentType;
     QString m_resource;
     QList<RequestParameter> m_params;
-    std::variant<std::monostate, QByteArray, FileBody> m_body;
+    std::variant<std::monostate, QByteArray, SourceBody> m_body;
     TransferObserver m_observer;
-    bool m_dropped = false;
 };
-
-// The body of the answer in response: its bytes, or the start of the file at bodyFile when the
-// answer was streamed there (enough for an error document). Throws platform::Error when that file
-// cannot be read.
-QByteArray answerBody(const RestResponse& response, const QString* bodyFile);
 
 // The text as UTF-8 without byte-order mark into the request's body slot, replacing what it held.
 void setjsonbody(const QString& text, RestRequest& request);

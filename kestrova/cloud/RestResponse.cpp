@@ -69,6 +69,7 @@ QByteArray RestResponse::header(QByteArrayView name) const {
 
 void RestResponse::start(const QString& fallbackCharset) {
     m_statusCode = 0;
+    m_headStatus = 0;
     m_statusLine.clear();
     m_reason.clear();
     m_headers.clear();
@@ -82,6 +83,7 @@ void RestResponse::addHeaderLine(QByteArrayView line) {
         // A new head: a redirect or an interim answer came before; only the last one counts.
         m_headers.clear();
         const QList<QByteArray> parts = text.split(' ');
+        m_headStatus = parts.size() > 1 ? parts[1].toInt() : 0;
         m_reason =
             parts.size() > 2 ? text.mid(parts[0].size() + parts[1].size() + 2) : QByteArray();
         return;

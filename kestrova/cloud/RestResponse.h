@@ -33,8 +33,11 @@ private:
     // One line of the answer's head as libcurl hands it over, line end included.
     void addHeaderLine(QByteArrayView line);
     void finish(int statusCode, long httpVersion);
+    // The status of the last head received so far, while the transfer runs.
+    int headStatus() const noexcept { return m_headStatus; }
 
     int m_statusCode = 0;
+    int m_headStatus = 0;
     QString m_statusLine;
     QByteArray m_reason;
     QList<QPair<QByteArray, QByteArray>> m_headers;

@@ -1,7 +1,7 @@
 #include "kestrova/cloud/Retention.h"
 
 #include "kestrova/cloud/CloudRequests.h"
-#include "kestrova/cloud/FileSize.h"
+#include "kestrova/cloud/OnlineName.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,10 +11,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::cloud {
-
-bool fitsOnline(const QString& archivePath) {
-    return getfilesize(archivePath) < OnlineArchiveLimit;
-}
 
 bool isOnlineBackup(const QString& folderName) {
     return folderName.startsWith("MvBcK "_L1);
@@ -66,6 +62,25 @@ std::optional<std::optional<QDateTime>> archiveStoredTime(int status, const QByt
     return std::optional<QDateTime>(stored);
 }
 
+namespace {
+
+// The time the archive of the backup name was stored: "<name>.zip" in clear, or else its encrypted
+// form "<name>.zip.age", asked only when the first is not there.
+std::optional<std::optional<QDateTime>> archiveStored(CloudRequests& requests,
+                                                      const QString& name) {
+    const QString archive = u'/' + name + u'/' + name + u".zip"_s;
+    std::optional<std::optional<QDateTime>> stored;
+    for (const QString& path : {archive, QString(archive + AgeSuffix)}) {
+        const RestResponse& answer = requests.getMetadata(path);
+        stored = archiveStoredTime(answer.statusCode(), answer.rawBytes());
+        if (!stored || stored->has_value())
+            break;
+    }
+    return stored;
+}
+
+} // namespace
+
 std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
                                           int limit) {
     QList<StoredBackup> backups;
@@ -77,9 +92,7 @@ std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderL
     if (count == 0)
         return QStringList();
     for (StoredBackup& backup : backups) {
-        const RestResponse& answer =
-            requests.getMetadata(u'/' + backup.name + u'/' + backup.name + u".zip"_s);
-        const auto stored = archiveStoredTime(answer.statusCode(), answer.rawBytes());
+        const auto stored = archiveStored(requests, backup.name);
         if (!stored)
             return std::nullopt;
         backup.archiveStored = *stored;

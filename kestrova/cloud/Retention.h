@@ -15,13 +15,6 @@ namespace kestrova::cloud {
 
 class CloudRequests;
 
-// The service gives a folder back only as a ZIP archive whose files must each stay below its
-// "4 GB", read as 4,000,000,000 bytes, so an online backup's archive must be smaller than this.
-inline constexpr qint64 OnlineArchiveLimit = 4'000'000'000;
-
-// Whether the archive at path is small enough to be stored online and brought back.
-bool fitsOnline(const QString& archivePath);
-
 // Whether a folder of the account's root is one of the program's online backups: its name was made
 // by the naming rule, which starts every name with "MvBcK ". Nothing else in the root is counted
 // or deleted.
@@ -49,8 +42,9 @@ std::optional<std::optional<QDateTime>> archiveStoredTime(int status, const QByt
 
 // The retention of online backups over a listing of the root: the backup folders beyond the limit,
 // oldest first, as paths ("/" + the exact name). The service is asked when each backup's archive
-// ("/<name>/<name>.zip") was stored only when some must go, since folders carry no time and the
-// listing no order. Absent when such an answer cannot be read. Throws as the requests do.
+// ("/<name>/<name>.zip", or "<name>.zip.age" in an encrypted backup) was stored only when some must
+// go, since folders carry no time and the listing no order. Absent when such an answer cannot be
+// read. Throws as the requests do.
 std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
                                           int limit);
 

@@ -47,6 +47,9 @@ struct ServiceSettings {
     // A session's chunk: a multiple of the service's 4 MiB block, and the most a session request
     // carries (never more than singleUploadLimit).
     qint64 uploadChunkSize = 48 * MiB;
+    // The largest file the service takes: one upload session carries at most 350 GB (decimal, as
+    // the service publishes its limits).
+    qint64 largestUpload = 350'000'000'000;
 };
 
 } // namespace kestrova::cloud

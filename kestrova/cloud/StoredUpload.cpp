@@ -1,7 +1,5 @@
 #include "kestrova/cloud/StoredUpload.h"
 
-#include "kestrova/cloud/ContentHash.h"
-
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -9,17 +7,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::cloud {
 
-bool uploadStored(const RestResponse& answer, const QString& localFile) {
-    if (answer.statusCode() < 200 || answer.statusCode() >= 300)
+bool storedAsSent(const RestResponse& answer, const QString& sentContentHash) {
+    if (answer.statusCode() < 200 || answer.statusCode() >= 300 || sentContentHash.isEmpty())
         return false;
     const std::optional<QJsonValue> metadata = answer.jsonValue();
     if (!metadata || !metadata->isObject())
         return false;
     const QJsonValue stored = metadata->toObject().value("content_hash"_L1);
-    if (!stored.isString() || stored.toString().isEmpty())
-        return false;
-    // Read only when there is something to compare with: the archive may be gigabytes.
-    return stored.toString() == contentHash(localFile);
+    return stored.isString() && stored.toString() == sentContentHash;
 }
 
 } // namespace kestrova::cloud

@@ -151,7 +151,7 @@ TEST_F(LastingAccountTest, ARevocationFoundAtTheDownloadRestoresNothing) {
     click(u"Connect"_s);
     ASSERT_EQ(lst1Items(), QStringList{u"\"B1\""_s});
     changeTheDataTree();
-    m_tokens.expireAccessTokensAt(u"files/download_zip"_s, true);
+    m_tokens.expireAccessTokensAt(u"files/download"_s, true);
     clickListItem(0);
     click(u"btn11"_s);
 
@@ -161,7 +161,7 @@ TEST_F(LastingAccountTest, ARevocationFoundAtTheDownloadRestoresNothing) {
     EXPECT_EQ(readFile(at(u"Logs/after.log"_s)), "made after the backup");
     EXPECT_FALSE(QFileInfo::exists(at(u"index.inf"_s)));
     EXPECT_EQ(routes(),
-              (QStringList{Renewal, u"files/list_folder"_s, u"files/download_zip"_s, Renewal}));
+              (QStringList{Renewal, u"files/list_folder"_s, u"files/download"_s, Renewal}));
 }
 
 TEST_F(LastingAccountTest, ATwoLineFileNeverAsksForARenewal) {

@@ -471,6 +471,54 @@ TEST_F(OnlineBackupTest, ABackupIsDoneWhenTheServiceProvesBothFilesStored) {
     }
 }
 
+// An upload cut part-way goes again: a single request whole, a session's chunk at its offset. The
+// backup ends stored byte for byte and proven, as if nothing had happened.
+TEST_F(OnlineBackupTest, AnUploadCutPartWayIsSentAgainAndTheArchiveStoredByteForByte) {
+    using Part = kestrova::testing::ServiceEmulator::Part;
+    const struct {
+        const char* what;
+        bool session;
+        QString route;
+    } cases[] = {
+        {"the archive in one request", false, u"files/upload"_s},
+        {"a chunk of the archive's session", true, u"files/upload_session/append_v2"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openAgain(u"5"_s, c.session);
+        m_service.cutNext(c.route, Part::Body, SmallLimit / 4);
+        backupOnline();
+
+        const QString name = newOnlineName();
+        expectStored(name, "1");
+        const QString local = at(u"backup/"_s + name + u".zip"_s);
+        EXPECT_EQ(readFile(online(name + u'/' + name + u".zip"_s)), readFile(local));
+        const QStringList routes = takeRoutes();
+        // The archive's request that was cut and the one sent again (a single upload's sidecar
+        // comes after them).
+        EXPECT_EQ(routes.count(c.route),
+                  c.session ? (QFileInfo(local).size() - 1) / (SmallLimit / 2) + 1 : 3);
+        m_now += 1;
+    }
+}
+
+// Nothing of ours bounds the size of an online backup; only the service's largest file does,
+// and it is told before any request.
+TEST_F(OnlineBackupTest, AnArchivePastTheServicesLargestFileIsRefusedBeforeAnyRequest) {
+    kestrova::cloud::ServiceSettings settings = m_service.settings();
+    settings.largestUpload = 1000;
+    openOnline(u"5"_s, settings);
+    backupOnline();
+
+    EXPECT_GT(QFileInfo(at(u"backup/"_s + newOnlineName() + u".zip"_s)).size(), 1000);
+    EXPECT_EQ(lbl3(), u"Erreur, la sauvegarde dépasse 350 Go, la taille la plus grande que le "
+                      u"service de stockage accepte pour un fichier, et ne peut pas être envoyée "
+                      u"en ligne"_s);
+    EXPECT_TRUE(takeRoutes().isEmpty());
+    EXPECT_TRUE(takeBoxes().empty());
+    EXPECT_FALSE(statusExists());
+}
+
 // A service that keeps a file with one byte changed, and answers with the hash of what it kept,
 // is caught: the backup fails as a failed upload does, deletes no older backup and writes no code.
 // (The deletion of the spoilt folder is refused here, so that the spoilt copy can be seen.)

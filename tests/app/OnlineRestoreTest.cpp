@@ -20,6 +20,7 @@ using kestrova::app::MessageDialog;
 using kestrova::testing::OnlineTest;
 using kestrova::testing::readFile;
 using kestrova::testing::RecordedRequest;
+using kestrova::testing::ServiceEmulator;
 using kestrova::testing::writeFile;
 
 namespace {
@@ -44,12 +45,31 @@ protected:
 
     QString inBackup(const QString& file) const { return at(u"backup/"_s + file); }
 
-    RecordedRequest downloadRequest() {
+    // The "Dropbox-API-Arg" and "Range" of each download asked for, in order.
+    QList<QPair<QByteArray, QByteArray>> downloads() {
+        QList<QPair<QByteArray, QByteArray>> found;
         for (const RecordedRequest& request : m_service.requests()) {
-            if (request.path == "/2/files/download_zip")
-                return request;
+            if (request.path == "/2/files/download")
+                found.append({request.header("Dropbox-API-Arg"), request.header("Range")});
         }
-        throw std::runtime_error("no download was asked for");
+        return found;
+    }
+
+    // The local pair as it was before a restore that must change nothing.
+    void keepLocalPair(const QString& name) {
+        writeFile(inBackup(name + u".zip"_s), "local archive");
+        writeFile(inBackup(name + u".zip.ini"_s), "local sidecar");
+    }
+    void expectNothingLocalChanged(const QString& name) {
+        EXPECT_EQ(readFile(inBackup(name + u".zip"_s)), "local archive");
+        EXPECT_EQ(readFile(inBackup(name + u".zip.ini"_s)), "local sidecar");
+        EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
+        EXPECT_FALSE(statusExists());
+        expectTheChangedDataTree();
+    }
+
+    qint64 onlineArchiveSize(const QString& name) const {
+        return QFileInfo(online(name + u'/' + name + u".zip"_s)).size();
     }
 };
 
@@ -105,10 +125,19 @@ TEST_F(OnlineRestoreTest, RestoresTheChosenBackupIntoTheBaseFolder) {
               readFile(online(name + u'/' + name + u".zip.ini"_s)));
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 
-    const RecordedRequest download = downloadRequest();
-    EXPECT_EQ(download.header("Dropbox-API-Arg"), R"({"path":"/MvBcK 10-11-2018 08-00-00"})");
-    EXPECT_EQ(download.header("Content-Type"), "application/octet-stream");
-    EXPECT_EQ(download.bodySize, 0);
+    // The two files one by one through the single-file download, the sidecar first.
+    const QList<QPair<QByteArray, QByteArray>> asked = downloads();
+    EXPECT_EQ(
+        asked,
+        (QList<QPair<QByteArray, QByteArray>>{
+            {R"({"path":"/MvBcK 10-11-2018 08-00-00/MvBcK 10-11-2018 08-00-00.zip.ini"})", ""},
+            {R"({"path":"/MvBcK 10-11-2018 08-00-00/MvBcK 10-11-2018 08-00-00.zip"})", ""}}));
+    for (const RecordedRequest& request : m_service.requests()) {
+        if (request.path == "/2/files/download") {
+            EXPECT_EQ(request.header("Content-Type"), "application/octet-stream");
+            EXPECT_EQ(request.bodySize, 0);
+        }
+    }
 
     // "Restaurer" waits for the item to be clicked again.
     clickListItem(0);
@@ -127,8 +156,8 @@ TEST_F(OnlineRestoreTest, RestoresABackupByItsExactNameAndMakesAMissingBackupFol
     EXPECT_EQ(status(), "2");
     EXPECT_TRUE(QFileInfo(inBackup(name + u".zip"_s)).isFile());
     EXPECT_TRUE(QFileInfo(inBackup(name + u".zip.ini"_s)).isFile());
-    EXPECT_EQ(downloadRequest().header("Dropbox-API-Arg"),
-              R"({"path":"/Lundi \"\u00e9t\u00e9\""})");
+    EXPECT_EQ(downloads().last().first,
+              R"({"path":"/Lundi \"\u00e9t\u00e9\"/Lundi \"\u00e9t\u00e9\".zip"})");
 }
 
 TEST_F(OnlineRestoreTest, ATamperedSidecarIsRefused) {
@@ -149,96 +178,138 @@ TEST_F(OnlineRestoreTest, ATamperedSidecarIsRefused) {
     EXPECT_TRUE(control(u"btn11"_s)->isEnabled());
 }
 
-TEST_F(OnlineRestoreTest, AFailedDownloadIsShownAndTheUnpackingThatFollowsFails) {
+TEST_F(OnlineRestoreTest, AFailedDownloadIsShownAndChangesNothing) {
     const QString name = u"Panne"_s;
     makeOnlineBackup(name);
+    keepLocalPair(name);
     changeTheDataTree();
     openOnline(u"5"_s);
     // Busy at every try: the service is asked four times, then the error stands.
-    m_service.failNext(503, "en panne", u"files/download_zip"_s, {}, "text/plain", 4);
+    m_service.failNext(503, "en panne", u"files/download"_s, {}, "text/plain", 4);
     restoreOnline(name);
 
     const auto boxes = takeBoxes();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::None);
     EXPECT_EQ(boxes[0].text, u"error: HTTP/1.1 503 Service Unavailable"_s);
-    EXPECT_EQ(boxes[1].icon, MessageDialog::Icon::Error);
-    EXPECT_EQ(lbl3(), Guidance);
-    EXPECT_FALSE(statusExists());
-    EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
-    expectTheChangedDataTree();
+    EXPECT_EQ(lbl3(), u"Erreur, Fichier de sauvegarde invalide"_s);
+    EXPECT_EQ(downloads().size(), 4); // the sidecar's tries; the archive is not asked for
+    expectNothingLocalChanged(name);
 }
 
-// A folder the service will not give back (gone, a file of 4,000,000,000 bytes or more, too many
-// files) is said so; its error document is never taken for an archive, and nothing local changes.
-TEST_F(OnlineRestoreTest, AFolderTheServiceWillNotGiveBackIsSaidSoAndChangesNothing) {
+// A file the service will not give back for another reason than its absence is said so; its
+// error document is never taken for the file, and nothing local changes.
+TEST_F(OnlineRestoreTest, AFileTheServiceWillNotGiveBackIsSaidSoAndChangesNothing) {
     const QString name = u"MvBcK Refus"_s;
+    const QByteArray restricted =
+        R"({"error_summary": "path/restricted_content/.", "error": {".tag": "path", "path": )"
+        R"({".tag": "restricted_content"}}})";
     const struct {
         const char* what;
         std::function<void()> arrange; // after the listing
     } cases[] = {
-        {"gone since the listing",
+        {"the sidecar refused",
          [&] {
-             QDir(online(name)).removeRecursively();
+             m_service.failNext(409, restricted, u"files/download"_s, {}, "application/json");
          }},
-        {"an archive of 4,000,000,000 bytes",
+        {"the archive refused",
          [&] {
-             // Sparse: nothing is written.
-             QFile archive(online(name + u'/' + name + u".zip"_s));
-             ASSERT_TRUE(archive.resize(4'000'000'000));
+             m_service.stallNext(0, u"files/download"_s); // the sidecar comes down as usual
+             m_service.failNext(409, restricted, u"files/download"_s, {}, "application/json");
          }},
-        {"too many files",
+        {"the sidecar a folder",
          [&] {
-             m_service.command({{u"cmd"_s, u"set"_s}, {u"zip_entry_limit"_s, 2}});
+             QFile::remove(online(name + u'/' + name + u".zip.ini"_s));
+             QDir().mkpath(online(name + u'/' + name + u".zip.ini"_s));
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(m_service.storage()).removeRecursively();
         makeOnlineBackup(name);
-        writeFile(inBackup(name + u".zip"_s), "local archive");
-        writeFile(inBackup(name + u".zip.ini"_s), "local sidecar");
+        keepLocalPair(name);
         changeTheDataTree();
         openOnline(u"5"_s);
-        click(u"btn7"_s);
-        click(u"Connect"_s);
+        chooseOnline(name);
         c.arrange();
-        clickListItem(0);
         click(u"btn11"_s);
 
         EXPECT_TRUE(takeBoxes().empty());
         EXPECT_EQ(lbl3(), u"Erreur, la sauvegarde en ligne ne peut pas être téléchargée"_s);
-        EXPECT_FALSE(statusExists());
-        EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
-        EXPECT_EQ(readFile(inBackup(name + u".zip"_s)), "local archive");
-        EXPECT_EQ(readFile(inBackup(name + u".zip.ini"_s)), "local sidecar");
-        expectTheChangedDataTree();
-        m_service.command({{u"cmd"_s, u"set"_s}, {u"zip_entry_limit"_s, 10000}});
+        expectNothingLocalChanged(name);
     }
 }
 
-// The local pair gives way only to a whole one: a download without the sidecar (or without the
-// archive) is refused before any local file changes.
-TEST_F(OnlineRestoreTest, AFolderWithoutItsSidecarLeavesTheLocalPairWhole) {
-    for (const QString& missing : {u".zip.ini"_s, u".zip"_s}) {
-        SCOPED_TRACE(missing.toStdString());
-        const QString name = u"Incomplete"_s;
+// The local pair gives way only to a whole one: a backup without its sidecar or its archive (or
+// gone since the listing), or one whose bytes are not the file the service describes, is refused
+// before any local file changes. A sidecar missing in clear is looked for in its encrypted form.
+TEST_F(OnlineRestoreTest, ABackupThatDoesNotComeDownWholeLeavesTheLocalPairWhole) {
+    const QString name = u"Incomplete"_s;
+    const struct {
+        const char* what;
+        std::function<void()> arrange; // after the listing
+        int downloads;
+    } cases[] = {
+        {"no sidecar online", [&] { QFile::remove(online(name + u'/' + name + u".zip.ini"_s)); },
+         2},
+        {"no archive online", [&] { QFile::remove(online(name + u'/' + name + u".zip"_s)); }, 2},
+        {"gone since the listing", [&] { QDir(online(name)).removeRecursively(); }, 2},
+        {"the archive's bytes changed on the way",
+         [&] {
+             m_service.stallNext(0, u"files/download"_s);
+             m_service.garbleNextDownload();
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         QDir(m_service.storage()).removeRecursively();
         makeOnlineBackup(name);
-        QFile::remove(online(name + u'/' + name + missing));
-        writeFile(inBackup(name + u".zip"_s), "local archive");
-        writeFile(inBackup(name + u".zip.ini"_s), "local sidecar");
+        keepLocalPair(name);
         changeTheDataTree();
         openOnline(u"5"_s);
-        restoreOnline(name);
+        chooseOnline(name);
+        c.arrange();
+        m_service.clearRequests();
+        click(u"btn11"_s);
 
         EXPECT_TRUE(takeBoxes().empty());
         EXPECT_EQ(lbl3(), u"Erreur, Fichier de sauvegarde invalide"_s);
-        EXPECT_EQ(readFile(inBackup(name + u".zip"_s)), "local archive");
-        EXPECT_EQ(readFile(inBackup(name + u".zip.ini"_s)), "local sidecar");
-        EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
-        EXPECT_FALSE(statusExists());
-        expectTheChangedDataTree();
+        EXPECT_EQ(downloads().size(), c.downloads);
+        expectNothingLocalChanged(name);
+    }
+}
+
+// A transfer cut part-way goes on with one request for the rest; an answer that is the whole file
+// again starts it from its first byte. Either way the backup restores as if nothing had happened.
+TEST_F(OnlineRestoreTest, ADownloadCutHalfWayGoesOnAndRestoresIdentically) {
+    const QString name = u"MvBcK Coupure"_s;
+    for (const bool wholeAgain : {false, true}) {
+        SCOPED_TRACE(wholeAgain ? "the range answered 200" : "the range answered 206");
+        QDir(m_service.storage()).removeRecursively();
+        makeOnlineBackup(name);
+        const qint64 half = onlineArchiveSize(name) / 2;
+        ASSERT_GT(half, 0);
+        changeTheDataTree();
+        openOnline(u"5"_s);
+        chooseOnline(name);
+        m_service.clearRequests();
+        m_service.stallNext(0, u"files/download"_s); // the sidecar comes down as usual
+        m_service.cutNext(u"files/download"_s, ServiceEmulator::Part::Answer, half);
+        if (wholeAgain)
+            m_service.answerWholeNext();
+        click(u"btn11"_s);
+
+        EXPECT_TRUE(takeBoxes().empty());
+        EXPECT_EQ(status(), "2");
+        expectTheDataTreeBack();
+        EXPECT_EQ(readFile(inBackup(name + u".zip"_s)),
+                  readFile(online(name + u'/' + name + u".zip"_s)));
+        const QList<QPair<QByteArray, QByteArray>> asked = downloads();
+        ASSERT_EQ(asked.size(), 3);
+        EXPECT_EQ(asked[1].first, asked[2].first);
+        EXPECT_EQ(asked[1].second, "");
+        EXPECT_EQ(asked[2].second, "bytes=" + QByteArray::number(half) + '-');
     }
 }
 
@@ -267,7 +338,7 @@ TEST_F(OnlineRestoreTest, ClicksDuringTheExtractionStartNothing) {
 
     ASSERT_TRUE(ran);
     // The restore's own download and nothing else: no listing, no second download.
-    EXPECT_EQ(takeRoutes(), QStringList{u"files/download_zip"_s});
+    EXPECT_EQ(takeRoutes(), (QStringList{u"files/download"_s, u"files/download"_s}));
     EXPECT_EQ(itemsDuring, (QStringList{u"\"Autre\""_s, u"\"Occupee\""_s}));
     EXPECT_EQ(control<QPushButton>(u"Connect"_s)->text(), u"Actualiser"_s);
     EXPECT_TRUE(control(u"lst1"_s)->isVisible());

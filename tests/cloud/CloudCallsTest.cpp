@@ -1,11 +1,15 @@
 #include "kestrova/cloud/CloudRequests.h"
 
+#include "kestrova/cloud/ContentHash.h"
+#include "kestrova/cloud/DownloadTarget.h"
+#include "kestrova/cloud/ProvenDownload.h"
+#include "kestrova/cloud/StoredUpload.h"
+
 #include "kestrova/cloud/JsonText.h"
 #include "kestrova/platform/Error.h"
 
 #include "ServiceEmulator.h"
 #include "TestFiles.h"
-#include "ZipCheckers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,11 +109,13 @@ TEST_F(CloudCalls, TheCallsOnTheWire) {
          "application/json",
          R"({"path":"/MvBcK 1/MvBcK 1.zip"})",
          {}},
-        {"download_zip",
+        {"download",
          [](CloudRequests& cloud, const QString& scratch) {
-             cloud.downloadZip(u"/MvBcK 1"_s, scratch + u"/down.zip"_s);
+             DownloadTarget target(scratch + u"/down.zip"_s);
+             EXPECT_EQ(cloud.download(u"/MvBcK 1/MvBcK 1.zip"_s, target).statusCode(), 200);
+             EXPECT_EQ(target.finish(), contentHash(scratch + u"/MvBcK 1.zip"_s));
          },
-         "/2/files/download_zip", "application/octet-stream", "", R"({"path":"/MvBcK 1"})",
+         "/2/files/download", "application/octet-stream", "", R"({"path":"/MvBcK 1/MvBcK 1.zip"})",
          "content"},
         {"delete_v2",
          [](CloudRequests& cloud, const QString&) { cloud.deletePath(u"/MvBcK 1"_s); },
@@ -245,11 +251,12 @@ TEST_F(CloudCalls, NamesWithQuotesAndAccentsTravelExactly) {
         for (const char byte : argument)
             EXPECT_TRUE(byte >= 0x20 && byte <= 0x7E) << argument.data();
 
-        const QString zip = local(u"folder.zip"_s);
-        EXPECT_EQ(cloud().downloadZip(folder, zip).statusCode(), 200);
-        const kestrova::testing::PythonZipReport report = kestrova::testing::pythonZipCheck(zip);
-        EXPECT_TRUE(report.ok) << report.output.toStdString();
-        EXPECT_EQ(report.names, (QStringList{name + u'/', name + u'/' + name + u".zip"_s}));
+        const QString down = local(u"down.zip"_s);
+        EXPECT_EQ(downloadProven(cloud(), folder + u'/' + name + u".zip"_s, down),
+                  DownloadOutcome::Proven);
+        EXPECT_EQ(readFile(down), "archive bytes");
+        for (const char byte : m_service.requests().last().header("Dropbox-API-Arg"))
+            EXPECT_TRUE(byte >= 0x20 && byte <= 0x7E);
 
         EXPECT_EQ(cloud().deletePath(folder).statusCode(), 200);
         EXPECT_FALSE(QFileInfo::exists(stored(folder)));
@@ -303,9 +310,10 @@ TEST_F(CloudCalls, AServerErrorRaisesTheStatusLineWithoutTheToken) {
          [this] {
              cloud().upload(local(u"a.zip"_s), u"/x/a.zip"_s);
          }},
-        {u"files/download_zip"_s,
+        {u"files/download"_s,
          [this] {
-             cloud().downloadZip(u"/x"_s, local(u"x.zip"_s));
+             DownloadTarget target(local(u"x.zip"_s));
+             cloud().download(u"/x/a.zip"_s, target);
          }},
     };
     for (const auto& c : cases) {
@@ -436,54 +444,80 @@ TEST_F(UploadSessions, ARequestWhoseAnswerWasLostIsSentAgainAndTheFileArrivesWho
         QString route;
         QString file;
         QByteArray stored;
+        qsizetype sent; // requests of the route: the one whose answer was lost, and once more
     } cases[] = {
-        {u"files/upload_session/append_v2"_s, u"s.zip"_s, content},
-        {u"files/upload"_s, u"small.zip"_s, "small"},
+        {u"files/upload_session/append_v2"_s, u"s.zip"_s, content, content.size() / Chunk + 1},
+        // Sent again, the finish finds its session closed: what the service holds is asked for.
+        {u"files/upload_session/finish"_s, u"s.zip"_s, content, 2},
+        {u"files/upload"_s, u"small.zip"_s, "small", 2},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.route.toStdString());
         m_service.clearRequests();
         m_service.loseNextAnswer(c.route);
-        const QString target = u"/L/"_s + c.file;
-        EXPECT_EQ(cloud().upload(local(c.file), target).statusCode(), 200);
+        const QString target = u"/L/%1-"_s.arg(++n) + c.file;
+        const RestResponse& answer = cloud().upload(local(c.file), target);
+        EXPECT_EQ(answer.statusCode(), 200);
+        EXPECT_TRUE(storedAsSent(answer, cloud().sentContentHash()));
         EXPECT_EQ(readFile(stored(target)), c.stored);
-        // The request whose answer was lost, and once more.
         QList<QByteArray> paths;
         for (const RecordedRequest& request : m_service.requests())
             paths << request.path;
-        EXPECT_EQ(paths.count("/2/" + c.route.toLatin1()),
-                  c.route == u"files/upload"_s ? 2 : qsizetype(content.size() / Chunk) + 1);
+        EXPECT_EQ(paths.count("/2/" + c.route.toLatin1()), c.sent);
     }
 }
 
-TEST_F(CloudCalls, TheFolderArchiveIsStreamedToDisk) {
-    const QByteArray archive = randomBytes(300 * 1024);
+TEST_F(CloudCalls, AFileIsStreamedToDiskAndProvenByItsMetadata) {
+    const QByteArray archive = randomBytes(5 * 1024 * 1024 + 11); // past one hash block
     writeFile(stored(u"/MvBcK 7/MvBcK 7.zip"_s), archive);
-    writeFile(stored(u"/MvBcK 7/MvBcK 7.zip.ini"_s), "sidecar");
-    const QString zip = local(u"tempbck/MvBcK 7.zip"_s);
-    QDir().mkpath(QFileInfo(zip).path());
-    const RestResponse& answer = cloud().downloadZip(u"/MvBcK 7"_s, zip);
-    EXPECT_EQ(answer.statusCode(), 200);
-    EXPECT_TRUE(answer.rawBytes().isEmpty());
-
-    const kestrova::testing::PythonZipReport report = kestrova::testing::pythonZipCheck(zip);
-    ASSERT_TRUE(report.ok) << report.output.toStdString();
-    EXPECT_EQ(report.names,
-              (QStringList{u"MvBcK 7/"_s, u"MvBcK 7/MvBcK 7.zip"_s, u"MvBcK 7/MvBcK 7.zip.ini"_s}));
-    const QString unpacked = local(u"unpacked"_s);
-    ASSERT_EQ(kestrova::testing::run(u"unzip"_s, {u"-q"_s, zip, u"-d"_s, unpacked}).exitCode, 0);
-    EXPECT_EQ(readFile(unpacked + u"/MvBcK 7/MvBcK 7.zip"_s), archive);
-    EXPECT_EQ(readFile(unpacked + u"/MvBcK 7/MvBcK 7.zip.ini"_s), "sidecar");
+    const QString file = local(u"MvBcK 7.zip"_s);
+    EXPECT_EQ(downloadProven(cloud(), u"/MvBcK 7/MvBcK 7.zip"_s, file), DownloadOutcome::Proven);
+    EXPECT_TRUE(cloud().rstrspns3().rawBytes().isEmpty());
+    EXPECT_EQ(readFile(file), archive);
 }
 
-TEST_F(CloudCalls, AMissingFolderDownloadsTheServiceErrorSilently) {
-    const QString zip = local(u"missing.zip"_s);
-    EXPECT_EQ(cloud().downloadZip(u"/missing"_s, zip).statusCode(), 409);
-    EXPECT_TRUE(readFile(zip).startsWith("{\"error_summary\": \"path/not_found/"));
+// The service's refusal is told apart, and its error document never lands in the file.
+TEST_F(CloudCalls, AMissingFileOrAFolderIsNoDownload) {
+    makeFolder(u"F/inner"_s);
+    const struct {
+        QString path;
+        DownloadOutcome outcome;
+    } cases[] = {
+        {u"/F/missing.zip"_s, DownloadOutcome::Missing},
+        {u"/G/missing.zip"_s, DownloadOutcome::Missing},
+        {u"/F/inner"_s, DownloadOutcome::Refused},
+    };
+    for (const auto& c : cases) {
+        const QString file = local(u"down.zip"_s);
+        EXPECT_EQ(downloadProven(cloud(), c.path, file), c.outcome) << c.path.toStdString();
+        EXPECT_EQ(cloud().rstrspns3().statusCode(), 409);
+        EXPECT_TRUE(readFile(file).isEmpty());
+    }
+}
+
+// What the metadata says is checked on its own: the size and the hash must both agree.
+TEST(DownloadMetadata, DescribesOnlyTheBytesOfItsSizeAndHash) {
+    const QString hash = u"ab"_s.repeated(32);
+    const struct {
+        const char* what;
+        QByteArray metadata;
+        bool describes;
+    } cases[] = {
+        {"both agree", R"({"size": 12, "content_hash": ")" + hash.toLatin1() + "\"}", true},
+        {"another size", R"({"size": 13, "content_hash": ")" + hash.toLatin1() + "\"}", false},
+        {"another hash", R"({"size": 12, "content_hash": ")" + QByteArray(64, 'c') + "\"}", false},
+        {"no hash", R"({"size": 12})", false},
+        {"no size", R"({"content_hash": ")" + hash.toLatin1() + "\"}", false},
+        {"a size as text", R"({"size": "12", "content_hash": ")" + hash.toLatin1() + "\"}", false},
+        {"no metadata", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(metadataDescribes(c.metadata, 12, hash), c.describes) << c.what;
 }
 
 TEST_F(CloudCalls, ADownloadTargetThatCannotBeCreatedRaisesBeforeAnyRequest) {
-    makeFolder(u"B"_s);
-    EXPECT_THROW(cloud().downloadZip(u"/B"_s, local(u"no/such/folder/B.zip"_s)), Error);
+    writeFile(stored(u"/B/b.zip"_s), "b");
+    EXPECT_THROW(downloadProven(cloud(), u"/B/b.zip"_s, local(u"no/such/folder/b.zip"_s)), Error);
     EXPECT_TRUE(m_service.requests().isEmpty());
 }

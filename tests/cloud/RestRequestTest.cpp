@@ -1,10 +1,13 @@
 #include "kestrova/cloud/RestRequest.h"
 
+#include "kestrova/cloud/UploadSource.h"
+
 #include "kestrova/platform/Error.h"
 
 #include "ServiceEmulator.h"
 #include "TestFiles.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -76,7 +79,7 @@ TEST_F(RestRequests, EveryRequestCarriesTheFixedHeadersAndOneContentLength) {
 
 TEST_F(RestRequests, AnEmptyBodyStillCarriesItsContentType) {
     RestRequest octets(m_client, m_response, "application/octet-stream");
-    octets.setResource(u"2/files/download_zip"_s);
+    octets.setResource(u"2/files/download"_s);
     octets.setBody("leftover");
     octets.clearBody();
     octets.execute();
@@ -246,12 +249,50 @@ TEST_F(RestRequests, ABodyFileThatShrinksWhileSentRaisesTheFileError) {
     kestrova::testing::writeFile(file, "0123456789");
     RestRequest octets(m_client, m_response, "application/octet-stream");
     octets.setResource(u"2/files/upload"_s);
-    octets.setBodyFromFile(file, 0, 25); // the file said 25 bytes when it was measured
+    FileUploadSource source(file);
+    // Shorter once measured: another program cut it while the backup was sent.
+    ASSERT_TRUE(QFile::resize(file, 4));
+    octets.setBodyFromSource(source, 0, 10);
     try {
         octets.execute();
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_TRUE(error.message().contains(file)) << error.what();
+    }
+}
+
+// Nothing is thrown through libcurl: an error met in a callback ends the transfer and reaches the
+// caller as it was thrown, whatever its type, and the client serves the next request as usual.
+TEST_F(RestRequests, AnErrorInACallbackEndsTheRequestWithThatError) {
+    struct Unexpected {
+        int code;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+        QString message; // of a platform::Error; empty: an Unexpected with code 7
+    } cases[] = {
+        {"the platform's error", [] { throw Error(u"le suivi a échoué"_s); },
+         u"le suivi a échoué"_s},
+        {"memory running out", [] { throw std::bad_alloc(); }, {}},
+        {"anything else", [] { throw Unexpected{7}; }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_request.setTransferObserver([&](qint64, qint64, qint64) { c.raise(); });
+        try {
+            m_request.execute();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.message(), c.message);
+        } catch (const std::bad_alloc&) {
+            EXPECT_STREQ(c.what, "memory running out");
+        } catch (const Unexpected& unexpected) {
+            EXPECT_EQ(unexpected.code, 7);
+        }
+        m_request.setTransferObserver({});
+        m_request.execute();
+        EXPECT_EQ(m_response.statusCode(), 200);
     }
 }
 

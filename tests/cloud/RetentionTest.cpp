@@ -1,8 +1,6 @@
 #include "kestrova/cloud/Retention.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -119,31 +117,4 @@ TEST(Retention, TheAnswerAboutAnArchiveTellsItsTimeItsAbsenceOrNothingReadable) 
     };
     for (const auto& c : cases)
         EXPECT_EQ(archiveStoredTime(c.status, c.body), c.expected) << c.what;
-}
-
-// The service publishes its bound as "every file in it under 4 GB"; read as decimal, the safe
-// reading, that is 4,000,000,000 bytes, not 4 GiB: an archive of that size or one byte over fails.
-TEST(OnlineArchiveSize, AnArchiveOfFourBillionBytesOrMoreCannotGoOnline) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"MvBcK.zip"_s);
-    const struct {
-        qint64 size;
-        bool fits;
-    } cases[] = {
-        {0, true},
-        {3'999'999'999, true},
-        {4'000'000'000, false},
-        {4'000'000'001, false},
-        {qint64(4) * 1024 * 1024 * 1024 - 1, false},
-    };
-    for (const auto& c : cases) {
-        QFile file(path);
-        // sparse: nothing is written
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(c.size)) {
-            ADD_FAILURE() << "cannot make a file of " << c.size << " bytes";
-            continue;
-        }
-        file.close();
-        EXPECT_EQ(kestrova::cloud::fitsOnline(path), c.fits) << c.size;
-    }
 }

@@ -142,8 +142,11 @@ void ServiceEmulator::busyNext(std::optional<int> retryAfterSeconds, const QStri
     command(fault);
 }
 
-void ServiceEmulator::stallNext(double seconds, const QString& route) {
-    QJsonObject fault{{u"cmd"_s, u"fault"_s}, {u"kind"_s, u"stall"_s}, {u"seconds"_s, seconds}};
+void ServiceEmulator::stallNext(double seconds, const QString& route, int count) {
+    QJsonObject fault{{u"cmd"_s, u"fault"_s},
+                      {u"kind"_s, u"stall"_s},
+                      {u"seconds"_s, seconds},
+                      {u"count"_s, count}};
     if (!route.isEmpty())
         fault.insert(u"route"_s, route);
     command(fault);
@@ -169,6 +172,25 @@ void ServiceEmulator::trickleNext(qint64 bytesPerSecond, const QString& route) {
     if (!route.isEmpty())
         fault.insert(u"route"_s, route);
     command(fault);
+}
+
+void ServiceEmulator::cutNext(const QString& route, Part part, qint64 afterBytes,
+                              double stallSeconds, int count) {
+    command({{u"cmd"_s, u"fault"_s},
+             {u"kind"_s, u"cut"_s},
+             {u"route"_s, route},
+             {u"part"_s, part == Part::Body ? u"body"_s : u"answer"_s},
+             {u"after_bytes"_s, afterBytes},
+             {u"stall"_s, stallSeconds},
+             {u"count"_s, count}});
+}
+
+void ServiceEmulator::answerWholeNext() {
+    command({{u"cmd"_s, u"fault"_s}, {u"kind"_s, u"whole"_s}, {u"route"_s, u"files/download"_s}});
+}
+
+void ServiceEmulator::garbleNextDownload() {
+    command({{u"cmd"_s, u"fault"_s}, {u"kind"_s, u"garble"_s}, {u"route"_s, u"files/download"_s}});
 }
 
 void ServiceEmulator::corruptNextUpload(const QString& nameSuffix, const QString& route) {

@@ -51,7 +51,7 @@ public:
     ServiceEmulator(const ServiceEmulator&) = delete;
     ServiceEmulator& operator=(const ServiceEmulator&) = delete;
 
-    // The RPC endpoint (folder calls, the token route) and the content endpoint (uploads, folder
+    // The RPC endpoint (folder calls, the token route) and the content endpoint (uploads,
     // downloads).
     quint16 port() const noexcept { return m_port; }
     quint16 contentPort() const noexcept { return m_contentPort; }
@@ -78,12 +78,23 @@ public:
     // The service's 429 too_many_requests for the next count requests, naming the wait in its
     // "Retry-After" header and its body; without retryAfterSeconds, naming none.
     void busyNext(std::optional<int> retryAfterSeconds, const QString& route = {}, int count = 1);
-    void stallNext(double seconds, const QString& route = {});
+    void stallNext(double seconds, const QString& route = {}, int count = 1);
     void dropNext(const QString& route = {}, int count = 1);
     // The next request is carried out, then its connection closed before the answer.
     void loseNextAnswer(const QString& route = {});
     // The next request's body is read at this rate, then answered as usual.
     void trickleNext(qint64 bytesPerSecond, const QString& route = {});
+    // The connection of the next request of route closes after afterBytes of the request's body
+    // (Part::Body: an upload cut on its way) or of the answer's body (Part::Answer: a download
+    // cut), the transfer standing still for stallSeconds first when given: a stall.
+    enum class Part { Body, Answer };
+    void cutNext(const QString& route, Part part, qint64 afterBytes, double stallSeconds = 0,
+                 int count = 1);
+    // The next download answers 200 with the whole file, whatever range it asks for.
+    void answerWholeNext();
+    // The next download's body goes out with its middle byte changed; its metadata tells the file
+    // as stored.
+    void garbleNextDownload();
 
     // The next file stored from an upload (of route, and with a path ending in nameSuffix, letter
     // case ignored, when given) is kept with one byte changed, and the answer carries the content

@@ -45,6 +45,12 @@ protected:
         return path;
     }
 
+    // Uploads the file and judges the answer against what was sent.
+    bool uploadedAsSent(const QString& file, const QString& target) {
+        const RestResponse& answer = m_requests->upload(file, target);
+        return storedAsSent(answer, m_requests->sentContentHash());
+    }
+
     // The metadata the service answers for a file, with the content hash taken out or changed.
     QByteArray metadataWith(const QJsonValue& hash) const {
         QJsonObject metadata{{u"name"_s, u"a.zip"_s}, {u"size"_s, 1000}};
@@ -84,10 +90,9 @@ TEST_F(StoredUpload, OnlyAnUploadKeptWholeIsProven) {
         EXPECT_EQ(answer.jsonValue()->toObject().value("content_hash"_L1).toString(),
                   contentHash(kept));
 
-        const qsizetype sent = m_service.requests().size();
-        EXPECT_EQ(uploadStored(answer, file), !c.corrupted);
-        // The check reads the answer and the local file only.
-        EXPECT_EQ(m_service.requests().size(), sent);
+        // Hashed as it was sent, each byte once.
+        EXPECT_EQ(m_requests->sentContentHash(), contentHash(file));
+        EXPECT_EQ(storedAsSent(answer, m_requests->sentContentHash()), !c.corrupted);
     }
 }
 
@@ -112,24 +117,24 @@ TEST_F(StoredUpload, AnAnswerThatProvesNothingIsAFailure) {
         m_service.failNext(c.status, c.body, u"files/upload"_s, {}, "application/json");
         const RestResponse& answer = m_requests->upload(file, u"/D/a.zip"_s);
         EXPECT_EQ(answer.statusCode(), c.status);
-        EXPECT_FALSE(uploadStored(answer, file));
+        EXPECT_FALSE(storedAsSent(answer, m_requests->sentContentHash()));
     }
     // The same fake answer with the right hash passes: the cases above fail for their flaw alone.
     m_service.failNext(200, metadataWith(contentHash(file)), u"files/upload"_s, {},
                        "application/json");
-    EXPECT_TRUE(uploadStored(m_requests->upload(file, u"/D/a.zip"_s), file));
+    EXPECT_TRUE(uploadedAsSent(file, u"/D/a.zip"_s));
 }
 
 TEST_F(StoredUpload, OnlyTheChosenUploadIsCorrupted) {
     // As an online backup sends them: the archive, then its sidecar, each above the limit.
     m_service.corruptNextUpload(u".ZIP.INI"_s, u"files/upload_session/finish"_s);
     const QString archive = local(Limit + 5);
-    EXPECT_TRUE(uploadStored(m_requests->upload(archive, u"/E/e.zip"_s), archive));
+    EXPECT_TRUE(uploadedAsSent(archive, u"/E/e.zip"_s));
     // Same name, but a single request: not the route chosen.
     const QString small = local(100);
-    EXPECT_TRUE(uploadStored(m_requests->upload(small, u"/E/small.zip.ini"_s), small));
+    EXPECT_TRUE(uploadedAsSent(small, u"/E/small.zip.ini"_s));
     const QString sidecar = local(Limit + 9);
-    EXPECT_FALSE(uploadStored(m_requests->upload(sidecar, u"/E/e.zip.ini"_s), sidecar));
+    EXPECT_FALSE(uploadedAsSent(sidecar, u"/E/e.zip.ini"_s));
     // Once only.
-    EXPECT_TRUE(uploadStored(m_requests->upload(sidecar, u"/E/f.zip.ini"_s), sidecar));
+    EXPECT_TRUE(uploadedAsSent(sidecar, u"/E/f.zip.ini"_s));
 }

@@ -1,12 +1,12 @@
 #include "kestrova/cloud/AccountExpired.h"
 #include "kestrova/cloud/CloudAccount.h"
 #include "kestrova/cloud/CloudRequests.h"
+#include "kestrova/cloud/ProvenDownload.h"
 #include "kestrova/platform/Error.h"
 
 #include "ServiceEmulator.h"
 #include "ServiceTokens.h"
 #include "TestFiles.h"
-#include "ZipCheckers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -124,13 +124,12 @@ protected:
                  return cloud.upload(local(u"big.zip"_s), u"/up/b3.zip"_s).statusCode() == 200 &&
                         readFile(stored(u"/up/b3.zip"_s)) == big;
              }},
-            {u"files/download_zip"_s,
+            {u"files/download"_s,
              [this](CloudRequests& cloud) {
-                 // The refusal first lands in the archive file; the second answer replaces it.
-                 const QString zip = local(u"one.zip"_s);
-                 return cloud.downloadZip(u"/one"_s, zip).statusCode() == 200 &&
-                        kestrova::testing::pythonZipCheck(zip).names ==
-                            QStringList{u"one/"_s, u"one/x.zip"_s};
+                 // The refusal is never taken for the file; the second answer fills it.
+                 const QString file = local(u"x.zip"_s);
+                 return downloadProven(cloud, u"/one/x.zip"_s, file) == DownloadOutcome::Proven &&
+                        readFile(file) == readFile(stored(u"/one/x.zip"_s));
              }},
             {u"files/delete_v2"_s,
              [this](CloudRequests& cloud) {

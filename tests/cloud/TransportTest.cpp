@@ -49,13 +49,21 @@ TEST(Transport, ADeadPortRaisesTheRestFailure) {
               Failed + u"Impossible d'établir une connexion avec le serveur"_s);
 }
 
-TEST(Transport, AStalledAnswerRaisesAfterTheResponseTimeOut) {
+// A stall counts as a break: the request goes again, and the time-out stands only when every try
+// meets one.
+TEST(Transport, AStalledAnswerRaisesAfterTheResponseTimeOutAtEveryTry) {
     ServiceEmulator service;
     TransportSettings transport = service.settings().transport;
     transport.responseTimeout = 1000ms;
-    service.stallNext(20);
+    service.stallNext(20, {}, 4);
     EXPECT_EQ(failureOf(service.rpcUrl(), transport, service.token()),
               Failed + u"Le délai d'attente de l'opération a expiré"_s);
+    EXPECT_EQ(service.requests().size(), 4);
+
+    service.clearRequests();
+    service.stallNext(20, {}, 3);
+    EXPECT_EQ(failureOf(service.rpcUrl(), transport, service.token()), QString());
+    EXPECT_EQ(service.requests().size(), 4);
 }
 
 TEST(Transport, ALongTransferIsNotCutWhileDataFlows) {

@@ -4,11 +4,12 @@
 It serves HTTPS on 127.0.0.1 with the certificate it is given, keeps the account's files in a
 folder on disk (the account's root), and answers the calls Kestrova makes with the service's real
 success and error answers: list_folder and list_folder/continue, get_metadata, create_folder_v2,
-delete_v2, upload, the upload session (start, append_v2, finish), download_zip, and the OAuth token
-route (oauth2/token: refresh, and the exchange of a code with PKCE).
+delete_v2, upload, the upload session (start, append_v2, finish), download (with range requests),
+download_zip, and the OAuth token route (oauth2/token: refresh, and the exchange of a code with
+PKCE).
 
 Like the service, it serves the RPC routes (and the token route) on one host and the content routes
-(uploads, download_zip) on another: two ports, so that a call sent to the wrong host is refused.
+(uploads, downloads) on another: two ports, so that a call sent to the wrong host is refused.
 Listings come in no promised order: a seeded shuffle, neither by name nor by time when it can help
 it. A file's "server_modified" is the time its data was stored: its modification time on disk, so a
 test sets it with os.utime. download_zip refuses past the service's limits with its 409 answers.
@@ -26,6 +27,17 @@ JSON answer a line on standard output. The first line it prints is
                                the next matching request(s) get the fault: an answer instead of
                                the route's, a stall before answering, a connection closed without
                                answer, or a body read slowly (then answered as usual)
+  {"cmd": "fault", "kind": "cut", "route": ..., "part": "body" | "answer", "after_bytes": N,
+   "stall": S}                 the connection is closed after N bytes of the request's body (an
+                               upload cut on its way) or of the answer's body (a download cut),
+                               the transfer standing still for S seconds first when given (a
+                               stall; S past the client's time-out)
+  {"cmd": "fault", "kind": "whole", "route": "files/download", "count": 1}
+                               the next download answers 200 with the whole file, whatever its
+                               Range header asks for
+  {"cmd": "fault", "kind": "garble", "route": "files/download", "count": 1}
+                               the next answer's body goes out with its middle byte changed (the
+                               metadata still tells the file as stored)
   {"cmd": "fault", "kind": "lose", "route": ..., "count": 1}
                                the request is carried out, then the connection closed before
                                the answer: an answer lost on the way
@@ -543,7 +555,8 @@ class Service:
                 self.requests.clear()
             return {}
         if name == "fault":
-            if command.get("kind") not in ("status", "stall", "drop", "trickle", "busy", "lose"):
+            if command.get("kind") not in ("status", "stall", "drop", "trickle", "busy", "lose",
+                                           "cut", "whole", "garble"):
                 raise ValueError("unknown fault kind")
             fault = dict(command)
             fault["count"] = int(command.get("count", 1))
@@ -805,8 +818,8 @@ class SessionBody:
             os.unlink(self.path)
 
 
-def download_zip(service, handler, body):
-    route = "files/download_zip"
+def download_path(route, service, handler):
+    """(real path, display path) of what a download route is asked for, which must exist."""
     content_type = handler.headers.get("Content-Type")
     if content_type not in (None, "", "application/octet-stream",
                             "text/plain; charset=dropbox-cors-hack"):
@@ -816,6 +829,12 @@ def download_zip(service, handler, body):
     real, display, exists = service.storage.resolve(Storage.components(route, path))
     if not exists:
         raise route_error(["path", "not_found"])
+    return real, display
+
+
+def download_zip(service, handler, body):
+    route = "files/download_zip"
+    real, display = download_path(route, service, handler)
     if not os.path.isdir(real):
         raise route_error(["path", "not_folder"])
     check_zip_limits(service, real)
@@ -855,13 +874,71 @@ def check_zip_limits(service, real):
 
 
 class FileAnswer:
-    """An answer body sent from a file, which is removed afterwards."""
+    """An answer body sent from a stretch of a file (from start, length bytes; to its end when
+    no length is given). A temporary file is removed once sent."""
 
-    def __init__(self, path):
+    def __init__(self, path, start=0, length=None, temporary=True):
         self.path = path
+        self.start = start
+        self.length = os.path.getsize(path) - start if length is None else length
+        self.temporary = temporary
 
     def __len__(self):
-        return os.path.getsize(self.path)
+        return self.length
+
+    def chunks(self):
+        with open(self.path, "rb") as file:
+            file.seek(self.start)
+            left = self.length
+            while left > 0:
+                chunk = file.read(min(left, MIB))
+                if not chunk:
+                    return
+                left -= len(chunk)
+                yield chunk
+
+    def discard(self):
+        if self.temporary and os.path.exists(self.path):
+            os.unlink(self.path)
+
+
+def single_range(header, size):
+    """(first, last) byte of a "Range: bytes=FIRST-[LAST]" header (RFC 9110, 14.1.2), last held to
+    the end of the file; None when there is no such header or it is not one range of bytes;
+    "unsatisfiable" when the range starts at or past the end."""
+    match = re.fullmatch(r"\s*bytes=(\d+)-(\d*)\s*", header or "")
+    if match is None:
+        return None
+    first = int(match.group(1))
+    last = int(match.group(2)) if match.group(2) else size - 1
+    if first >= size:
+        return "unsatisfiable"
+    if last < first:
+        return None
+    return first, min(last, size - 1)
+
+
+def download(service, handler, body):
+    """One file's bytes, its metadata in the Dropbox-API-Result header; a single range of bytes
+    when asked for (206), 416 for a range that starts past the end."""
+    route = "files/download"
+    real, display = download_path(route, service, handler)
+    if os.path.isdir(real):
+        raise route_error(["path", "not_file"])
+    metadata = service.storage.file_metadata(real, display)
+    # json.dumps writes every character past 0x7E as an escape: the header stays ASCII.
+    headers = {"Dropbox-API-Result": json.dumps(metadata)}
+    size = metadata["size"]
+    wanted = None if handler.whole_file else single_range(handler.headers.get("Range"), size)
+    if wanted == "unsatisfiable":
+        headers["Content-Range"] = f"bytes */{size}"
+        return 416, b"", "text/plain; charset=utf-8", headers
+    if wanted is None:
+        return 200, FileAnswer(real, temporary=False), "application/octet-stream", headers
+    first, last = wanted
+    headers["Content-Range"] = f"bytes {first}-{last}/{size}"
+    return 206, FileAnswer(real, first, last - first + 1, temporary=False), \
+        "application/octet-stream", headers
 
 
 def json_answer(value):
@@ -891,6 +968,7 @@ ROUTES = {
                                           True, CONTENT),
     "/2/files/upload_session/finish": ("files/upload_session/finish", session_finish, True,
                                        CONTENT),
+    "/2/files/download": ("files/download", download, True, CONTENT),
     "/2/files/download_zip": ("files/download_zip", download_zip, True, CONTENT),
 }
 
@@ -928,14 +1006,56 @@ class Handler(http.server.BaseHTTPRequestHandler):
         service = self.server.service
         route, function, authorised, host = ROUTES.get(self.path.split("?")[0],
                                                        (self.path, None, False, None))
-        fault = service.take_fault(route)
+        fault = service.take_fault(route) or {}
+        kind = fault.get("kind")
+        self.whole_file = kind == "whole"
         body = Body(service.storage.work)
         try:
-            self.read_body(body, fault.get("bytes_per_second") if fault else None)
+            self.read_body(body, fault.get("bytes_per_second"),
+                           fault if kind == "cut" and fault.get("part") == "body" else None)
+        except ConnectionCut:
+            # Recorded when the transfer stops, before it stands still.
+            self.record(service, body)
+            self.stall_then_cut(fault)
+            body.discard()
+            return
         except (OSError, ValueError):
             self.close_connection = True
             body.discard()
             return
+        self.record(service, body)
+        try:
+            if kind == "drop":
+                self.cut_connection()
+                return
+            if kind == "stall":
+                service.stopping.wait(float(fault.get("seconds", 60)))
+            if kind == "status":
+                payload = base64.b64decode(fault["body_base64"]) if "body_base64" in fault \
+                    else fault.get("body", "").encode("utf-8")
+                self.answer(int(fault.get("status", 500)), payload,
+                            fault.get("content_type", "text/plain; charset=utf-8"),
+                            dict(fault.get("headers", {})))
+                return
+            if kind == "busy":
+                self.answer(*busy_answer(fault))
+                return
+            answer = self.run_route(service, route, function, authorised, host, body)
+            if kind == "lose":
+                if isinstance(answer[1], FileAnswer):
+                    answer[1].discard()
+                self.cut_connection()
+                return
+            self.answer(*answer, cut=fault if kind == "cut" and fault.get("part") != "body"
+                        else None, garble=kind == "garble")
+        except ConnectionCut:
+            self.stall_then_cut(fault)
+        except OSError:
+            self.close_connection = True
+        finally:
+            body.discard()
+
+    def record(self, service, body):
         with service.lock:
             service.requests.append({
                 "host": self.server.host,
@@ -945,44 +1065,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 "body": base64.b64encode(bytes(body.prefix)).decode("ascii"),
                 "body_size": body.size,
             })
-        try:
-            if fault and fault["kind"] == "drop":
-                self.close_connection = True
-                self.connection.shutdown(socket.SHUT_RDWR)
-                return
-            if fault and fault["kind"] == "stall":
-                service.stopping.wait(float(fault.get("seconds", 60)))
-            if fault and fault["kind"] == "status":
-                payload = base64.b64decode(fault["body_base64"]) if "body_base64" in fault \
-                    else fault.get("body", "").encode("utf-8")
-                self.answer(int(fault.get("status", 500)), payload,
-                            fault.get("content_type", "text/plain; charset=utf-8"),
-                            dict(fault.get("headers", {})))
-                return
-            if fault and fault["kind"] == "busy":
-                self.answer(*busy_answer(fault))
-                return
-            answer = self.run_route(service, route, function, authorised, host, body)
-            if fault and fault["kind"] == "lose":
-                if isinstance(answer[1], FileAnswer):
-                    os.unlink(answer[1].path)
-                self.close_connection = True
-                self.connection.shutdown(socket.SHUT_RDWR)
-                return
-            self.answer(*answer)
-        except OSError:
-            self.close_connection = True
-        finally:
-            body.discard()
 
-    def read_body(self, body, bytes_per_second=None):
+    def cut_connection(self):
+        self.close_connection = True
+        self.connection.shutdown(socket.SHUT_RDWR)
+
+    def stall_then_cut(self, cut):
+        """A cut: the transfer stands still for the stall asked for, then the connection goes."""
+        if cut.get("stall"):
+            self.server.service.stopping.wait(float(cut["stall"]))
+        self.cut_connection()
+
+    def read_body(self, body, bytes_per_second=None, cut=None):
         if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
             raise ValueError("chunked bodies are not served")
         remaining = int(self.headers.get("Content-Length", "0"))
         # A trickle reads a tenth of the rate every tenth of a second.
         piece = max(1, int(bytes_per_second) // 10) if bytes_per_second else MIB
         while remaining > 0:
-            data = self.rfile.read(min(remaining, piece))
+            if cut is not None and body.size >= int(cut["after_bytes"]):
+                raise ConnectionCut()
+            wanted = min(remaining, piece)
+            if cut is not None:
+                wanted = min(wanted, int(cut["after_bytes"]) - body.size)
+            data = self.rfile.read(wanted)
             if not data:
                 raise ValueError("body cut short")
             body.add(data)
@@ -1025,7 +1131,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             raise ApiError(401, json.dumps({"error_summary": summary,
                                             "error": {".tag": problem}}), "application/json")
 
-    def answer(self, status, payload, content_type, headers):
+    def answer(self, status, payload, content_type, headers, cut=None, garble=False):
         self.send_response(status)
         self.send_header("X-Dropbox-Request-Id", secrets.token_hex(16))
         self.send_header("Content-Type", content_type)
@@ -1035,12 +1141,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         if isinstance(payload, FileAnswer):
             try:
-                with open(payload.path, "rb") as file:
-                    shutil.copyfileobj(file, self.wfile, MIB)
+                self.send_body(payload.chunks(), len(payload), cut, garble)
             finally:
-                os.unlink(payload.path)
+                payload.discard()
         else:
-            self.wfile.write(payload)
+            self.send_body([payload], len(payload), cut, garble)
+
+    def send_body(self, chunks, size, cut, garble):
+        """Writes the answer's body: its middle byte changed for a garble, stopped after the
+        bytes a cut allows."""
+        sent = 0
+        limit = int(cut["after_bytes"]) if cut is not None else None
+        for chunk in chunks:
+            if garble and sent <= size // 2 < sent + len(chunk):
+                chunk = bytearray(chunk)
+                chunk[size // 2 - sent] ^= 0xFF
+            if limit is not None and sent + len(chunk) >= limit:
+                self.wfile.write(chunk[:limit - sent])
+                self.wfile.flush()
+                raise ConnectionCut()
+            self.wfile.write(chunk)
+            sent += len(chunk)
+
+
+class ConnectionCut(Exception):
+    """A fault closes the connection in the middle of a transfer."""
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

@@ -10,6 +10,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -135,6 +136,85 @@ class Emulator(Running):
             self.assertEqual(len(kept), len(sent))
         self.control({"cmd": "corrupt", "route": "files/upload"})
         self.assertEqual(self.upload("/corrupt/empty", b""), reference_content_hash(b"\0"))
+
+    def fetch(self, path, extra=()):
+        """files/download of path: (status, headers, body); the body as far as it came."""
+        connection = http.client.HTTPSConnection("127.0.0.1", self.content_port,
+                                                 context=self.context)
+        try:
+            connection.putrequest("POST", "/2/files/download")
+            for name, value in [("Authorization", "Bearer " + TOKEN),
+                                ("Content-Type", "application/octet-stream"),
+                                ("Dropbox-API-Arg", json.dumps({"path": path})), *extra]:
+                connection.putheader(name, value)
+            connection.putheader("Content-Length", "0")
+            connection.endheaders()
+            answer = connection.getresponse()
+            try:
+                body = answer.read()
+            except http.client.IncompleteRead as cut:
+                body = cut.partial
+            return answer.status, dict(answer.getheaders()), body
+        finally:
+            connection.close()
+
+    def test_a_download_gives_the_file_its_metadata_and_ranges(self):
+        self.addCleanup(self.rpc, "delete_v2", {"path": "/down"})
+        data = os.urandom(5 * storage_service.MIB + 3)
+        content_hash = self.upload("/down/été.zip", data)
+        status, headers, body = self.fetch("/down/été.zip")
+        self.assertEqual((status, body), (200, data))
+        metadata = json.loads(headers["Dropbox-API-Result"])
+        self.assertTrue(headers["Dropbox-API-Result"].isascii())
+        self.assertEqual((metadata["size"], metadata["content_hash"], metadata["name"]),
+                         (len(data), content_hash, "été.zip"))
+        self.assertNotIn(".tag", metadata)
+        status, headers, body = self.fetch("/down/été.zip", [("Range", "bytes=1000-")])
+        self.assertEqual((status, body), (206, data[1000:]))
+        self.assertEqual(headers["Content-Range"], f"bytes 1000-{len(data) - 1}/{len(data)}")
+        self.assertEqual(json.loads(headers["Dropbox-API-Result"]), metadata)
+        for start in (len(data), len(data) + 5):
+            status, headers, _ = self.fetch("/down/été.zip", [("Range", f"bytes={start}-")])
+            self.assertEqual(status, 416, start)
+            self.assertEqual(headers["Content-Range"], f"bytes */{len(data)}")
+        self.control({"cmd": "fault", "kind": "whole", "route": "files/download"})
+        self.assertEqual(self.fetch("/down/été.zip", [("Range", "bytes=1000-")])[::2],
+                         (200, data))
+        for path, summary in (("/down/missing", "path/not_found/"), ("/down", "path/not_file/")):
+            status, _, body = self.fetch(path)
+            self.assertEqual(status, 409, path)
+            self.assertTrue(json.loads(body)["error_summary"].startswith(summary), body)
+
+    def test_transfers_cut_stalled_or_garbled_on_demand(self):
+        self.addCleanup(self.rpc, "delete_v2", {"path": "/cut"})
+        data = os.urandom(3 * storage_service.MIB)
+        self.upload("/cut/a.bin", data)
+        self.control({"cmd": "fault", "kind": "cut", "route": "files/download",
+                      "after_bytes": 12345})
+        status, headers, body = self.fetch("/cut/a.bin")
+        self.assertEqual((status, headers["Content-Length"], body),
+                         (200, str(len(data)), data[:12345]))
+        self.control({"cmd": "fault", "kind": "cut", "route": "files/download",
+                      "after_bytes": 10, "stall": 1})
+        started = time.monotonic()
+        self.assertEqual(self.fetch("/cut/a.bin")[2], data[:10])
+        self.assertGreaterEqual(time.monotonic() - started, 1)
+        self.control({"cmd": "fault", "kind": "garble", "route": "files/download"})
+        garbled = self.fetch("/cut/a.bin")[2]
+        self.assertEqual(len(garbled), len(data))
+        self.assertEqual([i for i in range(len(data)) if garbled[i] != data[i]], [len(data) // 2])
+        # An upload cut on its way stores nothing, and is recorded with what arrived.
+        self.command({"cmd": "clear_requests"})
+        self.control({"cmd": "fault", "kind": "cut", "route": "files/upload", "part": "body",
+                      "after_bytes": 4096})
+        headers = [("Authorization", "Bearer " + TOKEN),
+                   ("Content-Type", "application/octet-stream"),
+                   ("Dropbox-API-Arg", '{"path": "/cut/b.bin"}')]
+        with self.assertRaises((OSError, http.client.HTTPException)):
+            self.call("upload", headers, data, content=True)
+        self.assertFalse(os.path.exists(os.path.join(self.storage, "cut", "b.bin")))
+        self.assertEqual([r["body_size"] for r in self.control({"cmd": "requests"})["requests"]],
+                         [4096])
 
     def test_paths_never_leave_the_account(self):
         for path in ("/..", "/../outside", "/a/./b", "/a//b", "/a/"):
