@@ -11,3 +11,7 @@ build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_WERROR=ON >/dev/null
 cmake --build "$build" -j2
 ctest --test-dir "$build" -j2 --output-on-failure --timeout 600
+# The archive, restore and window tests again, under ThreadSanitizer and under AddressSanitizer
+# with UBSan, each in a build of its own.
+tests/sanitizers/run.sh thread
+tests/sanitizers/run.sh address

@@ -67,8 +67,10 @@ void Buffer::reserve(std::size_t size, std::size_t keep) {
         return;
     const std::size_t capacity = std::max(size, m_capacity + m_capacity / 2);
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (keep > 0)
-        std::memcpy(grown.get(), m_data.get(), std::min(keep, m_capacity));
+    // Nothing to keep from a buffer never allocated: memcpy takes no null pointer, even for 0
+    // bytes.
+    if (const std::size_t kept = std::min(keep, m_capacity); kept > 0)
+        std::memcpy(grown.get(), m_data.get(), kept);
     m_data = std::move(grown);
     m_capacity = capacity;
 }

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <clocale>
@@ -35,23 +34,6 @@ QByteArray randomBytes(qsizetype size) {
     for (char& byte : bytes)
         byte = char(generator.bounded(256));
     return bytes;
-}
-
-ProcessResult run(const QString& program, const QStringList& arguments,
-                  const QString& workingFolder) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(workingFolder);
-    process.start(program, arguments);
-    ProcessResult result;
-    if (!process.waitForStarted() || !process.waitForFinished(120000)) {
-        result.output = process.errorString();
-        return result;
-    }
-    result.output = QString::fromUtf8(process.readAll());
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
 }
 
 std::time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
