@@ -141,8 +141,8 @@ TEST(MvcloudLic, HelpSpeaksFrenchAndEnglish) {
           u"nombre de sauvegardes en"_s, u"number of online backups to keep"_s,
           u"mvcloud-lic --app-key CLÉ DOSSIER LIMITE"_s,
           u"mvcloud-lic --app-key KEY FOLDER LIMIT"_s, u"Connexion durable"_s,
-          u"Lasting connection"_s, u"--new-key DOSSIER"_s, u"--take-key FOLDER"_s,
-          u"fiche de secours"_s, u"recovery sheet"_s})
+          u"Lasting connection"_s, u"--new-key [--replace] DOSSIER"_s,
+          u"--take-key [--replace] FOLDER"_s, u"fiche de secours"_s, u"recovery sheet"_s})
         EXPECT_TRUE(result.output.contains(words)) << words.toStdString();
 }
 
@@ -196,7 +196,7 @@ TEST_F(EncryptionKey, NewKeyWritesLineFiveAndARecoverySheetThatAgeCanUse) {
               QFile::ReadOwner | QFile::WriteOwner);
     for (const QString& words :
          {recipient, QDate::currentDate().toString(u"dd/MM/yyyy"_s),
-          u"age -d -i key.txt -o <nom>.zip <nom>.zip.age"_s, u"loin de l'ordinateur"_s,
+          u"age -d -i key.txt -o \"<nom>.zip\" \"<nom>.zip.age\""_s, u"loin de l'ordinateur"_s,
           u"ne l'utilisez pas"_s, u"mvcloud-lic --take-key"_s})
         EXPECT_TRUE(sheet.contains(words)) << words.toStdString();
     const QStringList keyLines =
