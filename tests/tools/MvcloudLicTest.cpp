@@ -4,6 +4,7 @@
 #include "kestrova/crypto/AgeEncryptingReader.h"
 
 #include "TestFiles.h"
+#include "ToolRun.h"
 
 #include <QDate>
 #include <QFile>
@@ -18,31 +19,12 @@
 using namespace Qt::Literals::StringLiterals;
 using kestrova::cloud::formatCloudAccount;
 using kestrova::cloud::readCloudAccount;
+using kestrova::testing::runTool;
+using kestrova::testing::ToolResult;
 
 namespace {
 
 const QString Token = u"sl.BFx-9_kq.Z0yT~w"_s;
-
-struct ToolResult {
-    int exitCode = -1;
-    QString output; // standard output and error together
-};
-
-ToolResult runTool(const QStringList& arguments, const QByteArray& input) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(KESTROVA_MVCLOUD_LIC), arguments);
-    ToolResult result;
-    if (!process.waitForStarted())
-        return result;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromLocal8Bit(process.readAll());
-    return result;
-}
 
 } // namespace
 
