@@ -10,15 +10,22 @@
 #
 # The result is cached by a hash of this script and of the versions it builds from. The last line
 # on standard output is the folder that holds age.exe, age-keygen.exe and age-LICENSE.txt.
+# With --cached it installs, fetches and builds nothing: it prints the folder of a build already
+# made from the sources apt last listed, or fails.
 set -euo pipefail
 
-cd "$(dirname "$0")/.."
+cached_only=0
+[ "${1:-}" = --cached ] && cached_only=1
+
+script=$(readlink -f "$0")
+cd "$(dirname "$script")/.."
 # shellcheck source=ensure-packages.sh
 . scripts/ensure-packages.sh
-kestrova_ensure_packages
+[ "$cached_only" -eq 1 ] || kestrova_ensure_packages
 
 cache_root=${KESTROVA_CACHE:-/var/cache/kestrova}/windows-age
 apt_root=$cache_root/apt
+[ "$cached_only" -eq 0 ] || [ -d "$apt_root/lists" ] || exit 1
 if [ ! -w "$(dirname "$cache_root")" ] && [ ! -w "$cache_root" ]; then
     kestrova_as_root mkdir -p "$cache_root"
     kestrova_as_root chown "$(id -u):$(id -g)" "$cache_root"
@@ -71,7 +78,7 @@ apt_private() {
 }
 
 mkdir -p "$apt_root/cache/archives/partial"
-apt_private update >&2
+[ "$cached_only" -eq 1 ] || apt_private update >&2
 
 # The source versions apt would fetch, read from the .dsc names without fetching anything.
 source_version() {
@@ -88,7 +95,7 @@ fi
 libraries=(golang-filippo-edwards25519-dev golang-golang-x-crypto-dev golang-golang-x-sys-dev
     golang-golang-x-term-dev)
 recipe=$(
-    cat "$0"
+    cat "$script"
     echo "$age_source $sys_source"
     go version
     dpkg-query -W -f '${Package} ${Version}\n' "${libraries[@]}"
@@ -99,6 +106,7 @@ if [ -f "$result/age.exe" ] && [ -f "$result/age-keygen.exe" ] && [ -f "$result/
     echo "$result"
     exit 0
 fi
+[ "$cached_only" -eq 0 ] || exit 1
 
 work=$(mktemp -d "$cache_root/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
