@@ -3,6 +3,7 @@
 #include "kestrova/app/ApplicationSetup.h"
 #include "kestrova/app/FileDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -125,6 +126,38 @@ TEST_F(DialogTexts, ShowQtsTextsInFrenchAndTheCaptionsAsSet) {
     EXPECT_EQ(question.buttons, QStringList({u"&Oui"_s, u"&Non"_s}));
     EXPECT_EQ(again.caption, u"Enregistrer sous"_s);
     EXPECT_FALSE(QFile::exists(at(u"backup/nouvelle.zip"_s)));
+}
+
+// Safety copies are archives like the others: the open dialog lists them beside the backups.
+TEST_F(DialogTexts, TheOpenDialogListsSafetyCopiesLikeBackups) {
+    for (const QString& name :
+         {u"backup/MvBcK 12-11-2018 20-59-00.zip"_s, u"backup/MvSecu 12-11-2018 21-00-15.zip"_s,
+          u"backup/MvSecu 12-11-2018 21-00-15.zip.ini"_s, u"backup/notes.txt"_s})
+        kestrova::testing::writeFile(at(name), "bytes");
+    QStringList listed;
+    whenShown(&window(), [&](QWidget* dialog) {
+        auto* view = dialog->findChild<QAbstractItemView*>(u"listView"_s);
+        ASSERT_NE(view, nullptr);
+        // The folder is read off the dialog's thread: wait for its two archives.
+        auto* poll = new QTimer(dialog);
+        int turns = 0;
+        QObject::connect(poll, &QTimer::timeout, dialog, [&, view, poll, dialog] {
+            listed.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                listed << view->model()->index(row, 0, root).data().toString();
+            if (listed.size() >= 2 || ++turns == 250) {
+                poll->stop();
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+        poll->start(20);
+    });
+    click(u"btn3"_s);
+    click(u"btn1"_s);
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({u"MvBcK 12-11-2018 20-59-00.zip"_s,
+                                   u"MvSecu 12-11-2018 21-00-15.zip"_s}));
 }
 
 // Qt appends the application's display name to every caption once one is set; none is.
