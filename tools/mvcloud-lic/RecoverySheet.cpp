@@ -35,7 +35,9 @@ Si la clé est changée un jour (mvcloud-lic --new-key --replace), les sauvegard
 avant le changement ne se déchiffreront qu'avec cette fiche-ci : gardez-la aussi.
 
 Vérifier cette fiche dès maintenant, avant d'en avoir besoin
-Dans une invite de commandes (DOSSIER : le dossier de Kestrova, par exemple C:\Mirovel) :
+Dans une invite de commandes ouverte dans le dossier de Kestrova (dans l'Explorateur, tapez cmd
+dans la barre d'adresse de ce dossier, puis Entrée), DOSSIER étant ce dossier, par exemple
+C:\Mirovel :
   mvcloud-lic --check DOSSIER --key
 puis tapez la clé ci-dessus. L'outil télécharge la dernière sauvegarde en ligne, la
 déchiffre avec la clé tapée et la vérifie en entier, sans rien changer aux données.
@@ -44,7 +46,7 @@ Restaurer sur un nouvel ordinateur
 1. Installez les programmes : copiez le contenu du paquet de Kestrova (kestrova.exe,
    mvcloud-lic.exe, age.exe et les autres fichiers) dans le dossier de Mirovel, par exemple
    C:\Mirovel.
-2. Écrivez le fichier de compte. Dans une invite de commandes :
+2. Écrivez le fichier de compte. Dans une invite de commandes ouverte dans C:\Mirovel :
      mvcloud-lic --app-key CLÉ-DE-L-APPLICATION C:\Mirovel 5
    CLÉ-DE-L-APPLICATION est l'« App key » de l'application du cabinet, dans la console des
    applications du service de stockage ; 5 est le nombre de sauvegardes en ligne à garder.
