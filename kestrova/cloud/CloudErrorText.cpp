@@ -67,6 +67,11 @@ QString serviceAnswerUnreadable() {
     return u"La réponse du service de stockage est illisible"_s;
 }
 
+QString serviceNameUnusable(const QString& name) {
+    return u"Le nom « %1 » donné par le service de stockage ne peut pas être un nom de fichier"_s
+        .arg(name);
+}
+
 QString accountExpired() {
     return u"Erreur, la connexion au compte en ligne a expiré : recréez le fichier mvcloud.lic"_s;
 }

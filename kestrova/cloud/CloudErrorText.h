@@ -21,6 +21,8 @@ QString sourceShrank();
 QString tooLargeForTheService();
 // An answer of the storage service that lacks what the next request needs.
 QString serviceAnswerUnreadable();
+// A name the service gave that cannot be a local file or folder name.
+QString serviceNameUnusable(const QString& name);
 // The service no longer renews the account's access: only a new account file brings it back.
 QString accountExpired();
 

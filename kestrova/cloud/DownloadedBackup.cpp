@@ -20,7 +20,7 @@ QString onlineTempFolder(const QString& basedir) {
 }
 
 QString downloadFolder(const QString& basedir, const QString& name) {
-    return platform::resolveIgnoringCase(onlineTempFolder(basedir), name);
+    return localPathOf(onlineTempFolder(basedir), name);
 }
 
 namespace {
@@ -48,7 +48,7 @@ public:
     DownloadOutcome fetch(const QString& file) {
         return downloadProven(m_requests, u'/' + m_name + u'/' + file, local(file));
     }
-    QString local(const QString& file) const { return m_folder + u'/' + file; }
+    QString local(const QString& file) const { return localPathOf(m_folder, file); }
 
 private:
     CloudRequests& m_requests;
@@ -83,10 +83,14 @@ BackupDownload downloadEncrypted(BackupFiles& files, const QStringList& names,
 BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, const QString& name,
                               const AccountKey& key) {
     const QString folder = downloadFolder(basedir, name);
-    platform::createFolder(folder);
-    BackupFiles files(requests, folder, name);
     const QString zipName = name + u".zip"_s;
     const QStringList names{zipName + u".ini"_s, zipName};
+    // Where the pair goes once down: checked before anything is made.
+    const QString backup = platform::resolveIgnoringCase(basedir, u"backup"_s);
+    for (const QString& file : names)
+        localPathOf(backup, file);
+    platform::createFolder(folder);
+    BackupFiles files(requests, folder, name);
     // The sidecar comes first: a backup without it is found before the archive's bytes travel.
     const DownloadOutcome sidecar = files.fetch(names.first());
     if (sidecar == DownloadOutcome::Missing)

@@ -1,5 +1,6 @@
 #include "OnlineFixture.h"
 
+#include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/cloud/OnlineName.h"
@@ -17,6 +18,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::app::MessageDialog;
+namespace archive = kestrova::archive;
 using kestrova::testing::OnlineTest;
 using kestrova::testing::readFile;
 using kestrova::testing::RecordedRequest;
@@ -96,6 +98,27 @@ TEST_F(OnlineRestoreTest, ListsTheFoldersOfEveryPageBetweenQuotes) {
     click(u"Connect"_s); // "Actualiser" lists again and waits for a new choice
     EXPECT_EQ(lst1Items().size(), 3);
     EXPECT_FALSE(control(u"btn11"_s)->isEnabled());
+}
+
+// A folder online named "..\x", holding a whole backup of that name, once came down beside tempbck
+// and replaced "x.zip" and "x.zip.ini" of the base folder. A name that is no plain local name is
+// not offered at all.
+TEST_F(OnlineRestoreTest, AFolderWhoseNameIsAPathIsNotOffered) {
+    const QString climbing = u"..\\x"_s;
+    QDir().mkpath(online(climbing));
+    archive::buildBackup(base(), online(climbing + u'/' + climbing + u".zip"_s),
+                         [](archive::BackupMilestone) {});
+    makeOnlineFolders({u"MvBcK 1"_s, u"a:b"_s, u".."_s, u"COM1"_s});
+    writeFile(at(u"x.zip"_s), "a file of the base folder");
+    writeFile(at(u"x.zip.ini"_s), "another");
+    openOnline(u"5"_s);
+
+    click(u"btn7"_s);
+    click(u"Connect"_s);
+    EXPECT_EQ(lst1Items(), QStringList{u"\"MvBcK 1\""_s});
+    EXPECT_EQ(readFile(at(u"x.zip"_s)), "a file of the base folder");
+    EXPECT_EQ(readFile(at(u"x.zip.ini"_s)), "another");
+    EXPECT_FALSE(QFileInfo::exists(at(u"x"_s)));
 }
 
 TEST_F(OnlineRestoreTest, RestoresTheChosenBackupIntoTheBaseFolder) {
