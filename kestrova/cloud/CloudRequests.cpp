@@ -202,6 +202,7 @@ const RestResponse& CloudRequests::uploadSession(UploadSource& source, const QSt
         u"2/files/upload_session/start"_s, QJsonObject{{u"close"_s, false}}, source, 0, first);
     if (refused(started))
         return started;
+    source.settle(first);
     const std::optional<QJsonValue> answer = started.jsonValue();
     const QString sessionId =
         answer ? answer->toObject().value("session_id"_L1).toString() : QString();
@@ -237,6 +238,7 @@ const RestResponse* CloudRequests::appendChunks(UploadSource& source, const QStr
             QJsonObject{{u"cursor"_s, cursor}, {u"close"_s, false}}, source, offset, length);
         if (!refused(appended)) {
             offset += length;
+            source.settle(offset);
             corrections = 0;
             continue;
         }

@@ -225,7 +225,8 @@ TEST_F(CloudCalls, AListingThatCannotBeReadIsAbsent) {
 }
 
 TEST_F(CloudCalls, NamesWithQuotesAndAccentsTravelExactly) {
-    const QString names[] = {u"Sauvegarde \"du\" lundi"_s, u"été à Zürich"_s, u"back\\slash 😀"_s};
+    const QString names[] = {u"Sauvegarde \"du\" lundi"_s, u"été à Zürich"_s,
+                             u"accolades {} et 😀"_s};
     writeFile(local(u"archive.zip"_s), "archive bytes");
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
