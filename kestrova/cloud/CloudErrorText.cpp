@@ -46,6 +46,10 @@ QString transportReason(int curlCode, const QString& detail) {
     }
 }
 
+QString answerTooLarge() {
+    return u"La réponse du serveur dépasse la taille admise"_s;
+}
+
 QString headerValueInvalid(const QString& headerName) {
     return u"La valeur de l'en-tête « %1 » n'est pas valide"_s.arg(headerName);
 }

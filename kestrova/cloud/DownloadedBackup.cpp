@@ -1,5 +1,6 @@
 #include "kestrova/cloud/DownloadedBackup.h"
 
+#include "kestrova/cloud/CloudRequests.h"
 #include "kestrova/cloud/OnlineName.h"
 #include "kestrova/crypto/AgeDecryptor.h"
 #include "kestrova/platform/FileMove.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,8 +48,13 @@ public:
     BackupFiles(CloudRequests& requests, const QString& folder, const QString& name)
         : m_requests(requests), m_folder(folder), m_name(name) {}
 
+    // A sidecar, in clear or encrypted, is refused past the most a sidecar may be.
     DownloadOutcome fetch(const QString& file) {
-        return downloadProven(m_requests, u'/' + m_name + u'/' + file, local(file));
+        const bool sidecar = file.endsWith(u".ini"_s, Qt::CaseInsensitive) ||
+                             file.endsWith(u".ini"_s + AgeSuffix, Qt::CaseInsensitive);
+        return downloadProven(m_requests, u'/' + m_name + u'/' + file, local(file),
+                              sidecar ? m_requests.settings().largestSidecar
+                                      : std::numeric_limits<qint64>::max());
     }
     QString local(const QString& file) const { return localPathOf(m_folder, file); }
 
