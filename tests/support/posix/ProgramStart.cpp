@@ -1,4 +1,4 @@
-#include "TestFiles.h"
+#include "ProgramStart.h"
 
 #include <QFile>
 
@@ -53,8 +53,8 @@ bool readUntilEnd(int fd, QByteArray& output) {
 // Started with posix_spawn, not QProcess: QProcess starts its child with a clone that shares the
 // parent's memory, and that child runs through ThreadSanitizer's hooks on the parent's own state,
 // which loses the parent's later locks (every guarded access then reads as a race).
-ProcessResult run(const QString& program, const QStringList& arguments,
-                  const QString& workingFolder) {
+ProcessResult runHere(const QString& program, const QStringList& arguments,
+                      const QString& workingFolder) {
     std::vector<QByteArray> words{QFile::encodeName(program)};
     for (const QString& argument : arguments)
         words.push_back(QFile::encodeName(argument));
