@@ -35,7 +35,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN_LIMIT_SECONDS = 120
 # The readers and tools the tests may ask for, by name; anything else is refused.
-ALLOWED = {"python3", "unzip", "zip", "md5sum", "rm", "openssl", "age", "age-keygen"}
+ALLOWED = {"python3", "sh", "unzip", "zip", "md5sum", "rm", "openssl", "age", "age-keygen"}
 WINDOWS_PATH = re.compile(r"^([A-Za-z]):[\\/]")
 
 
