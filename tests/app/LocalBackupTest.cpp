@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "PosixCalls.h"
+#include "SystemFiles.h"
 
 #include "kestrova/app/FileDialog.h"
 #include "kestrova/archive/CharacterMask.h"
@@ -205,15 +206,29 @@ TEST_F(LocalBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheArchiv
         QString label;
         QByteArray list;
     };
+    // The list names each file as the system writes paths.
+    const auto line = [](const QString& item, const QString& reason) {
+        return (QDir::toNativeSeparators(item) + u" : "_s + reason + u"\r\n"_s).toUtf8();
+    };
+    const QByteArray link = line(u"Logs/lien"_s, u"lien symbolique, non suivi"_s);
+    // The second file left out: a FIFO, or on Windows, which has none, a second link.
+#ifdef _WIN32
+    const auto leaveOutSecond = [&] {
+        kestrova::testing::makeSymbolicLink(at(u"index.inf"_s), at(u"Patients/tube"_s));
+    };
+    const QByteArray second = line(u"Patients/tube"_s, u"lien symbolique, non suivi"_s);
+#else
+    const auto leaveOutSecond = [&] {
+        ::mkfifo(QFile::encodeName(at(u"Patients/tube"_s)).constData(), 0644);
+    };
+    const QByteArray second = line(u"Patients/tube"_s, u"ce n'est pas un fichier ordinaire"_s);
+#endif
     const Step steps[] = {
-        {"one symbolic link", [&] { QFile::link(at(u"index.inf"_s), at(u"Logs/lien"_s)); },
-         u"Sauvegarde terminée : 1 fichier non sauvegardé"_s,
-         "Logs/lien : lien symbolique, non suivi\r\n"},
-        {"and a FIFO",
-         [&] { ::mkfifo(QFile::encodeName(at(u"Patients/tube"_s)).constData(), 0644); },
-         u"Sauvegarde terminée : 2 fichiers non sauvegardés"_s,
-         "Logs/lien : lien symbolique, non suivi\r\n"
-         "Patients/tube : ce n'est pas un fichier ordinaire\r\n"},
+        {"one symbolic link",
+         [&] { kestrova::testing::makeSymbolicLink(at(u"index.inf"_s), at(u"Logs/lien"_s)); },
+         u"Sauvegarde terminée : 1 fichier non sauvegardé"_s, link},
+        {"and a second file", leaveOutSecond, u"Sauvegarde terminée : 2 fichiers non sauvegardés"_s,
+         link + second},
         {"nothing left out",
          [&] {
              QFile::remove(at(u"Logs/lien"_s));
@@ -227,6 +242,9 @@ TEST_F(LocalBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheArchiv
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
+        if (&step == &steps[0] && kestrova::testing::underWine() &&
+            !QFileInfo::exists(at(u"Logs/lien"_s)))
+            GTEST_SKIP() << kestrova::testing::NoSymbolicLinkUnderWine;
         const QString list =
             at(u"backup/"_s + control<QLineEdit>(u"edt1"_s)->text().mid(1) + u".log"_s);
         click(u"btn4"_s);
