@@ -2,23 +2,23 @@
 
 namespace kestrova::cloud {
 
-DownloadTarget::DownloadTarget(const QString& path)
+FileDownloadTarget::FileDownloadTarget(const QString& path)
     : m_file(path, platform::File::Mode::CreateTruncate) {}
 
-void DownloadTarget::append(const char* data, qint64 length) {
+void FileDownloadTarget::append(const char* data, qint64 length) {
     // At the size it holds, whatever a restart did to the system's file position.
     m_file.writeAt(m_size, data, length);
     m_hasher.add(QByteArrayView(data, qsizetype(length)));
     m_size += length;
 }
 
-void DownloadTarget::restart() {
+void FileDownloadTarget::restart() {
     m_file.truncate(0);
     m_hasher.reset();
     m_size = 0;
 }
 
-QString DownloadTarget::finish() {
+QString FileDownloadTarget::finish() {
     m_file.close();
     return m_hasher.finish();
 }

@@ -27,7 +27,12 @@ bool notFound(const RestResponse& answer) {
 
 DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
                                const QString& localFile) {
-    DownloadTarget target(localFile);
+    FileDownloadTarget target(localFile);
+    return downloadProven(requests, path, target);
+}
+
+DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
+                               DownloadTarget& target) {
     const RestResponse& answer = requests.download(path, target);
     const QString contentHash = target.finish();
     const int status = answer.statusCode();

@@ -6,6 +6,7 @@
 namespace kestrova::cloud {
 
 class CloudRequests;
+class DownloadTarget;
 
 // What became of one file's download.
 enum class DownloadOutcome {
@@ -22,6 +23,11 @@ enum class DownloadOutcome {
 // answer at the last try, localFile that cannot be written) and AccountExpired.
 DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
                                const QString& localFile);
+
+// The same into any target, which is finished whatever the outcome. The answer's metadata stays
+// in requests.rstrspns3() ("Dropbox-API-Result").
+DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
+                               DownloadTarget& target);
 
 // Whether the metadata of a download (the JSON object of "Dropbox-API-Result") describes the size
 // bytes whose content hash is given.

@@ -22,7 +22,7 @@ qint64 surplusCount(qsizetype backups, int limit) {
     return std::min<qint64>(qint64(backups) - limit + 1, backups);
 }
 
-QStringList oldestBackups(QList<StoredBackup> backups, qint64 count) {
+void orderOldestFirst(QList<StoredBackup>& backups) {
     std::stable_sort(backups.begin(), backups.end(),
                      [](const StoredBackup& a, const StoredBackup& b) {
                          if (a.archiveStored.has_value() != b.archiveStored.has_value())
@@ -31,6 +31,10 @@ QStringList oldestBackups(QList<StoredBackup> backups, qint64 count) {
                              return *a.archiveStored < *b.archiveStored;
                          return a.name < b.name;
                      });
+}
+
+QStringList oldestBackups(QList<StoredBackup> backups, qint64 count) {
+    orderOldestFirst(backups);
     QStringList paths;
     for (qsizetype i = 0; i < std::min<qint64>(count, backups.size()); ++i)
         paths.append(u'/' + backups.at(i).name);
@@ -79,25 +83,45 @@ std::optional<std::optional<QDateTime>> archiveStored(CloudRequests& requests,
     return stored;
 }
 
-} // namespace
-
-std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
-                                          int limit) {
+QList<StoredBackup> listedBackups(const FolderListing& listing) {
     QList<StoredBackup> backups;
     for (const ListedFolder& folder : listing.folders) {
         if (isOnlineBackup(folder.name))
             backups.append({folder.name, std::nullopt});
     }
-    const qint64 count = surplusCount(backups.size(), limit);
-    if (count == 0)
-        return QStringList();
+    return backups;
+}
+
+bool askArchiveTimes(CloudRequests& requests, QList<StoredBackup>& backups) {
     for (StoredBackup& backup : backups) {
         const auto stored = archiveStored(requests, backup.name);
         if (!stored)
-            return std::nullopt;
+            return false;
         backup.archiveStored = *stored;
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
+                                          int limit) {
+    QList<StoredBackup> backups = listedBackups(listing);
+    const qint64 count = surplusCount(backups.size(), limit);
+    if (count == 0)
+        return QStringList();
+    if (!askArchiveTimes(requests, backups))
+        return std::nullopt;
     return oldestBackups(std::move(backups), count);
+}
+
+std::optional<QList<StoredBackup>> backupsByAge(CloudRequests& requests,
+                                                const FolderListing& listing) {
+    QList<StoredBackup> backups = listedBackups(listing);
+    if (!askArchiveTimes(requests, backups))
+        return std::nullopt;
+    orderOldestFirst(backups);
+    return backups;
 }
 
 } // namespace kestrova::cloud

@@ -31,6 +31,10 @@ struct StoredBackup {
     std::optional<QDateTime> archiveStored;
 };
 
+// Orders backups oldest first: the folders without archive first, then by the time their archive
+// was stored, equal times by name.
+void orderOldestFirst(QList<StoredBackup>& backups);
+
 // The count oldest backups: the folders without archive first, then by the time their archive was
 // stored, equal times by name. Each as "/" + its exact name.
 QStringList oldestBackups(QList<StoredBackup> backups, qint64 count);
@@ -47,5 +51,11 @@ std::optional<std::optional<QDateTime>> archiveStoredTime(int status, const QByt
 // read. Throws as the requests do.
 std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
                                           int limit);
+
+// Every backup folder of a listing with the time its archive was stored, in the retention's
+// order: oldest first, so a folder without archive never comes last while another has one.
+// Absent when an answer about an archive cannot be read. Throws as the requests do.
+std::optional<QList<StoredBackup>> backupsByAge(CloudRequests& requests,
+                                                const FolderListing& listing);
 
 } // namespace kestrova::cloud

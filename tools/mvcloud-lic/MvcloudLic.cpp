@@ -1,5 +1,6 @@
 #include "MvcloudLic.h"
 
+#include "CheckCommand.h"
 #include "KeyCommands.h"
 #include "Pkce.h"
 
@@ -22,9 +23,11 @@ namespace {
 const QString Help = uR"(Utilisation : mvcloud-lic DOSSIER LIMITE
               mvcloud-lic --app-key CLÉ DOSSIER LIMITE
               mvcloud-lic --new-key DOSSIER | --take-key DOSSIER | --show-key DOSSIER
+              mvcloud-lic --check DOSSIER [NOM | FICHIER.zip | --all] [--key] [--max-age JOURS]
 Usage: mvcloud-lic FOLDER LIMIT
        mvcloud-lic --app-key KEY FOLDER LIMIT
        mvcloud-lic --new-key FOLDER | --take-key FOLDER | --show-key FOLDER
+       mvcloud-lic --check FOLDER [NAME | FILE.zip | --all] [--key] [--max-age DAYS]
 
 Français
   Écrit le fichier de compte en ligne « mvcloud.lic » de Kestrova dans DOSSIER (le
@@ -44,9 +47,16 @@ Français
   ordinateur qui doit restaurer d'anciennes sauvegardes), tapée ou collée sans être
   affichée ; --show-key affiche le destinataire public de la clé installée. La clé reste
   dans le fichier quand l'outil le réécrit.
+  Vérification (exercice de restauration) : --check télécharge la dernière sauvegarde en
+  ligne complète (ou NOM, ou toutes avec --all, ou la paire locale FICHIER.zip), la
+  déchiffre, contrôle sa somme de contrôle et chaque fichier de l'archive, sans rien
+  restaurer ni changer, et ajoute une ligne à « mvcloud-check.log ». Avec --key, la clé est
+  lue au clavier (depuis la fiche de secours) au lieu du fichier. Code de sortie : 0
+  vérifiée, 1 non vérifiée, 2 mauvais usage, 3 vérifiée mais plus vieille que JOURS jours.
   Exemples :  mvcloud-lic --app-key k7x2p9q4w8e1r5t /opt/mirovel 5
               mvcloud-lic /opt/mirovel 5
               mvcloud-lic --new-key /opt/mirovel
+              mvcloud-lic --check /opt/mirovel --max-age 8
 
 English
   Writes Kestrova's cloud account file "mvcloud.lic" into FOLDER (Kestrova's folder,
@@ -66,9 +76,16 @@ English
   restore older backups), typed or pasted without being shown; --show-key prints the
   public recipient of the installed key. The key stays in the file when the tool writes
   it again.
+  Checking (a restore drill): --check downloads the newest whole online backup (or NAME,
+  or all of them with --all, or the local pair FILE.zip), decrypts it, checks its checksum
+  and every file of the archive, restoring and changing nothing, and adds a line to
+  "mvcloud-check.log". With --key, the key is typed (from the recovery sheet) instead of
+  read from the file. Exit code: 0 checked, 1 not checked, 2 wrong use, 3 checked but
+  older than DAYS days.
   Examples:  mvcloud-lic --app-key k7x2p9q4w8e1r5t /opt/mirovel 5
              mvcloud-lic /opt/mirovel 5
-             mvcloud-lic --new-key /opt/mirovel)"_s;
+             mvcloud-lic --new-key /opt/mirovel
+             mvcloud-lic --check /opt/mirovel --max-age 8)"_s;
 
 struct Arguments {
     QString folder;
@@ -157,6 +174,14 @@ int Tool::run(const QStringList& arguments) {
     if (arguments.contains(u"--help"_s) || arguments.contains(u"-h"_s)) {
         m_console.out(Help);
         return Done;
+    }
+    if (isCheckCommand(arguments)) {
+        const std::optional<CheckArguments> check = parseCheckArguments(arguments);
+        if (!check) {
+            m_console.err(Help);
+            return Misused;
+        }
+        return runCheck(*check, m_service, m_console);
     }
     const std::optional<Arguments> parsed = parse(arguments);
     if (!parsed) {
