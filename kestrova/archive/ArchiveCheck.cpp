@@ -8,8 +8,6 @@
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 
-#include <QCryptographicHash>
-
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -45,8 +43,7 @@ struct Damage {
     throw Damage{Outcome::Damaged};
 }
 
-// The input through one buffer, every byte hashed as it comes in, with the archive offset of the
-// next byte.
+// The input through one buffer, with the archive offset of the next byte.
 class StreamInput {
 public:
     static constexpr qint64 Capacity = 1024 * 1024;
@@ -83,7 +80,6 @@ public:
         while (fillTo(1));
     }
     qint64 total() const noexcept { return m_total; }
-    QString md5() const { return QString::fromLatin1(m_md5.result().toHex()); }
 
 private:
     // Until n bytes are buffered; false when the input ends first.
@@ -101,7 +97,6 @@ private:
                 m_ended = true;
             if (got <= 0)
                 return false;
-            m_md5.addData(QByteArrayView(m_buffer.get() + m_end, got));
             m_end += got;
             m_total += got;
         }
@@ -115,7 +110,6 @@ private:
     bool m_ended = false;
     quint64 m_offset = 0;
     qint64 m_total = 0;
-    QCryptographicHash m_md5{QCryptographicHash::Md5};
 };
 
 // What the data of a local entry turned out to be.
@@ -430,7 +424,6 @@ ArchiveCheck checkArchive(const ReadSome& input) {
     }
     stream.drain();
     result.size = stream.total();
-    result.md5 = stream.md5();
     return result;
 }
 

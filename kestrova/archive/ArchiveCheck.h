@@ -24,14 +24,13 @@ struct ArchiveCheck {
     qint64 restoredFiles = 0;   // the file entries a restore writes: the data tree's
     qint64 dataFolderFiles = 0; // of them, those inside the four data folders
     qint64 size = 0;            // bytes read, the archive's size once it was read to its end
-    QString md5;                // of every byte read, 32 lower-case hexadecimal digits
 };
 
 // Reads an archive as it arrives, front to back, as a restore would extract it but writing
 // nothing: every entry is inflated and its size and CRC-32 compared with the central directory's,
 // which must name exactly the entries read, where they lie, followed by its end records. The
-// input is read to its end whatever is found, so that md5 covers every byte. Memory stays at a
-// few buffers and a few dozen bytes an entry. Throws what input throws.
+// input is read to its end whatever is found, so that whoever hashes it on the way sees every
+// byte. Memory stays at a few buffers and a few dozen bytes an entry. Throws what input throws.
 ArchiveCheck checkArchive(const ReadSome& input);
 
 } // namespace kestrova::archive

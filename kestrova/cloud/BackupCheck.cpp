@@ -11,6 +11,7 @@
 #include "kestrova/platform/NameLookup.h"
 #include "kestrova/platform/TextFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -26,19 +27,6 @@ namespace kestrova::cloud {
 namespace {
 
 using Failure = BackupCheck::Failure;
-
-// Hands every byte of the input to write, block by block.
-void readAll(const crypto::ReadSome& read, const crypto::WriteAll& write) {
-    constexpr qint64 Block = 64 * 1024;
-    std::vector<char> block(Block);
-    for (;;) {
-        const qint64 n = read(block.data(), Block);
-        if (n > 0)
-            write(block.data(), n);
-        if (n < Block)
-            return;
-    }
-}
 
 // The first bytes of a sidecar, those a restore reads; the rest is dropped.
 class SidecarStart {
@@ -118,18 +106,41 @@ private:
     std::optional<crypto::AgeFailure> m_ageFailure;
 };
 
+// An archive read through: what its check found, and the MD5 of its bytes, taken on the reading
+// thread while the check runs on a thread of its own, since each costs as much as the transfer.
+struct ReadArchive {
+    archive::ArchiveCheck check;
+    QString md5;
+};
+
+ReadArchive readArchive(const crypto::ReadSome& read) {
+    ReadArchive archive;
+    archive::Md5 md5;
+    PipedReading structure(StreamedBytes, [&](const crypto::ReadSome& piped) {
+        archive.check = archive::checkArchive(piped);
+    });
+    readAll(read, [&](const char* data, qint64 size) {
+        md5.add(QByteArrayView(data, qsizetype(size)));
+        structure.write(data, size);
+    });
+    structure.finish();
+    archive.md5 = md5.finish();
+    return archive;
+}
+
 QDateTime serverModified(const QByteArray& metadata) {
     const QJsonObject file = QJsonDocument::fromJson(metadata).object();
     return QDateTime::fromString(file.value("server_modified"_L1).toString(), Qt::ISODate);
 }
 
 // The pair judged as a restore judges it: the sidecar first, then what reading the archive found.
-void judge(BackupCheck& result, const archive::ArchiveCheck& archive, const QString& sidecarLine,
+void judge(BackupCheck& result, const ReadArchive& read, const QString& sidecarLine,
            const QString& sidecarFile) {
+    const archive::ArchiveCheck& archive = read.check;
     result.archiveSize = archive.size;
     result.restoredFiles = archive.restoredFiles;
     result.dataFolderFiles = archive.dataFolderFiles;
-    if (archive::maskchars(sidecarLine) != archive.md5) {
+    if (archive::maskchars(sidecarLine) != read.md5) {
         result.failure = Failure::SidecarMismatch;
         result.file = sidecarFile;
         return;
@@ -177,11 +188,11 @@ BackupCheck checkOnlineBackup(CloudRequests& requests, const QString& name, cons
     if (!files.settle(outcome, iniName, result))
         return result;
 
-    archive::ArchiveCheck archive;
-    const PipedReading::Reader readArchive = [&](const crypto::ReadSome& read) {
-        archive = archive::checkArchive(read);
+    ReadArchive archive;
+    const PipedReading::Reader takeArchive = [&](const crypto::ReadSome& read) {
+        archive = readArchive(read);
     };
-    if (!files.settle(files.fetch(zipName, result.encrypted, readArchive), zipName, result))
+    if (!files.settle(files.fetch(zipName, result.encrypted, takeArchive), zipName, result))
         return result;
     result.stored = serverModified(requests.rstrspns3().header("Dropbox-API-Result"));
     judge(result, archive, sidecar.firstLine(), result.encrypted ? iniName + AgeSuffix : iniName);
@@ -202,8 +213,8 @@ BackupCheck checkLocalBackup(const QString& archivePath) {
     const QString sidecarLine =
         platform::readFirstLine(sidecarInfo.filePath(), archive::SidecarLineLimit);
     platform::File file(archivePath, platform::File::Mode::Read);
-    const archive::ArchiveCheck archive =
-        archive::checkArchive([&](char* data, qint64 size) { return file.read(data, size); });
+    const ReadArchive archive =
+        readArchive([&](char* data, qint64 size) { return file.read(data, size); });
     result.stored = info.lastModified().toUTC();
     judge(result, archive, sidecarLine, sidecarInfo.fileName());
     return result;

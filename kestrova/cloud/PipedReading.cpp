@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace kestrova::cloud {
 
@@ -44,7 +45,11 @@ void PipedReading::finish() {
 void PipedReading::write(const char* data, qint64 size) {
     std::unique_lock lock(m_mutex);
     while (size > 0) {
-        m_changed.wait(lock, [this] { return m_count < m_capacity || m_readerGone; });
+        // A writer woken for every few bytes freed would switch threads for each of them.
+        const qint64 room = std::min(size, m_capacity / 4);
+        m_writerWants = room;
+        m_changed.wait(lock, [&] { return m_capacity - m_count >= room || m_readerGone; });
+        m_writerWants = NotWaiting;
         if (m_readerGone)
             return;
         const qint64 tail = (m_head + m_count) % m_capacity;
@@ -53,7 +58,8 @@ void PipedReading::write(const char* data, qint64 size) {
         std::memcpy(m_buffer.get() + tail, data, size_t(n));
         lock.lock();
         m_count += n;
-        m_changed.notify_all();
+        if (m_count >= m_readerWants)
+            m_changed.notify_all();
         data += n;
         size -= n;
     }
@@ -63,7 +69,10 @@ qint64 PipedReading::read(char* data, qint64 size) {
     qint64 done = 0;
     std::unique_lock lock(m_mutex);
     while (done < size) {
-        m_changed.wait(lock, [this] { return m_count > 0 || m_closed; });
+        const qint64 wanted = std::min(size - done, m_capacity / 4);
+        m_readerWants = wanted;
+        m_changed.wait(lock, [&] { return m_count >= wanted || m_closed; });
+        m_readerWants = NotWaiting;
         if (m_count == 0)
             break;
         const qint64 head = m_head;
@@ -73,10 +82,23 @@ qint64 PipedReading::read(char* data, qint64 size) {
         lock.lock();
         m_head = (m_head + n) % m_capacity;
         m_count -= n;
-        m_changed.notify_all();
+        if (m_capacity - m_count >= m_writerWants)
+            m_changed.notify_all();
         done += n;
     }
     return done;
+}
+
+void readAll(const crypto::ReadSome& read, const crypto::WriteAll& write) {
+    constexpr qint64 Block = 64 * 1024;
+    std::vector<char> block(Block);
+    for (;;) {
+        const qint64 n = read(block.data(), Block);
+        if (n > 0)
+            write(block.data(), n);
+        if (n < Block)
+            return;
+    }
 }
 
 } // namespace kestrova::cloud

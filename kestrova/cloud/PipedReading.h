@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrova/crypto/AgeDecryptor.h"
 #include "kestrova/crypto/AgeInput.h"
 
 #include <QtGlobal>
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,10 +44,17 @@ private:
     std::condition_variable m_changed;
     qint64 m_head = 0;  // where the oldest byte is
     qint64 m_count = 0; // bytes in the buffer
+    // What a side waits for, so that the other wakes it only when it is there.
+    static constexpr qint64 NotWaiting = std::numeric_limits<qint64>::max();
+    qint64 m_readerWants = NotWaiting; // bytes in the buffer
+    qint64 m_writerWants = NotWaiting; // room in the buffer
     bool m_closed = false;
     bool m_readerGone = false;
     std::exception_ptr m_failure;
     std::thread m_thread;
 };
+
+// Hands every byte of the input to write, block by block.
+void readAll(const crypto::ReadSome& read, const crypto::WriteAll& write);
 
 } // namespace kestrova::cloud

@@ -6,7 +6,6 @@
 #include "TestFiles.h"
 #include "ZipMakers.h"
 
-#include <QCryptographicHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -24,10 +23,11 @@ using Outcome = ArchiveCheck::Outcome;
 
 namespace {
 
-// Reads bytes in pieces of the given size, as a download or a pipe hands them on.
-ArchiveCheck checkBytes(const QByteArray& bytes, qint64 piece = 1 << 20) {
+// Reads bytes in pieces of the given size, as a download or a pipe hands them on; read counts
+// the bytes the check took.
+ArchiveCheck checkBytes(const QByteArray& bytes, qint64 piece = 1 << 20, qint64* read = nullptr) {
     qint64 at = 0;
-    return checkArchive([&](char* data, qint64 size) {
+    const ArchiveCheck check = checkArchive([&](char* data, qint64 size) {
         qint64 done = 0;
         while (done < size && at < bytes.size()) {
             const qint64 n = std::min({size - done, piece, bytes.size() - at});
@@ -37,10 +37,9 @@ ArchiveCheck checkBytes(const QByteArray& bytes, qint64 piece = 1 << 20) {
         }
         return done;
     });
-}
-
-QString md5Of(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    if (read)
+        *read = at;
+    return check;
 }
 
 // A backup archive of a small data tree, made by our own builder: 5 files in the data folders,
@@ -70,7 +69,6 @@ TEST(ArchiveCheck, OurBackupReadsThroughWithItsFilesCountedWhateverThePieces) {
         EXPECT_EQ(check.restoredFiles, 6);
         EXPECT_EQ(check.dataFolderFiles, 5);
         EXPECT_EQ(check.size, archive.size());
-        EXPECT_EQ(check.md5, md5Of(archive));
     }
 }
 
@@ -195,13 +193,14 @@ const Damage Damages[] = {
      Outcome::Damaged, 0},
 };
 
-TEST_P(ArchiveDamage, IsFoundAndTheWholeInputStillHashed) {
+TEST_P(ArchiveDamage, IsFoundAndTheWholeInputStillRead) {
     const QByteArray bytes = GetParam().make();
-    const ArchiveCheck check = checkBytes(bytes, 1000);
+    qint64 read = 0;
+    const ArchiveCheck check = checkBytes(bytes, 1000, &read);
     EXPECT_EQ(check.outcome, GetParam().outcome) << GetParam().what;
     EXPECT_EQ(check.damagedEntry, GetParam().entry) << GetParam().what;
     EXPECT_EQ(check.size, bytes.size());
-    EXPECT_EQ(check.md5, md5Of(bytes));
+    EXPECT_EQ(read, bytes.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ArchiveDamage, testing::ValuesIn(Damages));
