@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <limits>
+
 namespace kestrova::cloud {
 
 // Where the body of a download goes, as it arrives: a transfer cut part-way goes on from the size
@@ -14,7 +16,10 @@ public:
     virtual ~DownloadTarget() = default;
     // The bytes of the file it holds from the file's first byte on.
     virtual qint64 size() const noexcept = 0;
-    virtual void append(const char* data, qint64 length) = 0;
+    // False, with nothing taken, when the bytes would pass the most it takes.
+    virtual bool append(const char* data, qint64 length) = 0;
+    // Whether bytes were refused for passing the most it takes.
+    virtual bool overflowed() const noexcept { return false; }
     // The transfer starts again from the file's first byte.
     virtual void restart() = 0;
     // Ends the transfer and answers the content hash of the file's bytes it took.
@@ -31,7 +36,10 @@ public:
 
     const QString& path() const noexcept { return m_file.path(); }
     qint64 size() const noexcept override { return m_size; }
-    void append(const char* data, qint64 length) override;
+    // The most it takes: bytes that would pass it are not written, and the target has overflowed.
+    void setLargest(qint64 bytes) noexcept { m_largest = bytes; }
+    bool overflowed() const noexcept override { return m_overflowed; }
+    bool append(const char* data, qint64 length) override;
     // Empties the file.
     void restart() override;
     // Closes the file, its bytes flushed to the system.
@@ -41,6 +49,8 @@ private:
     platform::File m_file;
     ContentHasher m_hasher;
     qint64 m_size = 0;
+    qint64 m_largest = std::numeric_limits<qint64>::max();
+    bool m_overflowed = false;
 };
 
 } // namespace kestrova::cloud

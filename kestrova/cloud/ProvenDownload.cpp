@@ -26,8 +26,9 @@ bool notFound(const RestResponse& answer) {
 } // namespace
 
 DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
-                               const QString& localFile) {
+                               const QString& localFile, qint64 largest) {
     FileDownloadTarget target(localFile);
+    target.setLargest(largest);
     return downloadProven(requests, path, target);
 }
 
@@ -38,6 +39,8 @@ DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
     const int status = answer.statusCode();
     if (notFound(answer))
         return DownloadOutcome::Missing;
+    if (target.overflowed())
+        return DownloadOutcome::Unproven;
     // A 206 is the last part of a transfer resumed after a break.
     if (status != 200 && status != 206)
         return DownloadOutcome::Refused;

@@ -15,13 +15,14 @@ StreamedTarget::StreamedTarget(const PipedReading::Reader& reader)
           use.finish();
       }) {}
 
-void StreamedTarget::append(const char* data, qint64 length) {
+bool StreamedTarget::append(const char* data, qint64 length) {
     const qint64 seen = std::clamp<qint64>(m_handedOn - m_size, 0, length);
     m_size += length;
-    if (seen == length)
-        return;
-    m_hashing.write(data + seen, length - seen);
-    m_handedOn += length - seen;
+    if (seen < length) {
+        m_hashing.write(data + seen, length - seen);
+        m_handedOn += length - seen;
+    }
+    return true;
 }
 
 QString StreamedTarget::finish() {

@@ -22,7 +22,7 @@ public:
     explicit StreamedTarget(const PipedReading::Reader& reader);
 
     qint64 size() const noexcept override { return m_size; }
-    void append(const char* data, qint64 length) override;
+    bool append(const char* data, qint64 length) override;
     void restart() override { m_size = 0; }
     // Ends the input and waits for the reader.
     QString finish() override;

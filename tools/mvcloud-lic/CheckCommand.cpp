@@ -147,8 +147,8 @@ QStringList Drill::onlineNames(cloud::CloudRequests& requests) {
     }
     QStringList names;
     for (auto backup = backups->crbegin(); backup != backups->crend(); ++backup) {
-        // A folder without its archive is never the newest; the whole drill checks it too.
-        if (m_arguments.all || backup->archiveStored)
+        // A half folder is never the newest; the whole drill checks it too.
+        if (m_arguments.all || backup->whole())
             names.append(backup->name);
         if (!m_arguments.all && !names.isEmpty())
             break;
