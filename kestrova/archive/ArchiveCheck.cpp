@@ -219,16 +219,9 @@ private:
     }
 
     void copy(LocalEntry& local, quint64 size) {
-        for (quint64 left = size; left > 0;) {
-            const char* data = nullptr;
-            const qint64 n =
-                m_input.peek(qint64(std::min<quint64>(left, StreamInput::Capacity)), data);
-            if (n == 0)
-                damaged();
+        readThrough(size, [&](const char* data, qint64 n) {
             local.crc = quint32(libdeflate_crc32(local.crc, data, size_t(n)));
-            m_input.consume(n);
-            left -= quint64(n);
-        }
+        });
         local.compressedSize = local.size = size;
     }
 
@@ -288,12 +281,18 @@ private:
     }
 
     void skip(quint64 size) {
+        readThrough(size, [](const char*, qint64) {});
+    }
+
+    // Hands the next size bytes to take, piece by piece; a cut archive is damaged.
+    template <typename Take> void readThrough(quint64 size, const Take& take) {
         for (quint64 left = size; left > 0;) {
             const char* data = nullptr;
             const qint64 n =
                 m_input.peek(qint64(std::min<quint64>(left, StreamInput::Capacity)), data);
             if (n == 0)
                 damaged();
+            take(data, n);
             m_input.consume(n);
             left -= quint64(n);
         }

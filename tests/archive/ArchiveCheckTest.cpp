@@ -3,6 +3,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/ZipFormat.h"
 
+#include "CaseName.h"
 #include "TestFiles.h"
 #include "ZipMakers.h"
 
@@ -203,7 +204,9 @@ TEST_P(ArchiveDamage, IsFoundAndTheWholeInputStillRead) {
     EXPECT_EQ(read, bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ArchiveDamage, testing::ValuesIn(Damages));
+INSTANTIATE_TEST_SUITE_P(Table, ArchiveDamage, testing::ValuesIn(Damages), [](const auto& info) {
+    return kestrova::testing::caseName(info.param.what);
+});
 
 TEST(ArchiveCheck, EntriesWithTheirSizesAfterTheDataAreReadFromOtherTools) {
     QTemporaryDir folder;

@@ -9,6 +9,7 @@
 #include "kestrova/cloud/StoredUpload.h"
 #include "kestrova/crypto/AgeKeys.h"
 
+#include "CaseName.h"
 #include "ServiceEmulator.h"
 #include "TestFiles.h"
 
@@ -350,7 +351,9 @@ const Failure Failures[] = {
      u"le compte en ligne refuse l'accès"_s},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CheckFailure, testing::ValuesIn(Failures));
+INSTANTIATE_TEST_SUITE_P(Table, CheckFailure, testing::ValuesIn(Failures), [](const auto& info) {
+    return kestrova::testing::caseName(info.param.what);
+});
 
 TEST_F(CheckCommand, ADownloadCutPartWayGoesOnAndIsChecked) {
     // The sidecar's download is too short to be cut; the archive's first try is cut, and the

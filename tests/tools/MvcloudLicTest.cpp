@@ -197,7 +197,8 @@ TEST_F(EncryptionKey, NewKeyWritesLineFiveAndARecoverySheetThatAgeCanUse) {
     for (const QString& words :
          {recipient, QDate::currentDate().toString(u"dd/MM/yyyy"_s),
           u"age -d -i key.txt -o <nom>.zip <nom>.zip.age"_s, u"loin de l'ordinateur"_s,
-          u"ne l'utilisez pas"_s, u"mvcloud-lic --take-key"_s})
+          u"ne l'utilisez pas"_s, u"mvcloud-lic --take-key"_s,
+          u"mvcloud-lic --check DOSSIER --key"_s})
         EXPECT_TRUE(sheet.contains(words)) << words.toStdString();
     const QStringList keyLines =
         sheet.split(u'\n').filter(QRegularExpression(u"^AGE-SECRET-KEY-1[0-9A-Z]{58}$"_s));

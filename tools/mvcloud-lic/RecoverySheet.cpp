@@ -35,6 +35,11 @@ Reprendre la clé sur un nouvel ordinateur
   mvcloud-lic --take-key DOSSIER
 puis tapez ou collez la clé ci-dessus.
 
+Prouver cette fiche avant d'en avoir besoin
+  mvcloud-lic --check DOSSIER --key
+puis tapez la clé ci-dessus : la dernière sauvegarde en ligne est téléchargée, déchiffrée avec
+elle et contrôlée entièrement, sans rien restaurer ni changer. « vérifiée » : la fiche est bonne.
+
 Déchiffrer une sauvegarde à la main, sans Kestrova, avec l'outil libre « age »
 1. Copiez la ligne de la clé, seule, dans un fichier texte nommé key.txt.
 2. Téléchargez les deux fichiers du dossier de la sauvegarde : <nom>.zip.age et
