@@ -37,7 +37,8 @@ void extractDataTree(const QString& basedir, const QString& archivePath, const Q
                      RestoreObserver& observer);
 
 // A whole restore: the decision, then a safety copy of the current data tree (saveCurrentData),
-// then the extraction. Returns the safety copy's archive path when restored, nothing when refused
+// then the extraction, then the safety copies beyond the newest three go (keepNewestSafetyCopies).
+// Returns the safety copy's archive path when restored, nothing when refused
 // (nothing saved, nothing extracted). Throws platform::Error for every other failure; when the
 // safety copy fails nothing is extracted.
 std::optional<QString> restoreArchive(const QString& basedir, const QString& archivePath,

@@ -222,33 +222,52 @@ bool isCheckCommand(const QStringList& arguments) {
     return arguments.contains(u"--check"_s);
 }
 
-std::optional<CheckArguments> parseCheckArguments(const QStringList& arguments) {
+std::variant<CheckArguments, Misuse> parseCheckArguments(const QStringList& arguments) {
     CheckArguments parsed;
-    QStringList positional;
-    int checks = 0;
+    QStringList operands;
+    bool check = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
+        const auto twice = [&] {
+            return Misuse{u"%1 est donné deux fois."_s.arg(argument),
+                          u"%1 is given twice."_s.arg(argument)};
+        };
         if (argument == u"--check"_s) {
-            ++checks;
-        } else if (argument == u"--all"_s && !parsed.all) {
-            parsed.all = true;
-        } else if (argument == u"--key"_s && !parsed.typedKey) {
-            parsed.typedKey = true;
-        } else if (argument == u"--max-age"_s && !parsed.maxAge && i + 1 < arguments.size()) {
+            if (check)
+                return twice();
+            check = true;
+        } else if (argument == u"--all"_s || argument == u"--key"_s) {
+            bool& flag = argument == u"--all"_s ? parsed.all : parsed.typedKey;
+            if (flag)
+                return twice();
+            flag = true;
+        } else if (argument == u"--max-age"_s) {
+            if (parsed.maxAge)
+                return twice();
+            if (i + 1 == arguments.size())
+                return Misuse{u"il manque JOURS après --max-age."_s,
+                              u"DAYS is missing after --max-age."_s};
             parsed.maxAge = wholeNumber(arguments[++i]);
             if (!parsed.maxAge)
-                return std::nullopt;
-        } else if (argument.startsWith(u"--"_s)) {
-            return std::nullopt;
+                return Misuse{
+                    u"--max-age attend un nombre entier de jours, pas « %1 »."_s.arg(arguments[i]),
+                    u"--max-age takes a whole number of days, not \"%1\"."_s.arg(arguments[i])};
+        } else if (argument.startsWith(u'-')) {
+            return unknownOption(argument);
         } else {
-            positional.append(argument);
+            operands.append(argument);
         }
     }
-    if (checks != 1 || positional.isEmpty() || positional.size() > 2 ||
-        (parsed.all && positional.size() == 2))
-        return std::nullopt;
-    parsed.folder = positional[0];
-    parsed.target = positional.value(1);
+    if (operands.isEmpty())
+        return Misuse{u"il manque DOSSIER, le dossier de Kestrova."_s,
+                      u"FOLDER is missing, Kestrova's folder."_s};
+    if (operands.size() > (parsed.all ? 1 : 2))
+        return Misuse{u"trop d'arguments : mvcloud-lic --check DOSSIER [NOM | FICHIER.zip | --all] "
+                      u"n'en prend pas d'autre."_s,
+                      u"too many arguments: mvcloud-lic --check FOLDER [NAME | FILE.zip | --all] "
+                      u"takes no other."_s};
+    parsed.folder = operands[0];
+    parsed.target = operands.value(1);
     return parsed;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Arguments.h"
 #include "Console.h"
 
 #include "kestrova/cloud/ServiceSettings.h"
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <variant>
 
 namespace kestrova::tools {
 
@@ -22,9 +24,9 @@ struct CheckArguments {
     std::optional<qint64> maxAge;
 };
 
+// Whether the arguments ask for a check ("--check" anywhere).
 bool isCheckCommand(const QStringList& arguments);
-// Nothing when the arguments are not a check's.
-std::optional<CheckArguments> parseCheckArguments(const QStringList& arguments);
+std::variant<CheckArguments, Misuse> parseCheckArguments(const QStringList& arguments);
 
 // The restore drill: proves that a backup restores, reading it through as a restore would
 // without writing anything but one line a backup in "mvcloud-check.log" of the folder, and

@@ -17,7 +17,9 @@ enum class KeyCommand {
     Show, // prints the public recipient of the key the file holds (never the key itself)
 };
 
-int runKeyCommand(KeyCommand command, const QString& folder, const Console& console);
+// With replace, New and Take replace another key already in the file; without it they refuse to,
+// since the backups made with that key need it (or its recovery sheet) to be read.
+int runKeyCommand(KeyCommand command, const QString& folder, bool replace, const Console& console);
 
 // Reads a key typed or pasted on the console, not shown, checked by its checksum; nothing, with
 // the failure reported, when it is not a key.
