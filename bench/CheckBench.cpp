@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     kestrova::testing::ServiceEmulator service;
     compare(service, work, archive, false);
     compare(service, work, archive, true);
-    // QDir(work + u"/out"_s).removeRecursively();
+    QDir(work + u"/out"_s).removeRecursively();
     QDir(work + u"/mirovel"_s).removeRecursively();
     return 0;
 }
