@@ -15,17 +15,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::archive {
 
 namespace {
 
-// A digest text is 32 characters of at most three UTF-8 bytes each. A first line cut at this
-// length still holds hundreds of characters, so the cut cannot turn a mismatch into a match.
-constexpr qint64 SidecarLineLimit = 4096;
 constexpr int CategoryCount = 10;
 
 // The sidecar as Windows finds it: its file name matched ignoring letter case.
@@ -49,23 +44,6 @@ void applyFixUps(const QString& basedir) {
 bool isThereButNoRegularFile(const QString& path) {
     const QFileInfo info(path);
     return info.exists() && !info.isFile();
-}
-
-bool sameName(const QString& name, const QStringList& names) {
-    return std::any_of(names.begin(), names.end(), [&](const QString& candidate) {
-        return name.compare(candidate, Qt::CaseInsensitive) == 0;
-    });
-}
-
-// What a restore may write: inside the four data folders (or one of them, for a folder entry) and
-// the four settings files, names compared ignoring letter case. Nothing else of the base folder:
-// not the program, the account file, the status file, the backups or the local settings.
-bool inDataTree(const QString& relative, bool isFolder) {
-    const qsizetype slash = relative.indexOf(u'/');
-    if (slash < 0)
-        return isFolder ? sameName(relative, datatree::folders())
-                        : sameName(relative, datatree::settingsFiles());
-    return sameName(relative.left(slash), datatree::folders());
 }
 
 } // namespace
@@ -96,7 +74,7 @@ void extractDataTree(const QString& basedir, const QString& archivePath, const Q
             observer.progress(fileName, header, position);
         },
         [](const QString& relative, const QString&, bool isFolder) {
-            return inDataTree(relative, isFolder);
+            return datatree::holds(relative, isFolder);
         });
     applyFixUps(basedir);
 }
