@@ -97,13 +97,21 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
     // Made anew before the copy starts: were the data tree to lead to the archive (a folder link),
     // the copy would find it under its final name, never half replaced.
     QFile::remove(archivePath);
-    writer.emplace(ZipWriter::create(archivePath));
+    // A backup leaves the processors and the disk to the practice's programs first; a safety copy,
+    // which the user waits for, takes them at its own priority and compresses fast, as it need not
+    // be small.
+    const bool safetyCopy = options.kind == BackupKind::SafetyCopy;
+    const CompressionSettings settings{
+        safetyCopy ? CompressionLevel::Fast : CompressionLevel::Standard, !safetyCopy};
+    writer.emplace(ZipWriter::create(archivePath, ZipWriter::defaultWorkers(), settings));
     writer->keepDigest();
     std::vector<StagingCopy::Source> sources;
     for (const QString& folder : datatree::folders())
         sources.push_back({platform::resolveIgnoringCase(basedir, folder), folder});
-    StagingCopy copy(staging, std::move(sources), options.kind == BackupKind::SafetyCopy,
-                     options.beforeFileCopy);
+    // One budget for the bytes the copy keeps and those the compression holds.
+    MemoryBudget budget;
+    StagingCopy copy(staging, std::move(sources), safetyCopy, options.beforeFileCopy, budget,
+                     settings.background);
     // A missing data folder ends the build here, the archive still empty.
     copy.waitUntilListed();
     StagingWalk walk(staging, copy);
@@ -124,7 +132,7 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
                 share.tell(done);
                 walk.releaseWalkedFolders(files);
             },
-            [&] { return copy.ended(); });
+            [&] { return copy.ended(); }, &budget);
     } catch (...) {
         // No archive lacking files stays behind; one never given any (a data folder missing)
         // stays as the build made it, empty.
