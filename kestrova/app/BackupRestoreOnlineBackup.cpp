@@ -19,8 +19,8 @@
 #include "kestrova/crypto/AgeStream.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
-#include "kestrova/platform/WholeNumber.h"
 #include "kestrova/platform/ThreadPriority.h"
+#include "kestrova/platform/WholeNumber.h"
 
 #include <QLabel>
 #include <QPushButton>

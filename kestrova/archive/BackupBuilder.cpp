@@ -111,7 +111,7 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
     // One budget for the bytes the copy keeps and those the compression holds.
     MemoryBudget budget;
     StagingCopy copy(staging, std::move(sources), safetyCopy, options.beforeFileCopy, budget,
-                     settings.background);
+                     settings.background, options.stageKeptFiles);
     // A missing data folder ends the build here, the archive still empty.
     copy.waitUntilListed();
     StagingWalk walk(staging, copy);

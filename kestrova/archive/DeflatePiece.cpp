@@ -78,8 +78,7 @@ void Buffer::reserve(std::size_t size, std::size_t keep) {
 
 Deflater::Deflater(CompressionLevel level) {
     if (deflateInit2(&m_stream, level == CompressionLevel::Fast ? FastLevel : StandardLevel,
-                     Z_DEFLATED, RawWindowBits, DeflateMemLevel,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
+                     Z_DEFLATED, RawWindowBits, DeflateMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         throw platform::Error(platform::errortext::outOfMemory());
 }
 

@@ -96,8 +96,8 @@ struct DeflatePiece {
     bool removeOnceRead = false; // a whole file that nobody needs once it is read
     bool first = false;
     bool last = false;
-    zip::Entry entry;   // a whole file's entry, or a large file's, given with its first block
-    bool zip64 = false; // a large file's header reserves the ZIP64 sizes
+    zip::Entry entry;    // a whole file's entry, or a large file's, given with its first block
+    bool zip64 = false;  // a large file's header reserves the ZIP64 sizes
     qint64 budgeted = 0; // what the piece holds, as taken from the pipeline's budget
 
     // What came out.

@@ -8,15 +8,6 @@ void MemoryBudget::take(qint64 size) {
     m_peak = std::max(m_peak, m_held);
 }
 
-bool MemoryBudget::tryTake(qint64 size) {
-    const std::lock_guard lock(m_mutex);
-    if (m_held + size > m_bytes)
-        return false;
-    m_held += size;
-    m_peak = std::max(m_peak, m_held);
-    return true;
-}
-
 void MemoryBudget::give(qint64 size) {
     bool wake = false;
     {

@@ -32,7 +32,7 @@ inline constexpr std::size_t RestoreWriterTasks = 4096;
 
 // The bytes a pipeline holds, counted as they are taken and given back by its threads. Whoever
 // must go on for the others to give bytes back (the archive's writer with an empty queue) takes
-// them whatever the count; the others ask whether they fit or wait for room.
+// them whatever the count; the others wait for room.
 class MemoryBudget {
 public:
     explicit MemoryBudget(qint64 bytes = budget::PipelineBytes) : m_bytes(bytes) {}
@@ -42,8 +42,6 @@ public:
     qint64 bytes() const noexcept { return m_bytes; }
     // Counts size more, even past the bound.
     void take(qint64 size);
-    // Counts size more when it fits within the bound.
-    bool tryTake(qint64 size);
     // Waits until size fits within half of the bound, then takes it; takes it at once, whatever
     // the count, when stuck (asked, the budget's lock held, whenever bytes come back or on wake)
     // says that nothing held would come back while this waits. False, without taking, once
@@ -70,7 +68,9 @@ private:
 
 template <typename Stuck> bool MemoryBudget::takeWhenHalfFree(qint64 size, Stuck stuck) {
     std::unique_lock lock(m_mutex);
-    const auto fits = [&] { return m_held + size <= m_bytes / 2; };
+    const auto fits = [&] {
+        return m_held + size <= m_bytes / 2;
+    };
     if (!fits()) {
         m_waiting = true;
         m_given.wait(lock, [&] { return fits() || m_stopped || stuck(); });

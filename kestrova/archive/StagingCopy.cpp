@@ -19,9 +19,9 @@ struct Stopped {};
 
 StagingCopy::StagingCopy(const QString& staging, std::vector<Source> sources,
                          bool skipMissingSources, platform::BeforeFileCopy beforeCopy,
-                         MemoryBudget& budget, bool background)
+                         MemoryBudget& budget, bool background, bool writeKeptFiles)
     : m_staging(staging), m_beforeCopy(std::move(beforeCopy)), m_budget(budget),
-      m_background(background) {
+      m_background(background), m_writeKeptFiles(writeKeptFiles) {
     m_thread = std::thread([this, sources = std::move(sources), skipMissingSources]() mutable {
         run(std::move(sources), skipMissingSources);
     });
@@ -97,6 +97,7 @@ void StagingCopy::copy(std::vector<Source> sources, bool skipMissingSources) {
     hooks.keepBytes = [this](qint64 size) {
         return keep(size);
     };
+    hooks.writeKeptFiles = m_writeKeptFiles;
     hooks.fileCopied = [this](platform::CopiedFile&& file) {
         keptCopied(file);
         record({std::make_shared<platform::CopiedFile>(std::move(file)), {}});

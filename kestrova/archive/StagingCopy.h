@@ -22,7 +22,8 @@ namespace kestrova::archive {
 // order it made it, and the archive takes exactly that: nothing is listed a second time, so a
 // staging folder that cannot be read back, or a file of an earlier run left there, changes nothing.
 // The bytes of small files stay in memory, taken from the pipeline's budget, so that they are read
-// from disk once; the archive gives them back once written.
+// from disk once, and are not written into the staging folder, whose folders are made all the
+// same; the archive gives the bytes back once written.
 class StagingCopy {
 public:
     // Copies each source (a data folder) into the staging folder under its name, in this order.
@@ -33,8 +34,8 @@ public:
         QString name;
     };
     StagingCopy(const QString& staging, std::vector<Source> sources, bool skipMissingSources,
-                platform::BeforeFileCopy beforeCopy, MemoryBudget& budget,
-                bool background = false);
+                platform::BeforeFileCopy beforeCopy, MemoryBudget& budget, bool background = false,
+                bool writeKeptFiles = false);
     // Stops the copy before its next file and waits for it.
     ~StagingCopy();
     StagingCopy(const StagingCopy&) = delete;
@@ -75,9 +76,10 @@ private:
     const platform::BeforeFileCopy m_beforeCopy;
     MemoryBudget& m_budget;
     const bool m_background;
+    const bool m_writeKeptFiles;
     std::mutex m_mutex;
-    std::condition_variable m_changed;   // for the archive: a step made, the copy ended
-    std::condition_variable m_removals;  // for the copy, once ended: folders to remove
+    std::condition_variable m_changed;  // for the archive: a step made, the copy ended
+    std::condition_variable m_removals; // for the copy, once ended: folders to remove
     std::deque<QString> m_toRemove;
     bool m_noMoreRemovals = false;
     std::deque<Made> m_made; // the steps not given yet, oldest first

@@ -86,7 +86,7 @@ private:
     std::unique_ptr<DeflatePiece> keptPiece(SourceFile& file) {
         platform::CopiedFile& copied = *file.copied;
         std::unique_ptr<DeflatePiece> piece = wholePiece(file, pathOf(file));
-        piece->removeOnceRead = m_removable();
+        piece->removeOnceRead = m_removable() && copied.written; // kept only: nothing to remove
         piece->length = copied.bytes.size();
         piece->bytes = std::move(copied.bytes);
         piece->status = copied.status;
