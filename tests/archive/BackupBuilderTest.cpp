@@ -364,7 +364,9 @@ std::vector<LeftOutCase> leftOutCases() {
     return {
         {"DiskFullPartWay",
          [](const QString& base) {
-             writeFile(base + u"/Transfert/gros.bin"_s, kestrova::testing::randomBytes(400 * 1024));
+             // Past the size whose bytes the copy keeps instead of writing them.
+             writeFile(base + u"/Transfert/gros.bin"_s,
+                       kestrova::testing::randomBytes(3 * 1024 * 1024 / 2));
              return u"Transfert/gros.bin"_s;
          },
          [](const QString& base) {
@@ -372,7 +374,7 @@ std::vector<LeftOutCase> leftOutCases() {
                     u"taille du fichier dépasse la limite autorisée et ne peut pas être "
                     u"enregistrée."_s.arg(base);
          },
-         256 * 1024},
+         1024 * 1024},
         {"ReadError",
          [](const QString& base) {
              writeFile(base + u"/Patients/illisible.dat"_s, QByteArray(5000, 'r'));
