@@ -13,6 +13,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/ZipWriter.h"
 #include "kestrova/platform/Error.h"
+#include "kestrova/platform/Processors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -151,9 +152,11 @@ int main(int argc, char** argv) {
     }
 
     std::printf("ours (copy + archive + checksum): %.2f s, archive %.1f MB, peak memory %ld KiB, "
-                "processor %.2f s on %d workers (%.2f cores busy on average)\n%s",
+                "processor %.2f s on %d workers for %d usable processors (%.2f cores busy on "
+                "average)\n%s",
                 core.seconds, double(ourSize) / 1e6, core.peakKiB, core.cpuSeconds,
-                kestrova::archive::ZipWriter::defaultWorkers(), core.cpuSeconds / core.seconds,
+                kestrova::archive::ZipWriter::defaultWorkers(),
+                kestrova::platform::usableProcessors(), core.cpuSeconds / core.seconds,
                 core.output.constData());
     std::printf("%s  window peak memory %ld KiB\n", window.output.constData(), window.peakKiB);
     const qint64 theirSize = QFileInfo(theirs).size();
