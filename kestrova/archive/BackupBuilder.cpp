@@ -101,8 +101,9 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
     // which the user waits for, takes them at its own priority and compresses fast, as it need not
     // be small.
     const bool safetyCopy = options.kind == BackupKind::SafetyCopy;
-    const CompressionSettings settings{
-        safetyCopy ? CompressionLevel::Fast : CompressionLevel::Standard, !safetyCopy};
+    const CompressionSettings settings{safetyCopy ? CompressionLevel::Fast
+                                                  : CompressionLevel::Standard,
+                                       !safetyCopy && options.background};
     writer.emplace(ZipWriter::create(archivePath, ZipWriter::defaultWorkers(), settings));
     writer->keepDigest();
     std::vector<StagingCopy::Source> sources;
