@@ -24,6 +24,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::bench::Measured;
@@ -47,59 +48,56 @@ private:
     int m_wheel = 0;
 };
 
-// The decision and the extraction, without the safety copy.
-int restoreOnly(const QString& base, const QString& archive) {
-    WheelObserver observer;
-    const QString sidecar = kestrova::archive::sidecarPath(archive);
+// A child's run: 0 done, 1 refused, 2 failed with the error shown.
+int childRun(const std::function<bool()>& run) {
     try {
-        if (!kestrova::archive::acceptPair(archive, sidecar, observer))
-            return 1;
-        kestrova::archive::extractDataTree(base, archive, sidecar, observer);
-        return 0;
+        return run() ? 0 : 1;
     } catch (const kestrova::platform::Error& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 2;
     }
+}
+
+// The decision and the extraction, without the safety copy.
+int restoreOnly(const QString& base, const QString& archive) {
+    WheelObserver observer;
+    const QString sidecar = kestrova::archive::sidecarPath(archive);
+    return childRun([&] {
+        if (!kestrova::archive::acceptPair(archive, sidecar, observer))
+            return false;
+        kestrova::archive::extractDataTree(base, archive, sidecar, observer);
+        return true;
+    });
 }
 
 // What follows the safety copy: the extraction and its fix-ups.
 int extractOnly(const QString& base, const QString& archive) {
     WheelObserver observer;
-    try {
+    return childRun([&] {
         if (!kestrova::archive::ZipReader::isZipArchive(archive))
-            return 1;
+            return false;
         kestrova::archive::extractDataTree(base, archive, kestrova::archive::sidecarPath(archive),
                                            observer);
-        return 0;
-    } catch (const kestrova::platform::Error& error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 2;
-    }
+        return true;
+    });
 }
 
 // The restore as the window runs it: the decision, the safety copy, the extraction.
 int wholeRestore(const QString& base, const QString& archive) {
     WheelObserver observer;
-    try {
+    return childRun([&] {
         return kestrova::archive::restoreArchive(base, archive,
                                                  kestrova::archive::sidecarPath(archive),
                                                  kestrova::archive::systemClock, observer)
-                   ? 0
-                   : 1;
-    } catch (const kestrova::platform::Error& error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 2;
-    }
+            .has_value();
+    });
 }
 
 int safetyCopyOnly(const QString& base) {
-    try {
+    return childRun([&] {
         kestrova::archive::saveCurrentData(base, kestrova::archive::systemClock);
-        return 0;
-    } catch (const kestrova::platform::Error& error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 2;
-    }
+        return true;
+    });
 }
 
 // The quickest of a program's runs.
