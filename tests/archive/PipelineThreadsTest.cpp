@@ -79,9 +79,9 @@ TEST(PipelineThreads, WorkersFollowTheProcessorsTheProcessMayUse) {
 TEST(PipelineThreads, ABackupsThreadsRunInTheBackgroundAndTheCallersThreadDoesNot) {
     QTemporaryDir dir;
     makeDataTree(dir.path());
-    const int workers = ZipWriter::defaultWorkers();
+    [[maybe_unused]] const int workers = ZipWriter::defaultWorkers();
     std::vector<bool> copyInBackground;
-    int lowered = 0;
+    [[maybe_unused]] int lowered = 0;
     BackupOptions options;
     options.beforeFileCopy = [&](const QString&) {
         copyInBackground.push_back(inBackground());
