@@ -243,6 +243,11 @@ int main(int argc, char** argv) {
     std::printf("safety copy of the current data alone: %.2f s, peak memory %ld KiB, archive %lld "
                 "bytes\n",
                 safety.seconds, safety.peakKiB, safetyCopySize(source));
+    const double sum = safety.seconds + extraction.best.seconds;
+    std::printf(
+        "safety copy alone + extraction alone: %.2f + %.2f = %.2f s; ratio to unzip -o into "
+        "a fresh folder %.2f\n",
+        safety.seconds, extraction.best.seconds, sum, sum / unzip.best.seconds);
     std::printf("restore as the user waits for it, over the current data (safety copy beside the "
                 "check, then the extraction): %.2f s, peak memory %ld KiB; unzip -o over the same "
                 "data %.2f s; ratio %.2f (to unzip -o into a fresh folder %.2f)\n",

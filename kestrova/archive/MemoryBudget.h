@@ -16,11 +16,11 @@ namespace budget {
 // Every byte a pipeline holds between its threads: a backup's small files kept by the staging
 // copy, its pieces queued for the workers and their compressed output waiting for the archive;
 // a restore's bytes waiting for its writer.
-inline constexpr qint64 PipelineBytes = 8 * 1024 * 1024;
+inline constexpr qint64 PipelineBytes = 6 * 1024 * 1024;
 // What one compression worker holds of its own while it works (its input, its compressors). The
 // workers' share is bounded too, so more processors never mean more memory.
 inline constexpr qint64 WorkerBytes = 3 * 1024 * 1024;
-inline constexpr qint64 WorkersBytes = 12 * 1024 * 1024;
+inline constexpr qint64 WorkersBytes = 9 * 1024 * 1024;
 inline constexpr int MaxWorkers = int(WorkersBytes / WorkerBytes);
 // Enough small files in that queue to keep every worker busy while the archive is written.
 inline constexpr std::size_t CompressionQueuePieces = 256;
