@@ -9,6 +9,7 @@
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/FileAttributes.h"
 #include "kestrova/platform/FolderCreate.h"
+#include "kestrova/platform/FreeMemory.h"
 #include "kestrova/platform/NameLookup.h"
 #include "kestrova/platform/TextFile.h"
 
@@ -100,6 +101,7 @@ void extractDataTree(const QString& basedir, const QString& archivePath, const Q
         [](const QString& relative, const QString&, bool isFolder) {
             return inDataTree(relative, isFolder);
         });
+    platform::returnFreeMemory(); // what the writer's thread held
     applyFixUps(basedir);
 }
 
@@ -119,6 +121,7 @@ std::optional<QString> restoreArchive(const QString& basedir, const QString& arc
     platform::File archive(archivePath, platform::File::Mode::Read);
     if (!ZipReader::isZipArchive(archivePath))
         return std::nullopt;
+    platform::returnFreeMemory(); // what the work before (a download, its decryption) held
     std::future<QString> digest = std::async(std::launch::async, [&] { return md5Hex(archive); });
     observer.safetyCopyStarted();
     std::optional<QString> safetyCopy;

@@ -10,6 +10,7 @@
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/FolderCopy.h"
 #include "kestrova/platform/FolderDelete.h"
+#include "kestrova/platform/FreeMemory.h"
 #include "kestrova/platform/NameLookup.h"
 
 #include <QDir>
@@ -191,6 +192,7 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
     BackupResult result;
     std::optional<ZipWriter> writer;
     result.leftOut = archiveDataFolders(basedir, staging, archivePath, writer, options);
+    platform::returnFreeMemory(); // what the pipeline's threads held
     platform::deleteFolder(staging);
 
     for (const QString& name : datatree::settingsFiles())
