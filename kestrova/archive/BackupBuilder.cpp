@@ -200,11 +200,14 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
     observer(BackupMilestone::ExtraFilesCollected);
 
     // Appended before the central directory is written, which is then written once: the archive
-    // is the same as when it is opened again for each.
+    // is the same as when it is opened again for each. One call, so one set of workers.
+    std::vector<SourceFile> settings;
     for (const QString& item : extrafiles) {
         const QString entryName = QString(item).remove(u'\\');
-        writer->addFile(basedir + u'/' + entryName, entryName);
+        const QString path = basedir + u'/' + entryName;
+        settings.push_back({entryName, QFileInfo(path).size(), path, {}});
     }
+    writer->addFiles(QString(), settings);
     writer->close();
     observer(BackupMilestone::ExtraFilesAdded);
 
