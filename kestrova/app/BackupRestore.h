@@ -108,6 +108,11 @@ private:
 
     // Disables the controls; the keyboard focus stays with the window rather than moving on.
     void disable(std::initializer_list<QWidget*> controls);
+    // The base folder's backup folder, found ignoring case.
+    QString backupFolder() const;
+    // A new backup's name in folder by the naming rule, never one that exists, into the save
+    // dialog and edt1.
+    void proposeBackupName(const QString& folder);
 
     // Runs one backup, restore or listing of either panel, refused while another runs (a restore
     // processes window events as it goes); shows its error, then carries out a close that came in
@@ -115,7 +120,9 @@ private:
     void runArchiveOperation(QLabel* status, const std::function<void()>& operation);
     // The same for a workflow of the online panel. A connection to the account that has expired
     // ends it at the request that found out, with the reason in lbl3: nothing more is sent, so
-    // nothing is uploaded or deleted after it.
+    // nothing is uploaded or deleted after it. A close meanwhile stops its requests: the transfer
+    // under way ends, a half backup's folder is deleted if that can be done in the stop's grace,
+    // and the window closes once the local step under way, if any, has ended.
     void runOnlineOperation(const std::function<void()>& operation);
 
     WindowEnvironment m_environment;
@@ -131,6 +138,7 @@ private:
     cloud::CloudRequests m_requests;    // rstclnt1, rstclnt2 and their three requests
     archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime
     bool m_busy = false;
+    bool m_onlineRunning = false; // the busy work is a workflow of the online panel
     CloseState m_closeState = CloseState::Open;
     QLabel* m_runningStatus = nullptr;    // the status label of the panel whose work runs
     QMargins m_centredWithFrame;          // the frame the window was last centred with

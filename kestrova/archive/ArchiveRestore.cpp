@@ -5,6 +5,7 @@
 #include "kestrova/archive/DataTree.h"
 #include "kestrova/archive/EntryPath.h"
 #include "kestrova/archive/SafetyCopy.h"
+#include "kestrova/archive/SafetyCopyRetention.h"
 #include "kestrova/archive/ZipReader.h"
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/FileAttributes.h"
@@ -151,6 +152,7 @@ std::optional<QString> restoreArchive(const QString& basedir, const QString& arc
         std::rethrow_exception(copyFailure);
     observer.safetyCopyDone();
     extractDataTree(basedir, archivePath, sidecarPath, observer);
+    keepNewestSafetyCopies(basedir, archivePath);
     return safetyCopy;
 }
 

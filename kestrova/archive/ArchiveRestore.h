@@ -37,10 +37,10 @@ void extractDataTree(const QString& basedir, const QString& archivePath, const Q
                      RestoreObserver& observer);
 
 // A whole restore: the decision, with a safety copy of the current data tree (saveCurrentData)
-// made while the archive's digest is checked, then the extraction. Returns the safety copy's
-// archive path when restored, nothing when refused (the copy discarded, nothing extracted).
-// Throws platform::Error for every other failure; when the safety copy fails nothing is
-// extracted.
+// made while the archive's digest is checked, then the extraction, then the safety copies beyond
+// the newest three go (keepNewestSafetyCopies). Returns the safety copy's archive path when
+// restored, nothing when refused (the copy discarded, nothing extracted). Throws platform::Error
+// for every other failure; when the safety copy fails nothing is extracted.
 std::optional<QString> restoreArchive(const QString& basedir, const QString& archivePath,
                                       const QString& sidecarPath, const Clock& clock,
                                       RestoreObserver& observer);

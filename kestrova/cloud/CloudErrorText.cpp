@@ -46,6 +46,10 @@ QString transportReason(int curlCode, const QString& detail) {
     }
 }
 
+QString answerTooLarge() {
+    return u"La réponse du serveur dépasse la taille admise"_s;
+}
+
 QString headerValueInvalid(const QString& headerName) {
     return u"La valeur de l'en-tête « %1 » n'est pas valide"_s.arg(headerName);
 }
@@ -59,12 +63,17 @@ QString sourceShrank() {
 }
 
 QString tooLargeForTheService() {
-    return u"Erreur, la sauvegarde dépasse 350 Go, la taille la plus grande que le service de "
-           u"stockage accepte pour un fichier, et ne peut pas être envoyée en ligne"_s;
+    return u"Erreur, la sauvegarde dépasse 350 Go, la limite du service de stockage : elle ne "
+           u"peut pas être envoyée en ligne"_s;
 }
 
 QString serviceAnswerUnreadable() {
     return u"La réponse du service de stockage est illisible"_s;
+}
+
+QString serviceNameUnusable(const QString& name) {
+    return u"Le nom « %1 » donné par le service de stockage ne peut pas être un nom de fichier"_s
+        .arg(name);
 }
 
 QString accountExpired() {

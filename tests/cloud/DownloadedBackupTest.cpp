@@ -1,5 +1,8 @@
 #include "kestrova/cloud/DownloadedBackup.h"
 
+#include "kestrova/cloud/CloudRequests.h"
+#include "kestrova/platform/Error.h"
+
 #include "TestFiles.h"
 
 #include <QDir>
@@ -60,4 +63,22 @@ TEST_F(DownloadedBackup, UsesTheBackupFolderAsWindowsFindsItOrMakesIt) {
         EXPECT_EQ(takeDownloadedBackup(base(), u"N"_s), at(folder + u"/N"_s));
         EXPECT_EQ(readFile(at(folder + u"/N.zip.ini"_s)), "the sidecar");
     }
+}
+
+// A name from the service that would lead out of tempbck or the backup folder makes no folder and
+// sends no request: "..\x" once made the restore write beside the base folder.
+TEST_F(DownloadedBackup, ANameThatLeavesItsFolderTouchesNothing) {
+    kestrova::cloud::ServiceSettings settings;
+    settings.rpcUrl = settings.contentUrl = u"https://127.0.0.1:1"_s; // never answers
+    kestrova::cloud::CloudRequests requests(settings);
+    QDir().mkpath(base());
+    for (const QString& name : {u"..\\x"_s, u"..\\..\\x"_s, u".."_s, u"NUL"_s}) {
+        EXPECT_THROW(kestrova::cloud::downloadBackup(requests, base(), name, {}),
+                     kestrova::platform::Error)
+            << name.toStdString();
+        EXPECT_THROW(downloadFolder(base(), name), kestrova::platform::Error);
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{u"mirovel"_s});
+    EXPECT_TRUE(QDir(base()).isEmpty());
 }
