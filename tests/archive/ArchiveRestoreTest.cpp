@@ -5,6 +5,7 @@
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/platform/Error.h"
 
+#include "PosixCalls.h"
 #include "TestFiles.h"
 #include "ZipMakers.h"
 

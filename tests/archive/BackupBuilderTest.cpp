@@ -7,6 +7,7 @@
 #include "kestrova/platform/File.h"
 
 #include "ChildProcess.h"
+#include "PosixCalls.h"
 #include "TestFiles.h"
 #include "ZipCheckers.h"
 
@@ -299,6 +300,7 @@ TEST_F(BackupBuilderTest, AnArchiveThatCannotBeWrittenEndsTheBuildAndItsCopy) {
     for (const QString& folder : {u"Logs"_s, u"Transfert"_s, u"Mvmtn"_s, u"backup"_s})
         QDir().mkpath(at(folder));
 
+    KESTROVA_SKIP_ON_WINDOWS("a full disk is shown by a forked child's file size limit");
     const auto child = kestrova::testing::runInChild(1024 * 1024, [&] {
         try {
             buildBackup(base(), archivePath(), [](BackupMilestone) {});
@@ -347,7 +349,7 @@ QStringList completeEntries() {
     return names;
 }
 
-constexpr qint64 NoLimit = qint64(1) << 40;
+constexpr qint64 NoLimit = kestrova::testing::NoFileSizeLimit;
 
 struct LeftOutCase {
     const char* label;
@@ -442,6 +444,8 @@ protected:
 } // namespace
 
 TEST_P(LeftOutTest, TheArchiveLacksTheFileAndTheListSaysWhy) {
+    if (GetParam().fileSizeLimit != NoLimit)
+        KESTROVA_SKIP_ON_WINDOWS("a full disk is shown by a forked child's file size limit");
     makeDataTree();
     QDir().mkpath(at(u"backup"_s));
     const QString item = GetParam().make(base());

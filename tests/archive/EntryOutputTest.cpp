@@ -3,6 +3,7 @@
 
 #include "kestrova/archive/MemoryBudget.h"
 
+#include "PosixCalls.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ using namespace std::chrono_literals;
 // read: the reader waits once the budget's tasks wait, instead of queueing them all.
 TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
     QTemporaryDir dir;
+    KESTROVA_SKIP_ON_WINDOWS("the writer is held up by a FIFO, which Windows has not");
     const QString fifo = dir.filePath(u"tube"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     constexpr std::size_t Folders = 20 * budget::RestoreWriterTasks;
