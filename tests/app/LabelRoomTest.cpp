@@ -64,10 +64,9 @@ protected:
 TEST_P(LabelRoom, TheLongTextsCanBeReadWhole) {
 #ifdef _WIN32
     if (QGuiApplication::platformName() == u"offscreen"_s)
-        GTEST_SKIP() << "on Windows the offscreen platform measures Tahoma with FreeType's own "
-                        "metrics (11-pixel Tahoma 11 high, lines 10 apart), not the system's (13 "
-                        "high, as the windows platform gives): only the windows platform shows "
-                        "the room Windows gives";
+        GTEST_SKIP() << "on Windows the offscreen platform measures 11-pixel Tahoma 11 high with "
+                        "lines 10 apart, where the windows platform gives 13 as Windows does: "
+                        "the room Windows gives shows only in the windows platform";
 #endif
     auto* label = control<QLabel>(QString::fromLatin1(GetParam().label));
     if (QFileInfo::exists(u"/usr/share/wine/fonts/tahoma.ttf"_s)) {
