@@ -6,6 +6,7 @@
 #include "kestrova/platform/Error.h"
 
 #include "PosixCalls.h"
+#include "SystemFiles.h"
 #include "TestFiles.h"
 #include "ZipMakers.h"
 
@@ -76,6 +77,12 @@ std::map<QString, FileState> filesOf(const QString& root) {
         files[QDir(root).relativeFilePath(path)] = {readFile(path), QFileInfo(path).lastModified()};
     }
     return files;
+}
+
+// The names a folder holds as the file system stores them: on a file system that ignores letter
+// case, "patients" exists whenever "Patients" does; only the stored spelling tells them apart.
+QStringList storedNames(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // A last-write time as an MS-DOS date and time keeps it: whole seconds, rounded down to even.
@@ -151,7 +158,7 @@ TEST_F(ArchiveRestoreTest, BackupComesBackIdenticalIntoAnEmptyBaseFolder) {
     // The fix-up finds "Patients" for "patients" and adds the comment folders the archive lacks.
     for (int n = 0; n < 10; ++n)
         EXPECT_TRUE(QFileInfo(target() + u"/Patients/Cat%1/Cmt"_s.arg(n)).isDir()) << n;
-    EXPECT_FALSE(QFileInfo::exists(target() + u"/patients"_s));
+    EXPECT_FALSE(storedNames(target()).contains(u"patients"_s));
 }
 
 TEST_F(ArchiveRestoreTest, ReplacesWhatTheArchiveHoldsAndLeavesTheRest) {
@@ -167,7 +174,7 @@ TEST_F(ArchiveRestoreTest, ReplacesWhatTheArchiveHoldsAndLeavesTheRest) {
     EXPECT_EQ(readFile(target() + u"/PATIENTS/Cat9/dossier.txt"_s), "kept");
     EXPECT_EQ(readFile(target() + u"/PATIENTS/Cat0/Cmt/note.txt"_s), "note");
     EXPECT_EQ(readFile(target() + u"/Confg.inf"_s), "local settings");
-    EXPECT_FALSE(QFileInfo::exists(target() + u"/Patients"_s));
+    EXPECT_FALSE(storedNames(target()).contains(u"Patients"_s));
 }
 
 TEST_F(ArchiveRestoreTest, FixUpsCreateTheCommentFoldersWithoutAPatientsFolder) {
@@ -549,6 +556,8 @@ struct NotAFileCase {
     const char* label;
     bool archive; // the archive, or else the sidecar, is replaced
     std::function<void(const QString& path)> make;
+    // Why the case cannot exist on Windows; none when it can.
+    const char* notOnWindows = nullptr;
 };
 
 void makeFifo(const QString& path) {
@@ -565,10 +574,14 @@ std::vector<NotAFileCase> notAFileCases() {
         QFile::remove(path);
         QFile::link(u"/dev/zero"_s, path);
     };
+    constexpr const char* NoFifo = "Windows has no FIFO a folder could hold";
+    constexpr const char* NoDevice =
+        "no device can stand in a Windows folder (device names such as NUL are refused as entry "
+        "names instead)";
     return {
-        {"ArchiveIsAFifo", true, makeFifo}, {"SidecarIsAFifo", false, makeFifo},
-        {"ArchiveIsAFolder", true, folder}, {"SidecarIsAFolder", false, folder},
-        {"ArchiveIsADevice", true, device}, {"SidecarIsADevice", false, device},
+        {"ArchiveIsAFifo", true, makeFifo, NoFifo},   {"SidecarIsAFifo", false, makeFifo, NoFifo},
+        {"ArchiveIsAFolder", true, folder},           {"SidecarIsAFolder", false, folder},
+        {"ArchiveIsADevice", true, device, NoDevice}, {"SidecarIsADevice", false, device, NoDevice},
     };
 }
 
@@ -609,6 +622,8 @@ class NotAFileTest : public ArchiveRestoreTest,
 } // namespace
 
 TEST_P(NotAFileTest, IsRefusedAtOnce) {
+    if (GetParam().notOnWindows)
+        KESTROVA_SKIP_ON_WINDOWS(GetParam().notOnWindows);
     const QString a = at(u"pair/x.zip"_s);
     writeFile(a, rawZip({{.name = "Logs/restored.txt", .data = "restored"}}));
     writeFile(a + u".ini"_s, maskedDigest(a));
@@ -644,17 +659,15 @@ std::vector<LinkCase> linkCases() {
     const auto link = [](const char* target, const char* name) {
         return [=](const QString& base) {
             QDir().mkpath(QFileInfo(base + u'/' + QLatin1StringView(name)).path());
-            ASSERT_TRUE(
-                QFile::link(QLatin1StringView(target), base + u'/' + QLatin1StringView(name)));
+            ASSERT_TRUE(kestrova::testing::makeSymbolicLink(QLatin1StringView(target),
+                                                            base + u'/' + QLatin1StringView(name)));
         };
     };
     const auto hardLink = [](const char* existing, const char* name) {
         return [=](const QString& base) {
             QDir().mkpath(QFileInfo(base + u'/' + QLatin1StringView(name)).path());
-            ASSERT_EQ(
-                ::link(QFile::encodeName(base + u'/' + QLatin1StringView(existing)).constData(),
-                       QFile::encodeName(base + u'/' + QLatin1StringView(name)).constData()),
-                0);
+            ASSERT_TRUE(kestrova::testing::makeHardLink(base + u'/' + QLatin1StringView(existing),
+                                                        base + u'/' + QLatin1StringView(name)));
         };
     };
     const auto readOnly = [=](const QString& base) {

@@ -2,17 +2,22 @@
 
 #include "kestrova/platform/Error.h"
 
+#include "SystemFiles.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::platform::Error;
 using kestrova::platform::moveFile;
+using kestrova::testing::HeldFile;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
 
@@ -22,6 +27,8 @@ class FileMove : public testing::Test {
 protected:
     QTemporaryDir m_dir;
     QString at(const QString& name) const { return m_dir.filePath(name); }
+    // As the message names it: with the system's own separators.
+    QString shown(const QString& name) const { return QDir::toNativeSeparators(at(name)); }
 
     // The message of the error the move throws; empty when it throws none.
     QString failureOf(const QString& source, const QString& destination) {
@@ -49,7 +56,7 @@ TEST_F(FileMove, RefusesAndLeavesBothFilesWhenTheDestinationExists) {
     writeFile(at(u"destination"_s), "old");
     EXPECT_EQ(failureOf(at(u"source"_s), at(u"destination"_s)),
               u"Impossible de déplacer le fichier \"%1\". Impossible de créer un fichier déjà "
-              u"existant."_s.arg(at(u"source"_s)));
+              u"existant."_s.arg(shown(u"source"_s)));
     EXPECT_EQ(readFile(at(u"source"_s)), "new");
     EXPECT_EQ(readFile(at(u"destination"_s)), "old");
 }
@@ -58,9 +65,43 @@ TEST_F(FileMove, AMissingSourceOrAFolderIsAnError) {
     EXPECT_EQ(
         failureOf(at(u"missing"_s), at(u"destination"_s)),
         u"Impossible de déplacer le fichier \"%1\". Le fichier spécifié est introuvable."_s.arg(
-            at(u"missing"_s)));
+            shown(u"missing"_s)));
     QDir().mkpath(at(u"folder"_s));
     EXPECT_FALSE(failureOf(at(u"folder"_s), at(u"destination"_s)).isEmpty());
     EXPECT_TRUE(QFileInfo(at(u"folder"_s)).isDir());
     EXPECT_FALSE(QFileInfo::exists(at(u"destination"_s)));
+}
+
+// Another program (Mirovel, an antivirus) may hold a file without sharing it: the move is tried
+// again for a moment, and when the file stays held both files are left as they were.
+TEST_F(FileMove, AFileHeldByAnotherProgramIsLeftAsItWasAndSaidSo) {
+    if (!kestrova::testing::SystemHoldsFiles)
+        GTEST_SKIP() << "Linux lets every program rename a file another one holds open";
+    writeFile(at(u"source"_s), "held");
+    HeldFile held(at(u"source"_s));
+    ASSERT_TRUE(held.held());
+    const QString failure = failureOf(at(u"source"_s), at(u"destination"_s));
+    EXPECT_TRUE(
+        failure.startsWith(u"Impossible de déplacer le fichier \"%1\"."_s.arg(shown(u"source"_s))))
+        << failure.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(at(u"destination"_s)));
+    held.release();
+    EXPECT_EQ(readFile(at(u"source"_s)), "held");
+}
+
+TEST_F(FileMove, AFileLetGoOfWithinAMomentIsMoved) {
+    if (!kestrova::testing::SystemHoldsFiles)
+        GTEST_SKIP() << "Linux lets every program rename a file another one holds open";
+    writeFile(at(u"source"_s), "let go");
+    HeldFile held(at(u"source"_s));
+    ASSERT_TRUE(held.held());
+    std::unique_ptr<QThread> releaser(QThread::create([&] {
+        QThread::msleep(150);
+        held.release();
+    }));
+    releaser->start();
+    const QString failure = failureOf(at(u"source"_s), at(u"destination"_s));
+    releaser->wait();
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(readFile(at(u"destination"_s)), "let go");
 }
