@@ -353,6 +353,44 @@ TEST_F(ArchiveRestoreTest, DamagedEntryAfterTheDecisionIsTheReadError) {
     EXPECT_FALSE(QFileInfo::exists(target() + u"/patients"_s)); // no fix-up after a failure
 }
 
+// A data tree may go deeper than the 260 characters Windows allows a path by default: such a file
+// is saved and restored whole.
+TEST_F(ArchiveRestoreTest, AFileDeeperThanTwoHundredSixtyCharactersIsSavedAndRestored) {
+    makeDataTree();
+    QString relative = u"Patients/Cat4"_s;
+    while (relative.size() < 300)
+        relative += u"/dossier de suivi très détaillé"_s;
+    relative += u"/fiche.txt"_s;
+    writeFile(source() + u'/' + relative, "deep");
+    ASSERT_GT(target().size() + relative.size(), 260);
+    buildArchive();
+    QDir().mkpath(target());
+    ASSERT_TRUE(restore());
+    EXPECT_EQ(readFile(target() + u'/' + relative), "deep");
+}
+
+// Mirovel, running, holds its files without sharing them: a file the restore cannot replace is
+// left as it was, and the restore says which.
+TEST_F(ArchiveRestoreTest, AFileAnotherProgramHoldsIsLeftAsItWasAndNamed) {
+    if (!kestrova::testing::SystemHoldsFiles)
+        GTEST_SKIP() << "Linux lets every program replace a file another one holds open";
+    const QString a = at(u"held.zip"_s);
+    writeFile(a, rawZip({{.name = "Logs/held.log", .data = "from the archive"}}));
+    writeFile(a + u".ini"_s, maskedDigest(a));
+    writeFile(target() + u"/Logs/held.log"_s, "held by Mirovel");
+    kestrova::testing::HeldFile held(target() + u"/Logs/held.log"_s);
+    ASSERT_TRUE(held.held());
+    QString message;
+    try {
+        restore(a, a + u".ini"_s);
+    } catch (const kestrova::platform::Error& error) {
+        message = error.message();
+    }
+    held.release();
+    EXPECT_TRUE(message.contains(u"held.log"_s)) << message.toStdString();
+    EXPECT_EQ(readFile(target() + u"/Logs/held.log"_s), "held by Mirovel");
+}
+
 // ---- The wheel ----
 
 TEST(ZipProgress, WheelArithmetic) {
@@ -653,6 +691,7 @@ struct LinkCase {
     QByteArray entry; // an entry of the data tree that leads to the archive or its sidecar
     // Lays out the way there inside the base folder, beside "backup/x.zip" and its sidecar.
     std::function<void(const QString& base)> make;
+    bool symbolicLink = true; // or else a hard link
 };
 
 std::vector<LinkCase> linkCases() {
@@ -678,9 +717,10 @@ std::vector<LinkCase> linkCases() {
         {"ArchiveThroughAFolderLink", "Mvmtn/x.zip", link("backup", "Mvmtn")},
         {"SidecarThroughAFolderLink", "Mvmtn/x.zip.ini", link("backup", "Mvmtn")},
         {"ArchiveThroughAFileLink", "Logs/copie.zip", link("../backup/x.zip", "Logs/copie.zip")},
-        {"ArchiveThroughAHardLink", "Logs/copie.zip", hardLink("backup/x.zip", "Logs/copie.zip")},
+        {"ArchiveThroughAHardLink", "Logs/copie.zip", hardLink("backup/x.zip", "Logs/copie.zip"),
+         false},
         {"SidecarThroughAHardLink", "Logs/copie.ini",
-         hardLink("backup/x.zip.ini", "Logs/copie.ini")},
+         hardLink("backup/x.zip.ini", "Logs/copie.ini"), false},
         {"AReadOnlyArchiveThroughAFolderLink", "Mvmtn/x.zip", readOnly},
     };
 }
@@ -690,6 +730,8 @@ class LinkTest : public ArchiveRestoreTest, public ::testing::WithParamInterface
 } // namespace
 
 TEST_P(LinkTest, LeavesTheArchiveAndItsSidecarWhole) {
+    if (GetParam().symbolicLink && !kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     const QString a = target() + u"/backup/x.zip"_s;
     writeFile(a, rawZip({{.name = "Logs/journal.log", .data = "journal"},
                          {.name = GetParam().entry, .data = "would spoil the pair"},

@@ -410,6 +410,9 @@ TEST_P(LeftOutTest, TheArchiveLacksTheFileAndTheListSaysWhy) {
         KESTROVA_SKIP_ON_WINDOWS("a full disk is shown by a forked child's file size limit");
     if (GetParam().notOnWindows)
         KESTROVA_SKIP_ON_WINDOWS(GetParam().notOnWindows);
+    if (GetParam().reason({}) == u"lien symbolique, non suivi"_s &&
+        !kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     makeDataTree();
     QDir().mkpath(at(u"backup"_s));
     const QString item = GetParam().make(base());
@@ -447,6 +450,8 @@ TEST_F(BackupBuilderTest, ACompleteBackupWritesNoListAndRemovesAStaleOne) {
 }
 
 TEST_F(BackupBuilderTest, EveryLeftOutFileIsListedOneALine) {
+    if (!kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     makeDataTree();
     QDir().mkpath(at(u"backup"_s));
     ASSERT_TRUE(kestrova::testing::makeSymbolicLink(at(u"index.inf"_s), at(u"Logs/a"_s)));

@@ -195,6 +195,8 @@ class LeftOutTest : public ::testing::TestWithParam<LeftOutCase> {};
 TEST_P(LeftOutTest, IsReportedWithItsCauseAndLeavesNothingInTheCopy) {
     if (GetParam().notOnWindows)
         KESTROVA_SKIP_ON_WINDOWS(GetParam().notOnWindows);
+    if (GetParam().cause == Cause::SymbolicLink && !kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     QTemporaryDir dir;
     const QString src = dir.filePath(u"src"_s);
     const QString dst = dir.filePath(u"dst"_s);
