@@ -95,7 +95,6 @@ TEST(LocalDosTimes, AgreesWithTheZoneRulesWhenClocksMoveByHalfAnHour) {
 }
 
 TEST(LocalDosTimes, InvalidFieldsGiveNoMoment) {
-    KESTROVA_SKIP_ON_WINDOWS(ZoneIsTheSystems);
     const TimeZone paris("Europe/Paris");
     kestrova::archive::LocalDosTimes times;
     const struct {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::platform::Error;
@@ -72,36 +73,43 @@ TEST_F(FileMove, AMissingSourceOrAFolderIsAnError) {
     EXPECT_FALSE(QFileInfo::exists(at(u"destination"_s)));
 }
 
-// Another program (Mirovel, an antivirus) may hold a file without sharing it: the move is tried
-// again for a moment, and when the file stays held both files are left as they were.
-TEST_F(FileMove, AFileHeldByAnotherProgramIsLeftAsItWasAndSaidSo) {
-    if (!kestrova::testing::SystemHoldsFiles)
-        GTEST_SKIP() << "Linux lets every program rename a file another one holds open";
-    writeFile(at(u"source"_s), "held");
-    HeldFile held(at(u"source"_s));
-    ASSERT_TRUE(held.held());
+namespace {
+
+// Another program (Mirovel, an antivirus) may hold the source without sharing it.
+class HeldFileMove : public FileMove {
+protected:
+    void SetUp() override {
+        if (!kestrova::testing::SystemHoldsFiles)
+            GTEST_SKIP() << "Linux lets every program rename a file another one holds open";
+        writeFile(at(u"source"_s), "held");
+        m_held.emplace(at(u"source"_s));
+        ASSERT_TRUE(m_held->held());
+    }
+
+    std::optional<HeldFile> m_held;
+};
+
+} // namespace
+
+// The move is tried again for a moment; when the file stays held both are left as they were.
+TEST_F(HeldFileMove, AFileHeldByAnotherProgramIsLeftAsItWasAndSaidSo) {
     const QString failure = failureOf(at(u"source"_s), at(u"destination"_s));
     EXPECT_TRUE(
         failure.startsWith(u"Impossible de déplacer le fichier \"%1\"."_s.arg(shown(u"source"_s))))
         << failure.toStdString();
     EXPECT_FALSE(QFileInfo::exists(at(u"destination"_s)));
-    held.release();
+    m_held->release();
     EXPECT_EQ(readFile(at(u"source"_s)), "held");
 }
 
-TEST_F(FileMove, AFileLetGoOfWithinAMomentIsMoved) {
-    if (!kestrova::testing::SystemHoldsFiles)
-        GTEST_SKIP() << "Linux lets every program rename a file another one holds open";
-    writeFile(at(u"source"_s), "let go");
-    HeldFile held(at(u"source"_s));
-    ASSERT_TRUE(held.held());
+TEST_F(HeldFileMove, AFileLetGoOfWithinAMomentIsMoved) {
     std::unique_ptr<QThread> releaser(QThread::create([&] {
         QThread::msleep(150);
-        held.release();
+        m_held->release();
     }));
     releaser->start();
     const QString failure = failureOf(at(u"source"_s), at(u"destination"_s));
     releaser->wait();
     EXPECT_EQ(failure, QString());
-    EXPECT_EQ(readFile(at(u"destination"_s)), "let go");
+    EXPECT_EQ(readFile(at(u"destination"_s)), "held");
 }
