@@ -126,13 +126,13 @@ struct LeftOutCase {
 std::vector<LeftOutCase> leftOutCases() {
     return {
         {"SymbolicLinkToAFile",
-         [](const QString& src) {
+         [](const QString& src) -> QString {
              kestrova::testing::makeSymbolicLink(src + u"/keep.txt"_s, src + u"/link.txt"_s);
              return src + u"/link.txt"_s;
          },
          Cause::SymbolicLink},
         {"SymbolicLinkToAFolder",
-         [](const QString& src) {
+         [](const QString& src) -> QString {
              QDir().mkpath(src + u"/../elsewhere"_s);
              writeFile(src + u"/../elsewhere/x.txt"_s, "x");
              kestrova::testing::makeSymbolicLink(src + u"/../elsewhere"_s, src + u"/sub/linked"_s);
@@ -140,12 +140,12 @@ std::vector<LeftOutCase> leftOutCases() {
          },
          Cause::SymbolicLink},
         {"NameThatIsNotUtf8",
-         [](const QString& src) { return makeLatin1Named(src + u"/sub"_s); },
+         [](const QString& src) -> QString { return makeLatin1Named(src + u"/sub"_s); },
          Cause::UnreadableName,
          {},
          NamesAreUtf16},
         {"FolderNameThatIsNotUtf8",
-         [](const QString& src) {
+         [](const QString& src) -> QString {
              const QByteArray path = QFile::encodeName(src + u"/sub"_s) + "/dossi\xE9";
              ::mkdir(path.constData(), 0755);
              ::close(
@@ -156,7 +156,7 @@ std::vector<LeftOutCase> leftOutCases() {
          {},
          NamesAreUtf16},
         {"Fifo",
-         [](const QString& src) {
+         [](const QString& src) -> QString {
              ::mkfifo(QFile::encodeName(src + u"/sub/fifo"_s).constData(), 0644);
              return src + u"/sub/fifo"_s;
          },
@@ -164,7 +164,7 @@ std::vector<LeftOutCase> leftOutCases() {
          {},
          "Windows has no FIFO a folder could hold"},
         {"FileThatVanishes",
-         [](const QString& src) {
+         [](const QString& src) -> QString {
              writeFile(src + u"/sub/vanishes.txt"_s, "here at the listing");
              return src + u"/sub/vanishes.txt"_s;
          },
@@ -174,7 +174,7 @@ std::vector<LeftOutCase> leftOutCases() {
                  QFile::remove(source);
          }},
         {"ReadError",
-         [](const QString& src) {
+         [](const QString& src) -> QString {
              writeFile(src + u"/sub/unreadable.dat"_s, QByteArray(1000, 'u'));
              return src + u"/sub/unreadable.dat"_s;
          },
