@@ -255,6 +255,7 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
     platform::NameResolver names(folder);
     Workspace workspace(m_file, m_size, m_untouched);
     QSet<QString> folders; // made or found during this extraction: no need to ask again
+    QSet<QString> written; // files of this extraction, by resolved path
     int skipped = 0;
     for (const zip::Entry& entry : m_directory.entries) {
         const QString name = decodeName(entry.name, utf8);
@@ -275,6 +276,11 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
             folders.insert(path);
             continue;
         }
+        // Names that differ only in letter case resolve to one file: the first entry keeps it.
+        if (written.contains(path)) {
+            ++skipped;
+            continue;
+        }
         // A name that was not there cannot lead to a file that is: no look-up for a new file.
         if (names.exists(path) && isUntouched(path)) {
             ++skipped;
@@ -286,6 +292,7 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
             folders.insert(parent);
         extractFile(entry, path, newFolder, workspace, progress);
         names.created(path);
+        written.insert(path);
     }
     return skipped + workspace.output.finish();
 }

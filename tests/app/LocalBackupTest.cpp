@@ -200,6 +200,8 @@ TEST_F(LocalBackupTest, AnUnwritableStatusFileKeepsTheWindowOpenOnClose) {
 // The completion code is still written (Mirovel relies on it), but the label counts what was left
 // out and the list beside the archive names it; a complete run has no list.
 TEST_F(LocalBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheArchive) {
+    if (!kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     struct Step {
         const char* what;
         std::function<void()> change;
@@ -242,9 +244,6 @@ TEST_F(LocalBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheArchiv
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
-        if (&step == &steps[0] && kestrova::testing::underWine() &&
-            !QFileInfo::exists(at(u"Logs/lien"_s)))
-            GTEST_SKIP() << kestrova::testing::NoSymbolicLinkUnderWine;
         const QString list =
             at(u"backup/"_s + control<QLineEdit>(u"edt1"_s)->text().mid(1) + u".log"_s);
         click(u"btn4"_s);

@@ -130,9 +130,9 @@ TEST_F(OnlineBackupTest, StoresTheLocalArchiveAndSidecarByteForByteInANewFolder)
 }
 
 TEST_F(OnlineBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheLocalArchive) {
+    if (!kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     ASSERT_TRUE(kestrova::testing::makeSymbolicLink(at(u"index.inf"_s), at(u"Mvmtn/lien"_s)));
-    if (kestrova::testing::underWine() && !QFileInfo::exists(at(u"Mvmtn/lien"_s)))
-        GTEST_SKIP() << kestrova::testing::NoSymbolicLinkUnderWine;
     openOnline(u"5"_s);
     backupOnline();
 

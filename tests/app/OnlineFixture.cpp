@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -54,12 +53,8 @@ void OnlineTest::makeOnlineBackup(const QString& name) {
 }
 
 void OnlineTest::makeOnlineFolders(const QStringList& names) {
-    for (const QString& name : names) {
-        const ProcessResult made =
-            run(u"sh"_s, {u"-c"_s, u"mkdir -p \"$1\""_s, u"sh"_s, online(name)});
-        if (made.exitCode != 0)
-            throw std::runtime_error("cannot make the online folder: " + made.output.toStdString());
-    }
+    for (const QString& name : names)
+        m_service.makeStoredFolder(u'/' + name);
 }
 
 void OnlineTest::makeAgedBackups(const QStringList& names) {

@@ -89,14 +89,8 @@ TEST_F(StartUpTest, WithCloudAccountFileTheWindowOpensOnTheOnlinePanel) {
 
 TEST_F(StartUpTest, AnUnreadableCloudAccountFileIsShownAndEndsTheStartUp) {
     writeFile(at(u"transit"_s), "12");
-#ifdef _WIN32
-    // Another program holds it open without sharing.
-    writeFile(at(u"mvcloud.lic"_s), "sl.token\n5\n");
-    const kestrova::testing::HeldFile held(at(u"mvcloud.lic"_s));
-    ASSERT_TRUE(held.held());
-#else
-    ASSERT_TRUE(QFile::link(at(u"mvcloud.lic"_s), at(u"mvcloud.lic"_s))); // a link to itself
-#endif
+    const kestrova::testing::UnopenableFile account(at(u"mvcloud.lic"_s));
+    ASSERT_TRUE(account.made());
     openWindow();
 
     const auto boxes = takeBoxes();

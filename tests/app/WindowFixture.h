@@ -21,13 +21,6 @@
 
 namespace kestrova::testing {
 
-// Why a test of a symbolic link left out cannot run under Wine: Wine 8's CreateSymbolicLinkW
-// answers success and makes nothing, and a Unix link made beside it is shown as an ordinary
-// file.
-inline constexpr const char* NoSymbolicLinkUnderWine =
-    "under Wine: CreateSymbolicLinkW answers success and makes no link, so nothing is left out; "
-    "only Windows shows a link left out";
-
 enum class WheelColours { YellowToGreen, Red, Other };
 
 // What the local panel shows, as the state table of the window gives it.

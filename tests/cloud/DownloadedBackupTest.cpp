@@ -48,7 +48,9 @@ TEST_F(DownloadedBackup, ReplacesTheLocalPairAndRemovesTempbck) {
     EXPECT_EQ(takeDownloadedBackup(base(), u"N"_s), at(u"backup/N"_s));
     EXPECT_EQ(readFile(at(u"backup/N.zip"_s)), "the archive");
     EXPECT_EQ(readFile(at(u"backup/N.zip.ini"_s)), "the sidecar");
-    EXPECT_FALSE(QFileInfo::exists(at(u"backup/n.ZIP.ini"_s)));
+    // Compared as stored: where letter case is ignored, "n.ZIP.ini" names the new sidecar too.
+    EXPECT_EQ(QDir(at(u"backup"_s)).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"N.zip"_s, u"N.zip.ini"_s}));
     EXPECT_EQ(QDir(base()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{u"backup"_s});
 }

@@ -12,6 +12,10 @@ bool makeSymbolicLink(const QString& target, const QString& link) {
            0;
 }
 
+bool symbolicLinksWork() {
+    return true;
+}
+
 bool makeHardLink(const QString& existing, const QString& link) {
     return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()) ==
            0;
@@ -34,5 +38,7 @@ void HeldFile::release() {
     m_fd = -1;
     m_held = false;
 }
+
+UnopenableFile::UnopenableFile(const QString& path) : m_made(makeSymbolicLink(path, path)) {}
 
 } // namespace kestrova::testing

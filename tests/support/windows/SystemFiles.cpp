@@ -1,9 +1,13 @@
 #include "SystemFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <windows.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::testing {
 
@@ -20,7 +24,19 @@ bool makeSymbolicLink(const QString& target, const QString& link) {
     // A relative target is read from the link's folder, as the system reads it.
     if (QFileInfo(QFileInfo(link).dir(), target).isDir())
         flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
-    return ::CreateSymbolicLinkW(native(link).c_str(), native(target).c_str(), flags) != 0;
+    if (!::CreateSymbolicLinkW(native(link).c_str(), native(target).c_str(), flags))
+        return false;
+    // Wine answers yes and makes nothing: only a reparse point where the link should be counts.
+    const DWORD attributes = ::GetFileAttributesW(native(link).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool symbolicLinksWork() {
+    static const bool work = [] {
+        const QTemporaryDir dir;
+        return makeSymbolicLink(dir.filePath(u"target"_s), dir.filePath(u"link"_s));
+    }();
+    return work;
 }
 
 bool makeHardLink(const QString& existing, const QString& link) {
@@ -50,6 +66,15 @@ void HeldFile::release() {
         ::CloseHandle(m_handle);
     m_handle = nullptr;
     m_held = false;
+}
+
+UnopenableFile::UnopenableFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("unopenable") < 0)
+        return;
+    file.close();
+    m_held = std::make_unique<HeldFile>(path);
+    m_made = m_held->held();
 }
 
 } // namespace kestrova::testing
