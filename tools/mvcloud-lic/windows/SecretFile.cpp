@@ -88,11 +88,11 @@ bool writeNewFile(const QString& path, const QByteArray& bytes) {
 std::optional<FileFailure> writeOwnerOnlyFile(const QString& path, const QByteArray& bytes) {
     const QString temporary =
         u"%1.%2.tmp"_s.arg(path).arg(QRandomGenerator::system()->generate(), 8, 16, QChar(u'0'));
-    // A rename keeps the file's own access list.
+    // A rename keeps the file's own access list. Kestrova or a virus scanner may hold the old file
+    // for a moment.
     const bool written = writeNewFile(temporary, bytes) &&
-                         ::MoveFileExW(platform::windows::WidePath(temporary).get(),
-                                       platform::windows::WidePath(path).get(),
-                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                         platform::windows::moveRetrying(
+                             temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (written)
         return std::nullopt;
     const int code = platform::errortext::lastSystemError();
