@@ -20,7 +20,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 source scripts/ensure-packages.sh
 source scripts/virtual-display.sh
-kestrova_ensure_packages "${KESTROVA_WINDOWS_PACKAGES[@]}" xvfb xdotool imagemagick x11-utils
+kestrova_ensure_packages "${KESTROVA_WINDOWS_PACKAGES[@]}"
 kestrova_ensure_locales
 docs=0
 case ${1:-} in
