@@ -74,12 +74,19 @@ smoke_cleanup() {
 trap smoke_cleanup EXIT
 
 # Wine draws no frame (there is no window manager): a window's coordinates are its client's.
+# A search fails (X BadWindow) when a window Wine made for a moment goes while it is read: search again.
 window_named() {
-    timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -1
+    local found
+    for _ in $(seq 150); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+        [ -n "$found" ] && { echo "$found"; return; }
+        sleep 0.2
+    done
+    fail "no window \"$1\""
 }
 window_gone() {
     for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null || return 0
+        [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
         sleep 0.2
     done
     fail "the window \"$1\" stayed open"
