@@ -7,8 +7,10 @@
 #include "kestrova/archive/SafetyCopy.h"
 #include "kestrova/archive/SafetyCopyRetention.h"
 #include "kestrova/archive/ZipReader.h"
+#include "kestrova/platform/File.h"
 #include "kestrova/platform/FileAttributes.h"
 #include "kestrova/platform/FolderCreate.h"
+#include "kestrova/platform/FreeMemory.h"
 #include "kestrova/platform/NameLookup.h"
 #include "kestrova/platform/TextFile.h"
 
@@ -16,6 +18,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
+#include <future>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,9 +27,6 @@ namespace kestrova::archive {
 
 namespace {
 
-// A digest text is 32 characters of at most three UTF-8 bytes each. A first line cut at this
-// length still holds hundreds of characters, so the cut cannot turn a mismatch into a match.
-constexpr qint64 SidecarLineLimit = 4096;
 constexpr int CategoryCount = 10;
 
 // The sidecar as Windows finds it: its file name matched ignoring letter case.
@@ -49,23 +50,6 @@ void applyFixUps(const QString& basedir) {
 bool isThereButNoRegularFile(const QString& path) {
     const QFileInfo info(path);
     return info.exists() && !info.isFile();
-}
-
-bool sameName(const QString& name, const QStringList& names) {
-    return std::any_of(names.begin(), names.end(), [&](const QString& candidate) {
-        return name.compare(candidate, Qt::CaseInsensitive) == 0;
-    });
-}
-
-// What a restore may write: inside the four data folders (or one of them, for a folder entry) and
-// the four settings files, names compared ignoring letter case. Nothing else of the base folder:
-// not the program, the account file, the status file, the backups or the local settings.
-bool inDataTree(const QString& relative, bool isFolder) {
-    const qsizetype slash = relative.indexOf(u'/');
-    if (slash < 0)
-        return isFolder ? sameName(relative, datatree::folders())
-                        : sameName(relative, datatree::settingsFiles());
-    return sameName(relative.left(slash), datatree::folders());
 }
 
 } // namespace
@@ -96,18 +80,56 @@ void extractDataTree(const QString& basedir, const QString& archivePath, const Q
             observer.progress(fileName, header, position);
         },
         [](const QString& relative, const QString&, bool isFolder) {
-            return inDataTree(relative, isFolder);
+            return datatree::holds(relative, isFolder);
         });
+    platform::returnFreeMemory(); // what the writer's thread held
     applyFixUps(basedir);
 }
 
+// The digest of the archive is taken while the safety copy is made, as the copy only reads the
+// data tree: a sidecar that does not match then discards the copy, and the data tree was never
+// touched. The archive is opened first, so that one that cannot be opened ends the restore with
+// its open error before anything is made.
 std::optional<QString> restoreArchive(const QString& basedir, const QString& archivePath,
                                       const QString& sidecarPath, const Clock& clock,
                                       RestoreObserver& observer) {
-    if (!acceptPair(archivePath, sidecarPath, observer))
+    const QString sidecar = findSidecar(sidecarPath);
+    if (isThereButNoRegularFile(sidecar) || isThereButNoRegularFile(archivePath) ||
+        !QFileInfo(sidecar).isFile())
         return std::nullopt;
+    observer.sidecarFound();
+    const QString md5 = maskchars(platform::readFirstLine(sidecar, SidecarLineLimit));
+    platform::File archive(archivePath, platform::File::Mode::Read);
+    if (!ZipReader::isZipArchive(archivePath))
+        return std::nullopt;
+    platform::returnFreeMemory(); // what the work before (a download, its decryption) held
+    std::future<QString> digest = std::async(std::launch::async, [&] { return md5Hex(archive); });
     observer.safetyCopyStarted();
-    const QString safetyCopy = saveCurrentData(basedir, clock);
+    std::optional<QString> safetyCopy;
+    bool folderMade = false;
+    std::exception_ptr copyFailure;
+    try {
+        safetyCopy = saveCurrentData(basedir, clock, &folderMade);
+    } catch (...) {
+        copyFailure = std::current_exception();
+    }
+    // The check goes first, and so does its read error: a pair not proven restores nothing.
+    QString digestText;
+    std::exception_ptr digestFailure;
+    try {
+        digestText = digest.get();
+    } catch (...) {
+        digestFailure = std::current_exception();
+    }
+    if (digestFailure || digestText != md5) {
+        if (safetyCopy)
+            discardSafetyCopy(*safetyCopy, folderMade);
+        if (digestFailure)
+            std::rethrow_exception(digestFailure);
+        return std::nullopt;
+    }
+    if (copyFailure)
+        std::rethrow_exception(copyFailure);
     observer.safetyCopyDone();
     extractDataTree(basedir, archivePath, sidecarPath, observer);
     keepNewestSafetyCopies(basedir, archivePath);

@@ -36,11 +36,11 @@ bool acceptPair(const QString& archivePath, const QString& sidecarPath, RestoreO
 void extractDataTree(const QString& basedir, const QString& archivePath, const QString& sidecarPath,
                      RestoreObserver& observer);
 
-// A whole restore: the decision, then a safety copy of the current data tree (saveCurrentData),
-// then the extraction, then the safety copies beyond the newest three go (keepNewestSafetyCopies).
-// Returns the safety copy's archive path when restored, nothing when refused
-// (nothing saved, nothing extracted). Throws platform::Error for every other failure; when the
-// safety copy fails nothing is extracted.
+// A whole restore: the decision, with a safety copy of the current data tree (saveCurrentData)
+// made while the archive's digest is checked, then the extraction, then the safety copies beyond
+// the newest three go (keepNewestSafetyCopies). Returns the safety copy's archive path when
+// restored, nothing when refused (the copy discarded, nothing extracted). Throws platform::Error
+// for every other failure; when the safety copy fails nothing is extracted.
 std::optional<QString> restoreArchive(const QString& basedir, const QString& archivePath,
                                       const QString& sidecarPath, const Clock& clock,
                                       RestoreObserver& observer);
