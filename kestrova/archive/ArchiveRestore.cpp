@@ -4,10 +4,15 @@
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/DataTree.h"
 #include "kestrova/archive/EntryPath.h"
+#include "kestrova/archive/RestoreLog.h"
+#include "kestrova/archive/RestoreMarker.h"
 #include "kestrova/archive/SafetyCopy.h"
 #include "kestrova/archive/ZipReader.h"
+#include "kestrova/platform/Durability.h"
+#include "kestrova/platform/Error.h"
 #include "kestrova/platform/FileAttributes.h"
 #include "kestrova/platform/FolderCreate.h"
+#include "kestrova/platform/FreeSpace.h"
 #include "kestrova/platform/NameLookup.h"
 #include "kestrova/platform/TextFile.h"
 
@@ -85,31 +90,69 @@ bool acceptPair(const QString& archivePath, const QString& sidecarPath, RestoreO
     return isZip && flagmd5;
 }
 
-void extractDataTree(const QString& basedir, const QString& archivePath, const QString& sidecarPath,
-                     RestoreObserver& observer) {
-    ZipReader reader(archivePath);
+namespace {
+
+bool inDataTreeEntry(const QString& relative, const QString&, bool isFolder) {
+    return inDataTree(relative, isFolder);
+}
+
+std::vector<SkippedEntry> extractWith(ZipReader& reader, const QString& basedir,
+                                      const QString& sidecarPath, RestoreObserver& observer) {
     reader.leaveUntouched(findSidecar(sidecarPath));
-    reader.extractAll(
+    std::vector<SkippedEntry> skipped = reader.extractAll(
         basedir,
         [&](const QString& fileName, const TZipHeader& header, qint64 position) {
             observer.progress(fileName, header, position);
         },
-        [](const QString& relative, const QString&, bool isFolder) {
-            return inDataTree(relative, isFolder);
-        });
+        inDataTreeEntry);
     applyFixUps(basedir);
+    return skipped;
 }
 
-std::optional<QString> restoreArchive(const QString& basedir, const QString& archivePath,
-                                      const QString& sidecarPath, const Clock& clock,
-                                      RestoreObserver& observer) {
+} // namespace
+
+std::vector<SkippedEntry> extractDataTree(const QString& basedir, const QString& archivePath,
+                                          const QString& sidecarPath, RestoreObserver& observer) {
+    ZipReader reader(archivePath);
+    return extractWith(reader, basedir, sidecarPath, observer);
+}
+
+QString partlyRestoredText(const QString& cause, const QString& safetyCopyName) {
+    const QString stop = cause.endsWith(u'.') ? QString() : u"."_s;
+    return cause + stop +
+           u" La restauration s'est arrêtée en cours de route : les données ne sont restaurées "
+           u"qu'en partie. Les données d'avant sont dans la copie de sécurité « %1 »"_s.arg(
+               safetyCopyName);
+}
+
+RestoreResult restoreArchive(const QString& basedir, const QString& archivePath,
+                             const QString& sidecarPath, const Clock& clock,
+                             RestoreObserver& observer, const RestoreOptions& options) {
+    RestoreResult result;
     if (!acceptPair(archivePath, sidecarPath, observer))
-        return std::nullopt;
+        return result;
+    ZipReader reader(archivePath);
+    if (!restoreFits(basedir, reader, inDataTreeEntry,
+                     options.freeSpace ? options.freeSpace : platform::freeBytes)) {
+        result.outcome = RestoreResult::Outcome::NoRoom;
+        return result;
+    }
     observer.safetyCopyStarted();
-    const QString safetyCopy = saveCurrentData(basedir, clock);
+    result.safetyCopy = saveCurrentData(basedir, clock);
     observer.safetyCopyDone();
-    extractDataTree(basedir, archivePath, sidecarPath, observer);
-    return safetyCopy;
+    const QString safetyCopyName = QFileInfo(result.safetyCopy).fileName();
+    writeRestoreMarker(basedir, safetyCopyName);
+    try {
+        result.skipped = extractWith(reader, basedir, sidecarPath, observer);
+        // Once for all the files: each was renamed into place unflushed.
+        platform::flushFileSystemOf(basedir);
+    } catch (...) {
+        throw platform::Error(partlyRestoredText(platform::currentFailureText(), safetyCopyName));
+    }
+    removeRestoreMarker(basedir);
+    writeRestoreLog(archivePath, result.skipped);
+    result.outcome = RestoreResult::Outcome::Restored;
+    return result;
 }
 
 int ZipProgress::onEvent(const QString& fileName, const TZipHeader& header, qint64 position) {

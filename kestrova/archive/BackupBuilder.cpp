@@ -3,6 +3,7 @@
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/DataTree.h"
+#include "kestrova/archive/PairPlacement.h"
 #include "kestrova/archive/StagingCopy.h"
 #include "kestrova/archive/StagingWalk.h"
 #include "kestrova/archive/ZipWriter.h"
@@ -94,8 +95,8 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
                                             const QString& archivePath,
                                             std::optional<ZipWriter>& writer,
                                             const BackupOptions& options) {
-    // Made anew before the copy starts: were the data tree to lead to the archive (a folder link),
-    // the copy would find it under its final name, never half replaced.
+    // Made anew before the copy starts, under its temporary name: were the data tree to lead to
+    // the backup folder (a folder link), the copy would find the old archive whole, not this one.
     QFile::remove(archivePath);
     writer.emplace(ZipWriter::create(archivePath));
     writer->keepDigest();
@@ -169,10 +170,34 @@ void collectfiles(const QString& folder, const QString& fileName, QStringList& e
         extrafiles.append(u'\\' + stored);
 }
 
+namespace {
+
+// The archive and its sidecar as they are written, under temporary names until placePair; a build
+// that does not get there removes them.
+struct TemporaryPair {
+    explicit TemporaryPair(const QString& archivePath)
+        : archive(temporaryPath(archivePath)), sidecar(temporaryPath(sidecarPath(archivePath))) {}
+    ~TemporaryPair() {
+        if (!placed) {
+            QFile::remove(archive);
+            QFile::remove(sidecar);
+        }
+    }
+    TemporaryPair(const TemporaryPair&) = delete;
+    TemporaryPair& operator=(const TemporaryPair&) = delete;
+
+    QString archive;
+    QString sidecar;
+    bool placed = false;
+};
+
+} // namespace
+
 BackupResult buildBackup(const QString& basedir, const QString& archivePath,
                          const BackupObserver& observer, const BackupOptions& options) {
     QStringList extrafiles;
-    platform::File(archivePath, platform::File::Mode::CreateTruncate).close();
+    TemporaryPair pair(archivePath);
+    platform::File(pair.archive, platform::File::Mode::CreateTruncate).close();
     observer(BackupMilestone::ArchiveCreated);
 
     // A staging folder left by a failed run would bring back files deleted since: start afresh.
@@ -181,7 +206,7 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
     QDir().mkdir(staging);
     BackupResult result;
     std::optional<ZipWriter> writer;
-    result.leftOut = archiveDataFolders(basedir, staging, archivePath, writer, options);
+    result.leftOut = archiveDataFolders(basedir, staging, pair.archive, writer, options);
     platform::deleteFolder(staging);
 
     for (const QString& name : datatree::settingsFiles())
@@ -194,16 +219,19 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
         const QString entryName = QString(item).remove(u'\\');
         writer->addFile(basedir + u'/' + entryName, entryName);
     }
-    writer->close();
+    writer->close(); // on the disk when it returns
     observer(BackupMilestone::ExtraFilesAdded);
 
     // The digest of the archive's bytes was taken as they were written, read back from the file.
-    platform::File sidecar(sidecarPath(archivePath), platform::File::Mode::CreateTruncate);
+    platform::File sidecar(pair.sidecar, platform::File::Mode::CreateTruncate);
     const QString md5 = maskchars(writer->md5Hex());
     observer(BackupMilestone::DigestComputed);
     const QByteArray text = md5.toUtf8();
     sidecar.write(text.constData(), text.size());
+    sidecar.flushToDisk();
     sidecar.close();
+    placePair(pair.archive, pair.sidecar, archivePath, options.placement);
+    pair.placed = true;
     writeLeftOutLog(archivePath, result.leftOut);
     result.md5 = md5;
     return result;

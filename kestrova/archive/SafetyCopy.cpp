@@ -44,7 +44,8 @@ QString saveCurrentData(const QString& basedir, const Clock& clock) {
     const QString archivePath = safetyCopyPath(basedir, clock);
     platform::createFolder(QFileInfo(archivePath).path());
     try {
-        buildBackup(basedir, archivePath, [](BackupMilestone) {}, {BackupKind::SafetyCopy, {}, {}});
+        buildBackup(basedir, archivePath, [](BackupMilestone) {},
+                    {BackupKind::SafetyCopy, {}, {}, {}});
     } catch (...) {
         // A cut-off safety copy is no way back; it would only take room on a full disk.
         for (const QString& path :

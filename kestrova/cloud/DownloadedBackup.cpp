@@ -1,8 +1,9 @@
 #include "kestrova/cloud/DownloadedBackup.h"
 
+#include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/PairPlacement.h"
 #include "kestrova/cloud/OnlineName.h"
 #include "kestrova/crypto/AgeDecryptor.h"
-#include "kestrova/platform/FileMove.h"
 #include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/FolderDelete.h"
 #include "kestrova/platform/NameLookup.h"
@@ -99,16 +100,23 @@ BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, c
 QString takeDownloadedBackup(const QString& basedir, const QString& name) {
     const QString folder = downloadFolder(basedir, name);
     const QString zipName = name + u".zip"_s;
-    const QString iniName = zipName + u".ini"_s;
     const QString backup = platform::resolveIgnoringCase(basedir, u"backup"_s);
-    for (const QString& file : {iniName, zipName}) {
-        const QString older = platform::resolveIgnoringCase(backup, file);
-        if (QFileInfo(older).isFile())
-            QFile::remove(older);
-    }
     platform::createFolder(backup);
-    for (const QString& file : {zipName, iniName})
-        platform::moveFile(folder + u'/' + file, backup + u'/' + file);
+    const QString archive = folder + u'/' + zipName;
+    const QString sidecar = archive::sidecarPath(archive);
+    // An older copy spelt in other letters is the same file to Windows: it goes once replaced.
+    QStringList otherSpellings;
+    for (const QString& file : {zipName, archive::sidecarPath(zipName)}) {
+        const QString older = platform::resolveIgnoringCase(backup, file);
+        if (older != backup + u'/' + file && QFileInfo(older).isFile())
+            otherSpellings.append(older);
+    }
+    // On the disk before either replaces anything: a crash leaves the old pair or the new one.
+    archive::flushWrittenFile(archive);
+    archive::flushWrittenFile(sidecar);
+    archive::placePair(archive, sidecar, backup + u'/' + zipName);
+    for (const QString& older : otherSpellings)
+        QFile::remove(older);
     platform::deleteFolder(onlineTempFolder(basedir));
     return backup + u'/' + name;
 }

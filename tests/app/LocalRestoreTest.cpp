@@ -4,6 +4,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/RestoreMarker.h"
 #include "kestrova/controls/ProgressWheel.h"
 
 #include <QDir>
@@ -171,7 +172,11 @@ TEST_F(LocalRestoreTest, ADamagedArchiveWithAMatchingSidecarIsShownAndStopsThePa
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
-    EXPECT_EQ(boxes[0].text, u"Signature de l'en-tête local Zip non valide."_s);
+    const std::optional<QString> safetyCopy = kestrova::archive::readRestoreMarker(base());
+    ASSERT_TRUE(safetyCopy); // the next start will say it too
+    EXPECT_EQ(boxes[0].text, kestrova::archive::partlyRestoredText(
+                                 u"Signature de l'en-tête local Zip non valide"_s, *safetyCopy) +
+                                 u'.');
     LocalState chosen = restored(archive, {});
     EXPECT_EQ(localState(), errorRaised(chosen, u"Vérification de la validité du fichier"_s, 99));
     EXPECT_FALSE(statusExists());

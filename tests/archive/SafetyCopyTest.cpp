@@ -96,10 +96,10 @@ TEST_F(SafetyCopyTest, ItRestoresTodaysDataByteForByte) {
     const std::map<QString, QByteArray> today = dataOf(base());
     const QString archive = yesterdaysBackup();
 
-    const auto safetyCopy =
-        restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer);
-    ASSERT_TRUE(safetyCopy);
-    EXPECT_EQ(*safetyCopy, kestrova::archive::makezipname(base(), clock()));
+    const auto restored = restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer);
+    ASSERT_TRUE(restored);
+    const QString safetyCopy = restored.safetyCopy;
+    EXPECT_EQ(safetyCopy, kestrova::archive::makezipname(base(), clock()));
     EXPECT_EQ(m_observer.started, 1);
     EXPECT_EQ(m_observer.done, 1);
     EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "yesterday's journal");
@@ -107,7 +107,7 @@ TEST_F(SafetyCopyTest, ItRestoresTodaysDataByteForByte) {
     EXPECT_FALSE(QFileInfo::exists(at(u"tempdata"_s)));
 
     m_now += 1;
-    ASSERT_TRUE(restoreArchive(base(), *safetyCopy, *safetyCopy + u".ini"_s, clock(), m_observer));
+    ASSERT_TRUE(restoreArchive(base(), safetyCopy, safetyCopy + u".ini"_s, clock(), m_observer));
     std::map<QString, QByteArray> now = dataOf(base());
     for (const auto& [name, bytes] : today)
         EXPECT_EQ(now[name], bytes) << name.toStdString();
