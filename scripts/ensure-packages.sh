@@ -8,7 +8,7 @@ KESTROVA_PACKAGES=(
     libsodium-dev
     libgtest-dev
     clang libclang-rt-14-dev
-    python3 unzip zip openssl locales curl time age
+    python3 unzip zip openssl locales curl time age strace
     fonts-wine fonts-dejavu-core
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 )
