@@ -97,7 +97,8 @@ BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, c
     return fromOutcome(files.fetch(zipName));
 }
 
-QString takeDownloadedBackup(const QString& basedir, const QString& name) {
+QString takeDownloadedBackup(const QString& basedir, const QString& name,
+                             const archive::PlacementObserver& observer) {
     const QString folder = downloadFolder(basedir, name);
     const QString zipName = name + u".zip"_s;
     const QString backup = platform::resolveIgnoringCase(basedir, u"backup"_s);
@@ -114,7 +115,7 @@ QString takeDownloadedBackup(const QString& basedir, const QString& name) {
     // On the disk before either replaces anything: a crash leaves the old pair or the new one.
     archive::flushWrittenFile(archive);
     archive::flushWrittenFile(sidecar);
-    archive::placePair(archive, sidecar, backup + u'/' + zipName);
+    archive::placePair(archive, sidecar, backup + u'/' + zipName, observer);
     for (const QString& older : otherSpellings)
         QFile::remove(older);
     platform::deleteFolder(onlineTempFolder(basedir));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrova/archive/PairPlacement.h"
 #include "kestrova/cloud/AccountKey.h"
 #include "kestrova/cloud/ProvenDownload.h"
 
@@ -41,8 +42,9 @@ BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, c
 // pair, flushed to the disk, in place of name + ".zip" and name + ".zip.ini" of the backup folder
 // (created when missing) as a backup's pair is placed (archive::placePair: a crash leaves the old
 // pair or the new one), deletes tempbck and returns the archive's path without ".zip", for the
-// restore. Throws platform::Error when a file cannot be placed.
-QString takeDownloadedBackup(const QString& basedir, const QString& name);
+// restore. Throws platform::Error when a file cannot be placed. observer: a test seam.
+QString takeDownloadedBackup(const QString& basedir, const QString& name,
+                             const archive::PlacementObserver& observer = {});
 
 // Deletes tempbck when it goes out of scope, whatever the restore met on its way.
 class TempFolderRemoval {

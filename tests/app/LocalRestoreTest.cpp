@@ -274,3 +274,28 @@ TEST_F(LocalRestoreTest, ASafetyCopyThatFailsExtractsNothing) {
     EXPECT_FALSE(QFileInfo::exists(at(u"index.inf"_s)));
     EXPECT_FALSE(statusExists());
 }
+
+// What the restore left out is said as the backup says it: counted in the final text, listed
+// beside the archive, and the code written all the same.
+TEST_F(LocalRestoreTest, SaysHowManyFilesItDidNotRestoreAndListsThem) {
+    const QString archive = backup(u"avec lien.zip"_s);
+    const QString outside = at(u"ailleurs"_s);
+    writeFile(outside + u"/hors.txt"_s, "outside the data tree");
+    QDir(at(u"Transfert"_s)).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside, at(u"Transfert"_s)));
+
+    chooseArchive(archive);
+    click(u"btn4"_s);
+    const QString safetyCopy = u"MvBcK 12-11-2018 20-59-00.zip"_s;
+    EXPECT_EQ(localState(),
+              restoreEnded(archive,
+                           u"Restauration terminée : 1 fichier non restauré (copie de sécurité : "
+                           u"%1)"_s.arg(safetyCopy),
+                           100));
+    EXPECT_EQ(status(), "2");
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{u"hors.txt"_s});
+    const QString log = QString::fromUtf8(readFile(archive + u".restauration.log"_s));
+    EXPECT_TRUE(log.startsWith(u"Transfert/"_s)) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(u" : lien symbolique ou jonction sur le chemin, non suivi\r\n"_s))
+        << log.toStdString();
+}

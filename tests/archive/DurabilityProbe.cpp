@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     const QString archive = QString::fromLocal8Bit(argv[3]);
     try {
         if (mode == QStringLiteral("backup")) {
-            kestrova::archive::buildBackup(base, archive, [](kestrova::archive::BackupMilestone) {});
+            kestrova::archive::buildBackup(base, archive,
+                                           [](kestrova::archive::BackupMilestone) {});
             kestrova::archive::writestatus(base, kestrova::archive::completion::BackupDone);
             return 0;
         }

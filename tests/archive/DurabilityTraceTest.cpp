@@ -41,8 +41,7 @@ std::vector<Call> callsOf(const QByteArray& trace) {
         Call found{match.captured(1), {}};
         for (auto it = path.globalMatch(match.captured(2)); it.hasNext();) {
             const QRegularExpressionMatch named = it.next();
-            found.paths.append(named.captured(1).isEmpty() ? named.captured(2)
-                                                           : named.captured(1));
+            found.paths.append(named.captured(1).isEmpty() ? named.captured(2) : named.captured(1));
         }
         calls.push_back(found);
     }

@@ -101,13 +101,12 @@ TEST_P(PairPlacementTest, ACrashLeavesTheOlderPairOrTheNewOne) {
     EXPECT_EQ(readFile(archive() + u".ini"_s) == olderSidecar, !GetParam().newPair);
 }
 
-INSTANTIATE_TEST_SUITE_P(Crash, PairPlacementTest,
-                         ::testing::Values(CrashCase{"WhileTheArchiveIsWritten", {}, false},
-                                           CrashCase{"OnceBothAreWritten",
-                                                     PlacementStep::BothWritten, false},
-                                           CrashCase{"BetweenTheTwoRenames",
-                                                     PlacementStep::ArchivePlaced, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Crash, PairPlacementTest,
+    ::testing::Values(CrashCase{"WhileTheArchiveIsWritten", {}, false},
+                      CrashCase{"OnceBothAreWritten", PlacementStep::BothWritten, false},
+                      CrashCase{"BetweenTheTwoRenames", PlacementStep::ArchivePlaced, true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A sidecar left beside an archive it does not belong to is never put in place: the pair would
 // then be a mix.

@@ -1,5 +1,10 @@
 #include "kestrova/cloud/DownloadedBackup.h"
 
+#include "kestrova/archive/CharacterMask.h"
+#include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/CrashLeftovers.h"
+
+#include "ChildProcess.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -7,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::cloud::downloadFolder;
@@ -61,3 +68,47 @@ TEST_F(DownloadedBackup, UsesTheBackupFolderAsWindowsFindsItOrMakesIt) {
         EXPECT_EQ(readFile(at(folder + u"/N.zip.ini"_s)), "the sidecar");
     }
 }
+
+// The downloaded pair replaces the local one by the renames of a backup's pair: a crash at any
+// step leaves, once the next start has put right what it left, the older pair or the new one.
+class DownloadedBackupCrash : public DownloadedBackup,
+                              public testing::WithParamInterface<kestrova::archive::PlacementStep> {
+};
+
+TEST_P(DownloadedBackupCrash, LeavesTheOlderPairOrTheNewOne) {
+    const auto sidecarOf = [](const QString& archive) {
+        return kestrova::archive::maskchars(kestrova::archive::md5Hex(archive)).toUtf8();
+    };
+    writeFile(at(u"backup/N.zip"_s), "older archive");
+    writeFile(at(u"backup/N.zip.ini"_s), sidecarOf(at(u"backup/N.zip"_s)));
+    const QString folder = downloadFolder(base(), u"N"_s);
+    writeFile(folder + u"/N.zip"_s, "the downloaded archive");
+    writeFile(folder + u"/N.zip.ini"_s, sidecarOf(folder + u"/N.zip"_s));
+    const QByteArray newSidecar = readFile(folder + u"/N.zip.ini"_s);
+
+    const auto child = kestrova::testing::runForked([&]() -> kestrova::testing::ChildExit {
+        takeDownloadedBackup(base(), u"N"_s, [](kestrova::archive::PlacementStep step) {
+            if (step == GetParam())
+                ::_exit(9);
+        });
+        return {0, {}};
+    });
+    ASSERT_EQ(child.exitCode, 9);
+    kestrova::archive::clearCrashLeftovers(base());
+
+    const bool renamed = GetParam() == kestrova::archive::PlacementStep::ArchivePlaced;
+    EXPECT_EQ(readFile(at(u"backup/N.zip"_s)),
+              renamed ? "the downloaded archive" : "older archive");
+    EXPECT_EQ(readFile(at(u"backup/N.zip.ini"_s)), sidecarOf(at(u"backup/N.zip"_s)));
+    EXPECT_EQ(readFile(at(u"backup/N.zip.ini"_s)) == newSidecar, renamed);
+    EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Step, DownloadedBackupCrash,
+                         testing::Values(kestrova::archive::PlacementStep::BothWritten,
+                                         kestrova::archive::PlacementStep::ArchivePlaced),
+                         [](const auto& info) {
+                             return info.param == kestrova::archive::PlacementStep::BothWritten
+                                        ? std::string("BeforeTheRenames")
+                                        : std::string("BetweenTheRenames");
+                         });
