@@ -1,6 +1,5 @@
 #include "kestrova/archive/ArchiveRestore.h"
 
-#include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/DataTree.h"
 #include "kestrova/archive/EntryPath.h"
@@ -14,7 +13,6 @@
 #include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/FreeSpace.h"
 #include "kestrova/platform/NameLookup.h"
-#include "kestrova/platform/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,9 +25,6 @@ namespace kestrova::archive {
 
 namespace {
 
-// A digest text is 32 characters of at most three UTF-8 bytes each. A first line cut at this
-// length still holds hundreds of characters, so the cut cannot turn a mismatch into a match.
-constexpr qint64 SidecarLineLimit = 4096;
 constexpr int CategoryCount = 10;
 
 // The sidecar as Windows finds it: its file name matched ignoring letter case.
@@ -82,7 +77,7 @@ bool acceptPair(const QString& archivePath, const QString& sidecarPath, RestoreO
     bool flagmd5 = false;
     if (QFileInfo(sidecar).isFile()) {
         observer.sidecarFound();
-        const QString md5 = maskchars(platform::readFirstLine(sidecar, SidecarLineLimit));
+        const QString md5 = sidecarDigest(sidecar);
         flagmd5 = md5Hex(archivePath) == md5;
     }
     // Tested whatever the sidecar said; both must hold.

@@ -1,6 +1,8 @@
 #include "kestrova/archive/Checksum.h"
 
+#include "kestrova/archive/CharacterMask.h"
 #include "kestrova/platform/File.h"
+#include "kestrova/platform/TextFile.h"
 
 #include <QCryptographicHash>
 
@@ -12,6 +14,12 @@ namespace kestrova::archive {
 
 QString sidecarPath(const QString& archivePath) {
     return archivePath + u".ini"_s;
+}
+
+QString sidecarDigest(const QString& sidecarPath) {
+    // A digest text is 32 characters of at most three UTF-8 bytes each.
+    constexpr qint64 SidecarLineLimit = 4096;
+    return maskchars(platform::readFirstLine(sidecarPath, SidecarLineLimit));
 }
 
 QString md5Hex(const QString& path) {

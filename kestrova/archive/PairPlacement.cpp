@@ -1,12 +1,10 @@
 #include "kestrova/archive/PairPlacement.h"
 
-#include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/platform/Durability.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/FileReplace.h"
-#include "kestrova/platform/TextFile.h"
 
 #include <QFileInfo>
 
@@ -18,8 +16,6 @@ namespace kestrova::archive {
 
 namespace {
 
-// A digest text is 32 characters; a sidecar's first line past this is no sidecar.
-constexpr qint64 SidecarLineLimit = 4096;
 constexpr qsizetype DigestLength = 32;
 
 bool isDigestText(const QString& text) {
@@ -58,7 +54,7 @@ bool finishPlacement(const QString& sidecarSource, const QString& archivePath) {
     try {
         if (!QFileInfo(sidecarSource).isFile() || !QFileInfo(archivePath).isFile())
             return false;
-        const QString digest = maskchars(platform::readFirstLine(sidecarSource, SidecarLineLimit));
+        const QString digest = sidecarDigest(sidecarSource);
         if (!isDigestText(digest) || md5Hex(archivePath) != digest)
             return false;
         platform::replaceFile(sidecarSource, sidecarPath(archivePath));

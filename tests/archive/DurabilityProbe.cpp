@@ -6,19 +6,15 @@
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/platform/Error.h"
 
+#include "SilentRestoreObserver.h"
+
 #include <QString>
 
 #include <cstdio>
 
 namespace {
 
-class NoObserver : public kestrova::archive::RestoreObserver {
-public:
-    void sidecarFound() override {}
-    void safetyCopyStarted() override {}
-    void safetyCopyDone() override {}
-    void progress(const QString&, const kestrova::archive::TZipHeader&, qint64) override {}
-};
+using NoObserver = kestrova::testing::SilentRestoreObserver;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "kestrova/archive/CrashLeftovers.h"
 
 #include "ChildProcess.h"
+#include "SilentRestoreObserver.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -27,13 +28,7 @@ using kestrova::testing::writeFile;
 
 namespace {
 
-class NoObserver : public kestrova::archive::RestoreObserver {
-public:
-    void sidecarFound() override {}
-    void safetyCopyStarted() override {}
-    void safetyCopyDone() override {}
-    void progress(const QString&, const kestrova::archive::TZipHeader&, qint64) override {}
-};
+using NoObserver = kestrova::testing::SilentRestoreObserver;
 
 struct CrashCase {
     const char* label;

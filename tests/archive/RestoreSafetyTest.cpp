@@ -24,6 +24,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::archive::RestoreResult;
+using kestrova::testing::dataOf;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
 
@@ -47,19 +48,6 @@ private:
 };
 
 constexpr int FilesPerFolder = 5;
-
-// Every file below root, by relative path, the backup folder left out.
-std::map<QString, QByteArray> dataOf(const QString& root) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (!relative.startsWith(u"backup/"_s))
-            files[relative] = readFile(path);
-    }
-    return files;
-}
 
 class RestoreSafetyTest : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@
 using namespace Qt::Literals::StringLiterals;
 using kestrova::archive::restoreArchive;
 using kestrova::archive::safetyCopyPath;
+using kestrova::testing::dataOf;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
 
@@ -35,19 +36,6 @@ public:
     int started = 0;
     int done = 0;
 };
-
-// Every file below root with its bytes, by relative path; the backup folder left out.
-std::map<QString, QByteArray> dataOf(const QString& root) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (!relative.startsWith(u"backup/"_s))
-            files[relative] = readFile(path);
-    }
-    return files;
-}
 
 class SafetyCopyTest : public ::testing::Test {
 protected:
