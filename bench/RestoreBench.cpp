@@ -1,4 +1,4 @@
-// Restore benchmark: our restore (sidecar check, extraction, fix-ups) against Info-ZIP "unzip -o"
+// Restore benchmark: our restore (sidecar check, extraction, fix-ups, the flush) against Info-ZIP "unzip -o"
 // on the same backup archive of a generated data tree, each into a fresh folder. The safety copy
 // that a restore makes of the current data first is timed apart on a tree of the same size, then
 // added: what the user waits for is the copy and the extraction.
@@ -13,6 +13,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/SafetyCopy.h"
+#include "kestrova/platform/Durability.h"
 #include "kestrova/platform/Error.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,8 @@ private:
     int m_wheel = 0;
 };
 
-// The decision and the extraction, without the safety copy.
+// The decision and the extraction, without the safety copy; then, as a restore does before it
+// says done, every restored file flushed to the disk.
 int restoreOnly(const QString& base, const QString& archive) {
     WheelObserver observer;
     const QString sidecar = kestrova::archive::sidecarPath(archive);
@@ -53,6 +55,7 @@ int restoreOnly(const QString& base, const QString& archive) {
         if (!kestrova::archive::acceptPair(archive, sidecar, observer))
             return 1;
         kestrova::archive::extractDataTree(base, archive, sidecar, observer);
+        kestrova::platform::flushFileSystemOf(base);
         return 0;
     } catch (const kestrova::platform::Error& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
@@ -162,7 +165,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("ours (sidecar check + extraction + fix-ups): %.2f s, peak memory %ld KiB, "
+    std::printf("ours (sidecar check + extraction + fix-ups + flush to the disk): %.2f s, peak memory %ld KiB, "
                 "%lld files, %.1f MB\n",
                 ours.seconds, ours.peakKiB, oursTree.files, double(oursTree.bytes) / 1e6);
     std::printf("unzip -o: %.2f s, peak memory %ld KiB, %lld files, %.1f MB; md5sum of the "
