@@ -29,7 +29,7 @@ QString EntryOutput::temporaryName() {
     return u"~restauration"_s + temporarySuffix();
 }
 
-EntryOutput::EntryOutput(const std::vector<SameFile>& untouched) : m_untouched(untouched) {
+EntryOutput::EntryOutput() {
     m_spare.reserve(MaxSpares); // so that the writer keeps a spare without allocating
     m_thread = std::thread([this] { run(); });
 }
@@ -214,13 +214,6 @@ void EntryOutput::closeFile(const Task& task) {
     m_out->close();
     const QString written = m_out->path();
     m_out.reset();
-    // The archive being read, its sidecar, or a hard link to them: never replaced.
-    if (std::any_of(m_untouched.begin(), m_untouched.end(),
-                    [&](const SameFile& file) { return file.isAt(m_target); })) {
-        QFile::remove(written);
-        m_skipped.push_back({m_target, skipreason::theArchiveItself()});
-        return;
-    }
     try {
         platform::replaceFile(written, m_target);
     } catch (const Error& error) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "kestrova/archive/EntryPath.h"
 #include "kestrova/archive/SkippedEntry.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
@@ -33,9 +32,7 @@ public:
     // is written at a time, so one name serves.
     static QString temporaryName();
 
-    // untouched: files never written (an entry that leads to one is skipped); they must outlive
-    // the writer.
-    explicit EntryOutput(const std::vector<SameFile>& untouched);
+    EntryOutput();
     // Lets the writer finish what it was given; a file whose entry was not closed is removed and
     // its target stays as it was.
     ~EntryOutput();
@@ -56,10 +53,10 @@ public:
     // The file is whole: its last-write time and its attribute bits, when given, are set, it is
     // closed and renamed over its target.
     void close(const QDateTime& lastWrite, std::optional<quint32> attributes);
-    // Waits until all given is written. Returns the files not written, by full path: those that
-    // proved to lead to an untouched file, and those whose file could not be made or renamed over
-    // its target (a folder in the way, no permission), each with its reason; their targets are as
-    // they were. Any other failure (a full disk) ends the writing and is thrown.
+    // Waits until all given is written. Returns the files not written, by full path: those whose
+    // file could not be made or renamed over its target (a folder in the way, no permission), each
+    // with its reason; their targets are as they were. Any other failure (a full disk) ends the
+    // writing and is thrown.
     std::vector<SkippedEntry> finish();
 
 private:
@@ -84,8 +81,6 @@ private:
     void openFile(const QString& path, bool createFolder);
     void closeFile(const Task& task);
     void abandon() noexcept;
-
-    const std::vector<SameFile>& m_untouched;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

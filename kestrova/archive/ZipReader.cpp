@@ -93,8 +93,7 @@ struct ZipReader::Workspace {
     LocalDosTimes times;
     EntryOutput output;
 
-    Workspace(File& file, quint64 fileSize, const std::vector<SameFile>& untouched)
-        : archive(file, fileSize), output(untouched) {
+    Workspace(File& file, quint64 fileSize) : archive(file, fileSize) {
         if (inflateInit2(&stream, RawWindowBits) != Z_OK)
             throw Error(errortext::outOfMemory());
     }
@@ -307,7 +306,7 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
                                                 const EntryFilter& accept) {
     const bool utf8 = namesAreUtf8();
     platform::NameResolver names(folder);
-    Workspace workspace(m_file, m_size, m_untouched);
+    Workspace workspace(m_file, m_size);
     QSet<QString> folders; // made or found during this extraction: no need to ask again
     Links links;
     std::vector<SkippedEntry> skipped;

@@ -62,7 +62,7 @@ public:
     std::vector<PlannedFile> plannedFiles(const QString& folder, const EntryFilter& accept) const;
 
     // Another file that extractAll must never write, as it never writes the archive itself: an
-    // entry that leads to it is skipped. Given before extractAll, whose writer thread reads them.
+    // entry that leads to it is skipped. Given before extractAll.
     void leaveUntouched(const QString& path);
 
     struct Workspace;

@@ -31,11 +31,10 @@ TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
     const QString fifo = dir.filePath(EntryOutput::temporaryName());
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     constexpr std::size_t Folders = 20 * budget::RestoreWriterTasks;
-    const std::vector<kestrova::archive::SameFile> untouched;
     std::atomic<std::size_t> given = 0;
     std::atomic<bool> allGiven = false;
     {
-        EntryOutput output(untouched);
+        EntryOutput output;
         std::thread reader([&] {
             output.open(dir.filePath(u"tube"_s), false);
             for (std::size_t i = 0; i < Folders; ++i) {
