@@ -173,22 +173,20 @@ void collectfiles(const QString& folder, const QString& fileName, QStringList& e
 namespace {
 
 // The archive and its sidecar as they are written, under temporary names until placePair; a build
-// that does not get there removes them.
+// that does not get there removes them. Once the archive has its name, its whole sidecar stays for
+// the next start to put in place (finishPlacement), should its own rename have failed.
 struct TemporaryPair {
     explicit TemporaryPair(const QString& archivePath)
         : archive(temporaryPath(archivePath)), sidecar(temporaryPath(sidecarPath(archivePath))) {}
     ~TemporaryPair() {
-        if (!placed) {
-            QFile::remove(archive);
+        if (QFile::remove(archive))
             QFile::remove(sidecar);
-        }
     }
     TemporaryPair(const TemporaryPair&) = delete;
     TemporaryPair& operator=(const TemporaryPair&) = delete;
 
     QString archive;
     QString sidecar;
-    bool placed = false;
 };
 
 } // namespace
@@ -231,7 +229,6 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
     sidecar.flushToDisk();
     sidecar.close();
     placePair(pair.archive, pair.sidecar, archivePath, options.placement);
-    pair.placed = true;
     writeLeftOutLog(archivePath, result.leftOut);
     result.md5 = md5;
     return result;
