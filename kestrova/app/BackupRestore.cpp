@@ -120,6 +120,9 @@ void TBackupRestore::closeEvent(QCloseEvent* event) {
     }
     if (m_busy) {
         m_closeState = CloseState::Pending;
+        // Online work ends within seconds, whatever its transfer; local work goes to its end.
+        if (m_onlineRunning)
+            m_requests.stop();
         // Seen at once, and kept whatever the work reports until it ends and the window closes.
         QLabel* status = m_runningStatus;
         const auto notice = [status] {

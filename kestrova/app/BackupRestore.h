@@ -119,7 +119,9 @@ private:
     void runArchiveOperation(QLabel* status, const std::function<void()>& operation);
     // The same for a workflow of the online panel. A connection to the account that has expired
     // ends it at the request that found out, with the reason in lbl3: nothing more is sent, so
-    // nothing is uploaded or deleted after it.
+    // nothing is uploaded or deleted after it. A close meanwhile stops its requests: the transfer
+    // under way ends, a half backup's folder is deleted if that can be done in the stop's grace,
+    // and the window closes once the local step under way, if any, has ended.
     void runOnlineOperation(const std::function<void()>& operation);
 
     WindowEnvironment m_environment;
@@ -135,6 +137,7 @@ private:
     cloud::CloudRequests m_requests;    // rstclnt1, rstclnt2 and their three requests
     archive::ZipProgress m_zipProgress; // keeps previousfilename for the window's lifetime
     bool m_busy = false;
+    bool m_onlineRunning = false; // the busy work is a workflow of the online panel
     CloseState m_closeState = CloseState::Open;
     QLabel* m_runningStatus = nullptr;    // the status label of the panel whose work runs
     QMargins m_centredWithFrame;          // the frame the window was last centred with

@@ -2,10 +2,12 @@
 #include "kestrova/app/BackupRestore.h"
 
 #include "kestrova/cloud/AccountExpired.h"
+#include "kestrova/cloud/TransferStop.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -69,10 +71,14 @@ bool TBackupRestore::accountKeyReadable() {
 
 void TBackupRestore::runOnlineOperation(const std::function<void()>& operation) {
     runArchiveOperation(m_online.lbl3, [this, &operation] {
+        m_onlineRunning = true;
+        const auto ended = qScopeGuard([this] { m_onlineRunning = false; });
         try {
             operation();
         } catch (const cloud::AccountExpired& expired) {
             m_online.lbl3->setText(expired.message());
+        } catch (const cloud::TransferStopped&) {
+            // The window closes: nothing more to show.
         }
     });
 }

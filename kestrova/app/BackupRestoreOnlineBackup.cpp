@@ -15,6 +15,7 @@
 #include "kestrova/cloud/OnlineName.h"
 #include "kestrova/cloud/Retention.h"
 #include "kestrova/cloud/StoredUpload.h"
+#include "kestrova/cloud/TransferStop.h"
 #include "kestrova/controls/ProgressWheel.h"
 #include "kestrova/crypto/AgeStream.h"
 #include "kestrova/platform/Error.h"
@@ -43,9 +44,16 @@ void TBackupRestore::osave() {
     const std::optional<QStringList> surplus = verifylimit();
     if (!surplus)
         return;
-    createOfolder();
-    if (!uploadOfile())
-        return;
+    try {
+        createOfolder();
+        if (!uploadOfile())
+            return;
+    } catch (const cloud::TransferStopped&) {
+        // The window closes before both files are stored: the folder goes if it can in time, or
+        // else counts as the oldest backup at the next retention.
+        deleteOfolder(u'/' + cloud::onlineName(m_ozipname));
+        throw;
+    }
     // Only a stored backup may take the place of older ones, the oldest first.
     for (const QString& path : *surplus)
         deleteofile(path);
@@ -150,8 +158,9 @@ void TBackupRestore::deleteofile(const QString& x) {
 // A folder left behind counts as the oldest backup, so the next retention takes it.
 void TBackupRestore::deleteOfolder(const QString& x) {
     try {
-        m_work.run([&] { m_requests.deletePath(x); });
+        m_work.run([&] { m_requests.deleteLeftover(x); });
     } catch (const platform::Error&) {
+    } catch (const cloud::TransferStopped&) {
     }
 }
 

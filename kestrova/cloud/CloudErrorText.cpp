@@ -46,6 +46,10 @@ QString transportReason(int curlCode, const QString& detail) {
     }
 }
 
+QString answerTooLarge() {
+    return u"La réponse du serveur dépasse la taille admise"_s;
+}
+
 QString headerValueInvalid(const QString& headerName) {
     return u"La valeur de l'en-tête « %1 » n'est pas valide"_s.arg(headerName);
 }
@@ -65,6 +69,11 @@ QString tooLargeForTheService() {
 
 QString serviceAnswerUnreadable() {
     return u"La réponse du service de stockage est illisible"_s;
+}
+
+QString serviceNameUnusable(const QString& name) {
+    return u"Le nom « %1 » donné par le service de stockage ne peut pas être un nom de fichier"_s
+        .arg(name);
 }
 
 QString accountExpired() {

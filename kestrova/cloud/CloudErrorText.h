@@ -10,6 +10,8 @@ QString restRequestFailed(const QString& reason);
 // The French reason for a libcurl result code; detail is libcurl's own text, used for the codes
 // without a French text.
 QString transportReason(int curlCode, const QString& detail);
+// An answer of the service larger than any answer the program reads.
+QString answerTooLarge();
 // A header value that cannot go on the wire (a line break or another control character). The value
 // itself is never quoted: it may hold the access token.
 QString headerValueInvalid(const QString& headerName);
@@ -21,6 +23,8 @@ QString sourceShrank();
 QString tooLargeForTheService();
 // An answer of the storage service that lacks what the next request needs.
 QString serviceAnswerUnreadable();
+// A name the service gave that cannot be a local file or folder name.
+QString serviceNameUnusable(const QString& name);
 // The service no longer renews the account's access: only a new account file brings it back.
 QString accountExpired();
 

@@ -4,10 +4,12 @@
 #include "kestrova/cloud/CloudErrorText.h"
 #include "kestrova/cloud/DownloadTarget.h"
 #include "kestrova/cloud/JsonText.h"
+#include "kestrova/cloud/TransferStop.h"
 #include "kestrova/platform/Error.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -64,8 +66,20 @@ std::optional<qint64> heldOffset(const RestResponse& answer) {
 
 } // namespace
 
+namespace {
+
+// Every client of the window shares one stop.
+ServiceSettings withStop(ServiceSettings settings) {
+    if (!settings.transport.stop)
+        settings.transport.stop = std::make_shared<TransferStop>();
+    return settings;
+}
+
+} // namespace
+
 CloudRequests::CloudRequests(ServiceSettings settings)
-    : m_settings(std::move(settings)), m_rstclnt1(m_settings.rpcUrl, m_settings.transport),
+    : m_settings(withStop(std::move(settings))),
+      m_rstclnt1(m_settings.rpcUrl, m_settings.transport),
       m_rstclnt2(m_settings.contentUrl, m_settings.transport),
       m_rstrqst1(m_rstclnt1, m_rstrspns1, "application/json"),
       m_rstrqst2(m_rstclnt2, m_rstrspns1, "application/octet-stream"),
@@ -128,7 +142,7 @@ std::optional<FolderListing> CloudRequests::listFolder() {
 
     FolderListing listing;
     QString previousCursor;
-    for (;;) {
+    for (int pages = 1;; ++pages) {
         if (refused(m_rstrspns1))
             return std::nullopt;
         std::optional<ListingPage> page = readListingPage(m_rstrspns1.rawBytes());
@@ -139,6 +153,8 @@ std::optional<FolderListing> CloudRequests::listFolder() {
         listing.entryCount += page->listing.entryCount;
         if (!page->hasMore)
             return listing;
+        if (pages >= m_settings.largestListingPages)
+            return std::nullopt;
         previousCursor = page->cursor;
         setjsonbody(jsonArgument({{u"cursor"_s, page->cursor}}), m_rstrqst1);
         m_rstrqst1.setResource(u"2/files/list_folder/continue"_s);
@@ -168,6 +184,20 @@ const RestResponse& CloudRequests::deletePath(const QString& path) {
     setjsonbody(jsonArgument({{u"path"_s, path}}), m_rstrqst1);
     send(m_rstrqst1);
     return m_rstrspns1;
+}
+
+void CloudRequests::stop() {
+    m_settings.transport.stop->stop(TransferStop::Clock::now() + m_settings.stopGrace);
+}
+
+bool CloudRequests::stopped() const {
+    return m_settings.transport.stop->stopped();
+}
+
+void CloudRequests::deleteLeftover(const QString& path) {
+    m_rstrqst1.setLastOne(true);
+    const auto once = qScopeGuard([this] { m_rstrqst1.setLastOne(false); });
+    deletePath(path);
 }
 
 const RestResponse& CloudRequests::upload(const QString& localFile, const QString& path) {
@@ -202,6 +232,7 @@ const RestResponse& CloudRequests::uploadSession(UploadSource& source, const QSt
         u"2/files/upload_session/start"_s, QJsonObject{{u"close"_s, false}}, source, 0, first);
     if (refused(started))
         return started;
+    source.settle(first);
     const std::optional<QJsonValue> answer = started.jsonValue();
     const QString sessionId =
         answer ? answer->toObject().value("session_id"_L1).toString() : QString();
@@ -237,6 +268,7 @@ const RestResponse* CloudRequests::appendChunks(UploadSource& source, const QStr
             QJsonObject{{u"cursor"_s, cursor}, {u"close"_s, false}}, source, offset, length);
         if (!refused(appended)) {
             offset += length;
+            source.settle(offset);
             corrections = 0;
             continue;
         }

@@ -43,11 +43,19 @@ public:
 
     // list_folder of the root, then list_folder/continue while "has_more" is true. Absent when an
     // answer cannot be read as a listing: a status from 300 to 499, a body that is not JSON, a
-    // field missing.
+    // field missing, or more pages than largestListingPages.
     std::optional<FolderListing> listFolder();
     // get_metadata of path ("/folder/file"): the entry's metadata, or the service's refusal (409
     // path/not_found when nothing is there).
     const RestResponse& getMetadata(const QString& path);
+    // Stops the online work from any thread (the window closes): the transfer under way ends and
+    // every request from now on throws TransferStopped, but for one deleteLeftover until
+    // stopGrace has passed.
+    void stop();
+    bool stopped() const;
+    // delete_v2 of path, the folder of a backup that is not whole; after a stop, sent once and
+    // only until the stop's deadline.
+    void deleteLeftover(const QString& path);
     // create_folder_v2 of "/" + the online name.
     const RestResponse& createFolder(const QString& onlineName);
     // delete_v2 of path ("/" + an exact folder name); the folder goes with all it holds.

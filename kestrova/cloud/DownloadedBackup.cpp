@@ -2,6 +2,7 @@
 
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/PairPlacement.h"
+#include "kestrova/cloud/CloudRequests.h"
 #include "kestrova/cloud/OnlineName.h"
 #include "kestrova/crypto/AgeDecryptor.h"
 #include "kestrova/platform/FolderCreate.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::cloud {
@@ -21,7 +24,7 @@ QString onlineTempFolder(const QString& basedir) {
 }
 
 QString downloadFolder(const QString& basedir, const QString& name) {
-    return platform::resolveIgnoringCase(onlineTempFolder(basedir), name);
+    return localPathOf(onlineTempFolder(basedir), name);
 }
 
 namespace {
@@ -46,10 +49,15 @@ public:
     BackupFiles(CloudRequests& requests, const QString& folder, const QString& name)
         : m_requests(requests), m_folder(folder), m_name(name) {}
 
+    // A sidecar, in clear or encrypted, is refused past the most a sidecar may be.
     DownloadOutcome fetch(const QString& file) {
-        return downloadProven(m_requests, u'/' + m_name + u'/' + file, local(file));
+        const bool sidecar = file.endsWith(u".ini"_s, Qt::CaseInsensitive) ||
+                             file.endsWith(u".ini"_s + AgeSuffix, Qt::CaseInsensitive);
+        return downloadProven(m_requests, u'/' + m_name + u'/' + file, local(file),
+                              sidecar ? m_requests.settings().largestSidecar
+                                      : std::numeric_limits<qint64>::max());
     }
-    QString local(const QString& file) const { return m_folder + u'/' + file; }
+    QString local(const QString& file) const { return localPathOf(m_folder, file); }
 
 private:
     CloudRequests& m_requests;
@@ -84,10 +92,14 @@ BackupDownload downloadEncrypted(BackupFiles& files, const QStringList& names,
 BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, const QString& name,
                               const AccountKey& key) {
     const QString folder = downloadFolder(basedir, name);
-    platform::createFolder(folder);
-    BackupFiles files(requests, folder, name);
     const QString zipName = name + u".zip"_s;
     const QStringList names{zipName + u".ini"_s, zipName};
+    // Where the pair goes once down: checked before anything is made.
+    const QString backup = platform::resolveIgnoringCase(basedir, u"backup"_s);
+    for (const QString& file : names)
+        localPathOf(backup, file);
+    platform::createFolder(folder);
+    BackupFiles files(requests, folder, name);
     // The sidecar comes first: a backup without it is found before the archive's bytes travel.
     const DownloadOutcome sidecar = files.fetch(names.first());
     if (sidecar == DownloadOutcome::Missing)

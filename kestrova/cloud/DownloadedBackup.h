@@ -13,7 +13,8 @@ class CloudRequests;
 // The temporary folder of an online restore: "tempbck" of the base folder, as Windows finds it.
 QString onlineTempFolder(const QString& basedir);
 
-// Where the files of the online backup name come down: the folder name of tempbck.
+// Where the files of the online backup name come down: the folder name of tempbck. Throws
+// platform::Error when the name is no usable local name (isUsableOnlineName).
 QString downloadFolder(const QString& basedir, const QString& name);
 
 // What became of the download of an online backup's pair.
@@ -34,7 +35,8 @@ enum class BackupDownload {
 // a wrong or missing key is found before the archive's bytes travel. Answers the first outcome
 // that is not Whole, or Whole when both files are there in clear, whole; only then may they be
 // used. Nothing outside tempbck changes. Throws as downloadProven does, and platform::Error when
-// the folder cannot be made or a file decrypted cannot be written.
+// the folder cannot be made or a file decrypted cannot be written, or, before any change, when
+// the name makes no local path inside tempbck and the backup folder.
 BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, const QString& name,
                               const AccountKey& key);
 

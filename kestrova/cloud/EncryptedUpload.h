@@ -13,7 +13,8 @@ namespace kestrova::cloud {
 
 // A local file sent as its age encryption to a recipient, sealed as it is read: nothing in clear
 // leaves the computer and no encrypted copy is written to disk. The secrets are drawn once, so a
-// stretch read again for a retry gives the bytes sent before.
+// stretch read again for a retry gives the bytes sent before, or fails when the file has changed
+// under it.
 class EncryptedUploadSource final : public UploadSource {
 public:
     EncryptedUploadSource(const QString& path, const crypto::AgeRecipient& recipient)
@@ -23,6 +24,7 @@ public:
     qint64 read(qint64 offset, char* buffer, qint64 length) override {
         return m_reader.read(offset, buffer, length);
     }
+    void settle(qint64 offset) override { m_reader.settle(offset); }
 
 private:
     crypto::AgeEncryptingReader m_reader;

@@ -1,6 +1,7 @@
 #include "kestrova/cloud/FolderListing.h"
 
 #include "kestrova/cloud/JsonText.h"
+#include "kestrova/cloud/OnlineName.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,6 +44,9 @@ std::optional<ListingPage> readListingPage(const QByteArray& body) {
             const QJsonValue name = entry.value("name"_L1);
             if (!name.isString())
                 return std::nullopt;
+            // Never offered: the restore makes local paths of it.
+            if (!isUsableOnlineName(name.toString()))
+                continue;
             page.listing.folders.append({jsonText(name.toString()), name.toString()});
         }
     }

@@ -17,8 +17,10 @@ struct ListedFolder {
 
 // A whole listing of a folder, every page of it.
 struct FolderListing {
-    QList<ListedFolder> folders; // the folders only, in the order of the answer
-    qsizetype entryCount = 0;    // every entry: folders, files and deleted entries
+    // The folders only, in the order of the answer; those whose name is no usable local name
+    // (isUsableOnlineName) left out.
+    QList<ListedFolder> folders;
+    qsizetype entryCount = 0; // every entry: folders, files and deleted entries
 };
 
 // One page of a listing answer.

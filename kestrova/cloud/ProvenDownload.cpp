@@ -26,13 +26,16 @@ bool notFound(const RestResponse& answer) {
 } // namespace
 
 DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
-                               const QString& localFile) {
+                               const QString& localFile, qint64 largest) {
     DownloadTarget target(localFile);
+    target.setLargest(largest);
     const RestResponse& answer = requests.download(path, target);
     const QString contentHash = target.finish();
     const int status = answer.statusCode();
     if (notFound(answer))
         return DownloadOutcome::Missing;
+    if (target.overflowed())
+        return DownloadOutcome::Unproven;
     // A 206 is the last part of a transfer resumed after a break.
     if (status != 200 && status != 206)
         return DownloadOutcome::Refused;

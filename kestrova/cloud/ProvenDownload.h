@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <limits>
+
 namespace kestrova::cloud {
 
 class CloudRequests;
@@ -19,9 +21,11 @@ enum class DownloadOutcome {
 // its folder must exist), streamed to disk and resumed after a break, then proves it against the
 // metadata the answer carries in "Dropbox-API-Result". Whatever the outcome, localFile is closed;
 // only Proven bytes may be used. Throws platform::Error as the requests do (500 and above, no
-// answer at the last try, localFile that cannot be written) and AccountExpired.
+// answer at the last try, localFile that cannot be written) and AccountExpired. A file larger
+// than largest is Unproven, and no more than largest bytes of it are written.
 DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
-                               const QString& localFile);
+                               const QString& localFile,
+                               qint64 largest = std::numeric_limits<qint64>::max());
 
 // Whether the metadata of a download (the JSON object of "Dropbox-API-Result") describes the size
 // bytes whose content hash is given.

@@ -3,6 +3,8 @@
 #include "kestrova/cloud/CurlHandles.h"
 #include "kestrova/cloud/RestClient.h"
 #include "kestrova/cloud/RestResponse.h"
+#include "kestrova/cloud/RestTransfer.h"
+#include "kestrova/cloud/TransferAnswer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,7 +16,6 @@
 
 namespace kestrova::cloud {
 
-struct TransferState;
 class DownloadTarget;
 class UploadSource;
 
@@ -52,27 +53,33 @@ public:
     void setBody(const QByteArray& bytes) { m_body = bytes; }
     void setBodyFromSource(UploadSource& source, qint64 offset, qint64 length);
     void clearBody() { m_body = std::monostate(); }
+    // The next request is sent even after the client's stop, once and only until the stop's
+    // deadline: the last request of stopped work.
+    void setLastOne(bool lastOne) { m_lastOne = lastOne; }
     qint64 bodySize() const;
 
-    // Told while a transfer runs (on the thread that sends): the bytes of the body sent so far, the
-    // bytes of the answer received and the answer's announced size, 0 when unknown.
-    using TransferObserver = std::function<void(qint64 sent, qint64 received, qint64 expected)>;
+    // Told while a transfer runs (on the thread that sends); see TransferObserver.
+    using TransferObserver = cloud::TransferObserver;
     void setTransferObserver(TransferObserver observer) { m_observer = std::move(observer); }
 
     // Sends the request and fills the response object. A busy service is waited for, and a
     // transfer that breaks goes on: an answer 429 or 503, a connection dropped before the answer
-    // or part-way through it, or a transfer that stands still for the response time-out, sends
-    // the request again, its body from its start, as the client's RetryPolicy says. Then returns
-    // normally for every status below 500; throws platform::Error with the status line for 500
-    // and above, with "La requête REST a échoué : " and the reason when no whole answer came, and
-    // the file system's error when the body cannot be read. An error met in a callback (the
-    // transfer observer's included) ends the transfer and is thrown as it is.
+    // or part-way through it, or a transfer that stalls (fewer than stallBytes in the response
+    // time-out), sends the request again, its body from its start, as RetryRule says. Then
+    // returns normally for every status below 500; throws platform::Error with the status line
+    // for 500 and above, with "La requête REST a échoué : " and the reason when no whole answer
+    // came or the answer is larger than largestAnswer, and the file system's error when the body
+    // cannot be read. An error met in a callback (the transfer observer's included) ends the
+    // transfer and is thrown as it is. Once the client's stop is asked, the transfer under way
+    // ends and TransferStopped is thrown; a request sent after it throws the same at once, unless
+    // it is the last one allowed (setLastOne).
     void execute();
     // The same, but the body of a success (200, 206) is appended to target instead of the
     // response object, which keeps the body of any other answer. A try after a break asks only
     // for the rest, "Range: bytes=N-" with N the bytes target holds: a 206 that starts at N is
     // appended, a 200 starts target again from its first byte, and a 416, or a 206 that starts
-    // elsewhere, empties target for the next try.
+    // elsewhere, empties target for the next try. A body that would pass the most target takes
+    // ends the transfer: the answer is what came, and target tells it overflowed.
     void executeToFile(DownloadTarget& target);
 
 private:
@@ -81,25 +88,12 @@ private:
         qint64 offset = 0;
         qint64 length = 0;
     };
-    // What one try came to.
-    struct TryOutcome {
-        enum class Kind {
-            Answered, // a whole answer, in the response object
-            Broken,   // no whole answer: dropped, cut part-way or stalled; worth another try
-            Restart,  // the range asked for is not what the service holds; target emptied
-            Failed,   // no answer, and none would come to another try
-        } kind = Kind::Answered;
-        QString message; // for Broken and Failed
-    };
-
     void send(DownloadTarget* target);
     // The fixed header lines, then the parameters that have a value, then the range asked for
     // (from, when not negative).
     CurlHeaderList headerLines(qint64 rangeFrom) const;
-    TryOutcome sendOnce(DownloadTarget* target);
-    // What the transfer came to: throws what a callback met, else reads libcurl's result.
-    TryOutcome finishTransfer(CURL* curl, CURLcode code, const TransferState& state,
-                              const char* errorBuffer);
+    // One try; lastOne: sent after a stop, until its deadline.
+    TryOutcome sendOnce(DownloadTarget* target, bool lastOne);
 
     RestClient& m_client;
     RestResponse& m_response;
@@ -108,6 +102,7 @@ private:
     QList<RequestParameter> m_params;
     std::variant<std::monostate, QByteArray, SourceBody> m_body;
     TransferObserver m_observer;
+    bool m_lastOne = false;
 };
 
 // The text as UTF-8 without byte-order mark into the request's body slot, replacing what it held.

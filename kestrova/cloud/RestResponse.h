@@ -6,9 +6,14 @@
 #include <QPair>
 #include <QString>
 
+#include <curl/curl.h>
+
 #include <optional>
 
 namespace kestrova::cloud {
+
+struct TransferState;
+struct TryOutcome;
 
 // What the last request that used this object received. A body streamed to a file is not kept here.
 class RestResponse {
@@ -28,6 +33,8 @@ public:
 private:
     friend class RestRequest;
     friend struct TransferState;
+    friend TryOutcome readTryOutcome(CURL* curl, CURLcode code, const TransferState& state,
+                                     const char* errorBuffer, RestResponse& response);
 
     void start(const QString& fallbackCharset);
     // One line of the answer's head as libcurl hands it over, line end included.

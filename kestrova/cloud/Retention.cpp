@@ -22,18 +22,23 @@ qint64 surplusCount(qsizetype backups, int limit) {
     return std::min<qint64>(qint64(backups) - limit + 1, backups);
 }
 
-QStringList oldestBackups(QList<StoredBackup> backups, qint64 count) {
+QList<StoredBackup> orderedOldestFirst(QList<StoredBackup> backups) {
     std::stable_sort(backups.begin(), backups.end(),
                      [](const StoredBackup& a, const StoredBackup& b) {
-                         if (a.archiveStored.has_value() != b.archiveStored.has_value())
-                             return !a.archiveStored.has_value();
-                         if (a.archiveStored && *a.archiveStored != *b.archiveStored)
+                         if (a.whole() != b.whole())
+                             return !a.whole();
+                         if (a.whole() && *a.archiveStored != *b.archiveStored)
                              return *a.archiveStored < *b.archiveStored;
                          return a.name < b.name;
                      });
+    return backups;
+}
+
+QStringList oldestBackups(QList<StoredBackup> backups, qint64 count) {
+    const QList<StoredBackup> ordered = orderedOldestFirst(std::move(backups));
     QStringList paths;
-    for (qsizetype i = 0; i < std::min<qint64>(count, backups.size()); ++i)
-        paths.append(u'/' + backups.at(i).name);
+    for (qsizetype i = 0; i < std::min<qint64>(count, ordered.size()); ++i)
+        paths.append(u'/' + ordered.at(i).name);
     return paths;
 }
 
@@ -64,22 +69,32 @@ std::optional<std::optional<QDateTime>> archiveStoredTime(int status, const QByt
 
 namespace {
 
-// The time the archive of the backup name was stored: "<name>.zip" in clear, or else its encrypted
-// form "<name>.zip.age", asked only when the first is not there.
-std::optional<std::optional<QDateTime>> archiveStored(CloudRequests& requests,
-                                                      const QString& name) {
-    const QString archive = u'/' + name + u'/' + name + u".zip"_s;
-    std::optional<std::optional<QDateTime>> stored;
-    for (const QString& path : {archive, QString(archive + AgeSuffix)}) {
-        const RestResponse& answer = requests.getMetadata(path);
-        stored = archiveStoredTime(answer.statusCode(), answer.rawBytes());
-        if (!stored || stored->has_value())
-            break;
-    }
-    return stored;
+std::optional<std::optional<QDateTime>> fileStored(CloudRequests& requests, const QString& path) {
+    const RestResponse& answer = requests.getMetadata(path);
+    return archiveStoredTime(answer.statusCode(), answer.rawBytes());
 }
 
 } // namespace
+
+std::optional<StoredBackup> askStoredBackup(CloudRequests& requests, const QString& name) {
+    const QString archive = u'/' + name + u'/' + name + u".zip"_s;
+    StoredBackup backup{name, std::nullopt, false};
+    // In clear, or else its encrypted form, asked only when the first is not there.
+    for (const QString& suffix : {QString(), AgeSuffix.toString()}) {
+        const auto stored = fileStored(requests, archive + suffix);
+        if (!stored)
+            return std::nullopt;
+        if (!stored->has_value())
+            continue;
+        backup.archiveStored = *stored;
+        const auto sidecar = fileStored(requests, archive + u".ini"_s + suffix);
+        if (!sidecar)
+            return std::nullopt;
+        backup.sidecarStored = sidecar->has_value();
+        break;
+    }
+    return backup;
+}
 
 std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
                                           int limit) {
@@ -92,10 +107,10 @@ std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderL
     if (count == 0)
         return QStringList();
     for (StoredBackup& backup : backups) {
-        const auto stored = archiveStored(requests, backup.name);
+        std::optional<StoredBackup> stored = askStoredBackup(requests, backup.name);
         if (!stored)
             return std::nullopt;
-        backup.archiveStored = *stored;
+        backup = *std::move(stored);
     }
     return oldestBackups(std::move(backups), count);
 }

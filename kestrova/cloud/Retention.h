@@ -24,15 +24,22 @@ bool isOnlineBackup(const QString& folderName);
 // (N - L + 1) when N > L, else none; never more than N.
 qint64 surplusCount(qsizetype backups, int limit);
 
-// An online backup and the time the service stored its archive; absent when the folder holds no
-// archive.
+// An online backup as the service holds it: the time it stored its archive, absent when the folder
+// holds no archive, and whether its sidecar (of the archive's form, in clear or encrypted) is
+// there. One that lacks either file was cut part-way: it is no backup to keep.
 struct StoredBackup {
     QString name;
     std::optional<QDateTime> archiveStored;
+    bool sidecarStored = true;
+
+    bool whole() const { return archiveStored.has_value() && sidecarStored; }
 };
 
-// The count oldest backups: the folders without archive first, then by the time their archive was
-// stored, equal times by name. Each as "/" + its exact name.
+// Oldest first: the folders that are not whole (by name), then by the time their archive was
+// stored, equal times by name. A half folder is never the newest.
+QList<StoredBackup> orderedOldestFirst(QList<StoredBackup> backups);
+
+// The count oldest backups in that order, each as "/" + its exact name.
 QStringList oldestBackups(QList<StoredBackup> backups, qint64 count);
 
 // Reads the answer of get_metadata about a backup's archive: the time the service stored it; no
@@ -40,11 +47,15 @@ QStringList oldestBackups(QList<StoredBackup> backups, qint64 count);
 // that name); absent when the answer cannot be read.
 std::optional<std::optional<QDateTime>> archiveStoredTime(int status, const QByteArray& body);
 
+// Asks the service about the backup name: when its archive ("/<name>/<name>.zip", or else
+// "<name>.zip.age" of an encrypted backup) was stored, then whether the sidecar of that form is
+// there. Absent when an answer cannot be read. Throws as the requests do.
+std::optional<StoredBackup> askStoredBackup(CloudRequests& requests, const QString& name);
+
 // The retention of online backups over a listing of the root: the backup folders beyond the limit,
-// oldest first, as paths ("/" + the exact name). The service is asked when each backup's archive
-// ("/<name>/<name>.zip", or "<name>.zip.age" in an encrypted backup) was stored only when some must
-// go, since folders carry no time and the listing no order. Absent when such an answer cannot be
-// read. Throws as the requests do.
+// oldest first, as paths ("/" + the exact name). The service is asked about each backup
+// (askStoredBackup) only when some must go, since folders carry no time and the listing no order.
+// Absent when such an answer cannot be read. Throws as the requests do.
 std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
                                           int limit);
 

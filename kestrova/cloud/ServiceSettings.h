@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace kestrova::cloud {
+
+class TransferStop;
 
 inline constexpr qint64 MiB = 1024 * 1024;
 
@@ -27,10 +30,16 @@ struct TransportSettings {
     // PEM file of the authorities to trust; empty: the system's store. Peers are always verified.
     QString caFile;
     std::chrono::milliseconds connectTimeout{30000};
-    // The longest wait without any byte moving either way, so a long upload is never cut while
-    // data flows. Checked about once a second.
+    // A transfer that moves fewer than stallBytes either way in responseTimeout has stalled and
+    // counts as cut: a peer that drips a byte now and then is not waited for without end, and a
+    // long upload is never cut while data flows. Checked about once a second.
     std::chrono::milliseconds responseTimeout{30000};
+    qint64 stallBytes = 1000;
+    // The largest answer kept in memory (a JSON document); a larger one is refused.
+    qint64 largestAnswer = 64 * MiB;
     RetryPolicy retry;
+    // Stops the online work of every client that shares it; made by CloudRequests when absent.
+    std::shared_ptr<TransferStop> stop;
 };
 
 // Everything of the storage service that the program fixes and the tests change.
@@ -50,6 +59,13 @@ struct ServiceSettings {
     // The largest file the service takes: one upload session carries at most 350 GB (decimal, as
     // the service publishes its limits).
     qint64 largestUpload = 350'000'000'000;
+    // A listing of more pages than this is not read: a cursor that never ends pages for ever.
+    int largestListingPages = 1000;
+    // A sidecar is a few hundred bytes: one that comes down larger, in clear or encrypted, is no
+    // sidecar, and is not written past this.
+    qint64 largestSidecar = 64 * 1024;
+    // After a stop (the window closes), how long the one deletion of a half backup may take.
+    std::chrono::milliseconds stopGrace{4000};
 };
 
 } // namespace kestrova::cloud

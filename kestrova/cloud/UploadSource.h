@@ -19,6 +19,9 @@ public:
     // Reads up to length bytes at offset into buffer; fewer only at the end. Throws platform::Error
     // (the file system's error) when the bytes cannot be read.
     virtual qint64 read(qint64 offset, char* buffer, qint64 length) = 0;
+    // The bytes before offset are stored and will not be read again; a source that checks what it
+    // reads again may forget them, and then fail a read of them.
+    virtual void settle(qint64 offset) { static_cast<void>(offset); }
 };
 
 // A local file sent as it is. Opened at once: an unreadable file fails here, with the file
@@ -43,6 +46,7 @@ public:
 
     qint64 size() const override { return m_inner.size(); }
     qint64 read(qint64 offset, char* buffer, qint64 length) override;
+    void settle(qint64 offset) override { m_inner.settle(offset); }
     // The content hash of the whole source: the bytes read so far, then the rest, read now.
     QString contentHash();
 

@@ -3,6 +3,8 @@
 #include "kestrova/crypto/AgeX25519.h"
 #include "kestrova/platform/Error.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,7 +35,19 @@ AgeEncryptingReader::~AgeEncryptingReader() {
     wipe(m_plainChunk.data(), std::size_t(m_plainChunk.size()));
 }
 
+namespace {
+
+QString changedWhileSent(const QString& path) {
+    return u"Erreur, le fichier « %1 » a changé pendant son envoi"_s.arg(path);
+}
+
+} // namespace
+
 void AgeEncryptingReader::seal(qint64 chunk) {
+    if (chunk < m_firstUnsettled)
+        throw platform::Error(
+            u"Erreur, le fichier « %1 » ne peut plus être relu pour son envoi"_s.arg(
+                m_plaintext.path()));
     const qint64 start = chunk * ChunkSize;
     const qint64 size = std::min(ChunkSize, m_plainSize - start);
     m_plainChunk.resize(size);
@@ -41,16 +55,38 @@ void AgeEncryptingReader::seal(qint64 chunk) {
     while (done < size) {
         const qint64 n = m_plaintext.readAt(start + done, m_plainChunk.data() + done, size - done);
         if (n <= 0)
-            throw platform::Error(
-                u"Erreur, le fichier « %1 » a changé pendant son envoi"_s.arg(m_plaintext.path()));
+            throw platform::Error(changedWhileSent(m_plaintext.path()));
         done += n;
     }
+    checkUnchanged(chunk);
     m_sealedChunk.resize(size + TagSize);
     const bool final = chunk == chunkCount(m_plainSize) - 1;
     sealChunk(m_payloadKey, quint64(chunk), final,
               reinterpret_cast<const unsigned char*>(m_plainChunk.constData()), std::size_t(size),
               reinterpret_cast<unsigned char*>(m_sealedChunk.data()));
     m_sealedIndex = chunk;
+}
+
+void AgeEncryptingReader::checkUnchanged(qint64 chunk) {
+    QByteArray digest(crypto_generichash_BYTES, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), std::size_t(digest.size()),
+                       reinterpret_cast<const unsigned char*>(m_plainChunk.constData()),
+                       std::size_t(m_plainChunk.size()), nullptr, 0);
+    const auto known = m_digests.constFind(chunk);
+    if (known == m_digests.cend())
+        m_digests.insert(chunk, digest);
+    else if (*known != digest)
+        throw platform::Error(changedWhileSent(m_plaintext.path()));
+}
+
+void AgeEncryptingReader::settle(qint64 offset) {
+    const qint64 settled = (offset - m_prefix.size()) / SealedChunkSize;
+    if (settled <= m_firstUnsettled)
+        return;
+    m_firstUnsettled = settled;
+    m_digests.removeIf([settled](const auto& digest) { return digest.key() < settled; });
+    if (m_sealedIndex < settled)
+        m_sealedIndex = -1;
 }
 
 qint64 AgeEncryptingReader::read(qint64 offset, char* buffer, qint64 length) {

@@ -5,6 +5,7 @@
 #include "kestrova/platform/File.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 namespace kestrova::crypto {
@@ -22,9 +23,15 @@ struct AgeFileSecrets {
 
 // A plaintext file seen as its age encryption to one X25519 recipient, read at any offset: a
 // range seals only the 64 KiB chunks it covers, so the ciphertext is never stored anywhere and
-// a range sent again reads back the same bytes. Memory: one plaintext and one sealed chunk.
-// The plaintext's size is taken when the reader opens; a file that has shrunk since makes a read
-// throw platform::Error, and bytes added after it are not encrypted.
+// a range sent again reads back the same bytes. The plaintext's size is taken when the reader
+// opens; a file that has shrunk since makes a read throw platform::Error, and bytes added after
+// it are not encrypted.
+//
+// A chunk is sealed again from the file each time it is read again, so the reader keeps a digest
+// of each chunk's plaintext: a chunk whose plaintext changed since it was first read makes the
+// read throw, never sealed with the nonce of other plaintext. Digests go once the reader's user
+// settles the bytes before an offset; memory: one plaintext and one sealed chunk, and 32 bytes a
+// chunk of what may still be read again.
 class AgeEncryptingReader {
 public:
     AgeEncryptingReader(const QString& plaintextPath, const AgeRecipient& recipient,
@@ -38,9 +45,16 @@ public:
     // Copies the age file's bytes [offset, offset + length) into buffer; fewer only past the end.
     // Throws platform::Error when the plaintext cannot be read.
     qint64 read(qint64 offset, char* buffer, qint64 length);
+    // The age file's bytes before offset will not be read again: a later read of a chunk they
+    // wholly hold throws platform::Error.
+    void settle(qint64 offset);
+    // The chunks whose digest is kept.
+    qsizetype rememberedChunks() const noexcept { return m_digests.size(); }
 
 private:
     void seal(qint64 chunk);
+    // Throws unless the chunk's plaintext, just read, is what it was when first read.
+    void checkUnchanged(qint64 chunk);
 
     platform::File m_plaintext;
     qint64 m_plainSize;
@@ -50,6 +64,8 @@ private:
     QByteArray m_plainChunk;
     QByteArray m_sealedChunk;
     qint64 m_sealedIndex = -1;
+    QHash<qint64, QByteArray> m_digests; // of each chunk's plaintext, by chunk
+    qint64 m_firstUnsettled = 0;         // the first chunk that may still be read
 };
 
 // Encrypts a whole file into another, through the reader.

@@ -83,13 +83,15 @@ TEST_F(LastingAccountTest, ATokenThatExpiresBetweenTheListingAndTheUploadsIsRene
     // The renewal before the first request, then one for the expiry, and the refused upload sent
     // once more; the deletions only after both files are stored.
     EXPECT_EQ(refreshes(), 2);
-    EXPECT_EQ(routes(), (QStringList{Renewal, u"files/list_folder"_s, u"files/get_metadata"_s,
-                                     u"files/get_metadata"_s, u"files/get_metadata"_s,
-                                     u"files/create_folder_v2"_s, u"files/upload"_s, Renewal,
-                                     u"files/upload"_s, u"files/upload"_s, u"files/delete_v2"_s,
-                                     u"files/delete_v2"_s}));
-    EXPECT_EQ(m_sent[6].bodySize, QFileInfo(local).size());
-    EXPECT_EQ(m_sent[8].bodySize, QFileInfo(local).size());
+    EXPECT_EQ(
+        routes(),
+        (QStringList{Renewal, u"files/list_folder"_s, u"files/get_metadata"_s,
+                     u"files/get_metadata"_s, u"files/get_metadata"_s, u"files/get_metadata"_s,
+                     u"files/get_metadata"_s, u"files/get_metadata"_s, u"files/create_folder_v2"_s,
+                     u"files/upload"_s, Renewal, u"files/upload"_s, u"files/upload"_s,
+                     u"files/delete_v2"_s, u"files/delete_v2"_s}));
+    EXPECT_EQ(m_sent[9].bodySize, QFileInfo(local).size());
+    EXPECT_EQ(m_sent[11].bodySize, QFileInfo(local).size());
 
     // The access tokens lived in memory only: no file of the Mirovel folder holds one, nor the
     // refresh token, apart from the account file.

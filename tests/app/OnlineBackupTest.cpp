@@ -195,8 +195,9 @@ TEST_F(OnlineBackupTest, KeepsTheNumberOfOnlineBackupsNearTheLimitDeletingTheOld
         // the uploads.
         const qsizetype deleted = c.backups.size() - c.left.size();
         QStringList routes{u"files/list_folder"_s};
+        // The archive's age, then whether its sidecar is there.
         for (qsizetype i = 0; deleted > 0 && i < c.backups.size(); ++i)
-            routes << u"files/get_metadata"_s;
+            routes << u"files/get_metadata"_s << u"files/get_metadata"_s;
         routes << u"files/create_folder_v2"_s << u"files/upload"_s << u"files/upload"_s;
         for (qsizetype i = 0; i < deleted; ++i)
             routes << u"files/delete_v2"_s;
@@ -214,6 +215,22 @@ TEST_F(OnlineBackupTest, ABackupFolderWithoutItsArchiveGoesFirst) {
     backupOnline();
     expectStored(newOnlineName(), "1");
     EXPECT_EQ(onlineRoot(), byName({u"MvBcK b"_s, newOnlineName()}));
+}
+
+// A backup cut between its two uploads holds the newest archive and no sidecar: it is no backup,
+// never one of those kept, and goes first; so does one whose encrypted sidecar is missing. The
+// whole ones are kept, the newest of them last to go.
+TEST_F(OnlineBackupTest, AFolderLackingEitherFileGoesFirstHoweverNewItsArchive) {
+    makeAgedBackups({u"MvBcK a"_s, u"MvBcK b"_s, u"MvBcK c"_s});
+    const QDateTime later(QDate(2026, 6, 1), QTime(9, 0), Qt::UTC);
+    makeOnlineFolders({u"MvBcK x demi"_s, u"MvBcK y demi"_s});
+    writeFile(online(u"MvBcK x demi/MvBcK x demi.zip"_s), "archive only", later);
+    writeFile(online(u"MvBcK y demi/MvBcK y demi.zip.age"_s), "encrypted archive only", later);
+    writeFile(online(u"MvBcK y demi/MvBcK y demi.zip.ini"_s), "a sidecar of the other form");
+    openOnline(u"3"_s);
+    backupOnline();
+    expectStored(newOnlineName(), "1");
+    EXPECT_EQ(onlineRoot(), byName({u"MvBcK b"_s, u"MvBcK c"_s, newOnlineName()}));
 }
 
 // The age of a backup that cannot be read stops the backup before any change, as an unreadable

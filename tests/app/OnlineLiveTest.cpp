@@ -2,6 +2,7 @@
 // a close that waits for the end of the work.
 #include "OnlineFixture.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTimer>
@@ -77,14 +78,52 @@ TEST_F(OnlineLiveTest, ClicksDuringTheOnlineBackupStartNothing) {
     EXPECT_EQ(onlineRoot(), QStringList{newOnlineName()});
 }
 
-TEST_F(OnlineLiveTest, ClosingDuringTheOnlineBackupClosesWhenItHasEnded) {
+// A close while the archive is made waits for it, as any local work; then nothing goes online and
+// the window closes.
+TEST_F(OnlineLiveTest, ClosingWhileTheArchiveIsMadeClosesOnceItIsMadeAndSendsNothing) {
     openOnline(u"5"_s);
+    const QString name = newOnlineName();
     const CloseDuringWork seen = closeDuringWork(u"lbl3"_s, [&] { backupOnline(); });
 
     EXPECT_FALSE(seen.closedAtOnce);
     EXPECT_EQ(seen.statusAfterClose, "0");
     EXPECT_EQ(seen.statusTexts, QStringList{closingNotice()});
     EXPECT_FALSE(window().isVisible());
-    EXPECT_EQ(status(), "01");
-    EXPECT_EQ(onlineRoot(), QStringList{newOnlineName()});
+    EXPECT_EQ(status(), "0");
+    EXPECT_TRUE(onlineRoot().isEmpty());
+    EXPECT_TRUE(m_service.requests().isEmpty());
+    EXPECT_TRUE(QFileInfo(at(u"backup/"_s + name + u".zip"_s)).isFile());
+}
+
+// A close during an upload that the service holds for a minute ends it within seconds: the
+// transfer is aborted, the folder of the half backup deleted, code 0 appended and the window
+// closed, with no box shown.
+TEST_F(OnlineLiveTest, ClosingDuringAnUploadStopsItWithinSeconds) {
+    openOnline(u"5"_s);
+    m_service.stallNext(60, u"files/upload"_s);
+    const CloseDuringWork seen = closeDuringWorkWhen(
+        u"lbl3"_s, [&] { backupOnline(); }, [&] { return lbl3().endsWith(u" %"_s); });
+
+    ASSERT_TRUE(seen.asked);
+    EXPECT_LT(seen.closeToEnd, std::chrono::seconds(5));
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(status(), "0");
+    EXPECT_TRUE(onlineRoot().isEmpty());
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
+// A close during a listing that drips a byte at a time ends it within seconds.
+TEST_F(OnlineLiveTest, ClosingDuringADrippingListingStopsItWithinSeconds) {
+    makeOnlineFolders({u"MvBcK 1"_s});
+    openOnline(u"5"_s);
+    click(u"btn7"_s);
+    m_service.dripNext(1, 0.5, u"files/list_folder"_s);
+    const CloseDuringWork seen = closeDuringWork(u"lbl3"_s, [&] { click(u"Connect"_s); });
+
+    ASSERT_TRUE(seen.asked);
+    EXPECT_LT(seen.closeToEnd, std::chrono::seconds(5));
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(status(), "0");
+    EXPECT_TRUE(lst1Items().isEmpty());
+    EXPECT_TRUE(takeBoxes().empty());
 }

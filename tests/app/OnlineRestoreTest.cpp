@@ -1,5 +1,6 @@
 #include "OnlineFixture.h"
 
+#include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/cloud/OnlineName.h"
@@ -17,6 +18,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::app::MessageDialog;
+namespace archive = kestrova::archive;
 using kestrova::testing::OnlineTest;
 using kestrova::testing::readFile;
 using kestrova::testing::RecordedRequest;
@@ -96,6 +98,27 @@ TEST_F(OnlineRestoreTest, ListsTheFoldersOfEveryPageBetweenQuotes) {
     click(u"Connect"_s); // "Actualiser" lists again and waits for a new choice
     EXPECT_EQ(lst1Items().size(), 3);
     EXPECT_FALSE(control(u"btn11"_s)->isEnabled());
+}
+
+// A folder online named "..\x", holding a whole backup of that name, once came down beside tempbck
+// and replaced "x.zip" and "x.zip.ini" of the base folder. A name that is no plain local name is
+// not offered at all.
+TEST_F(OnlineRestoreTest, AFolderWhoseNameIsAPathIsNotOffered) {
+    const QString climbing = u"..\\x"_s;
+    QDir().mkpath(online(climbing));
+    archive::buildBackup(base(), online(climbing + u'/' + climbing + u".zip"_s),
+                         [](archive::BackupMilestone) {});
+    makeOnlineFolders({u"MvBcK 1"_s, u"a:b"_s, u".."_s, u"COM1"_s});
+    writeFile(at(u"x.zip"_s), "a file of the base folder");
+    writeFile(at(u"x.zip.ini"_s), "another");
+    openOnline(u"5"_s);
+
+    click(u"btn7"_s);
+    click(u"Connect"_s);
+    EXPECT_EQ(lst1Items(), QStringList{u"\"MvBcK 1\""_s});
+    EXPECT_EQ(readFile(at(u"x.zip"_s)), "a file of the base folder");
+    EXPECT_EQ(readFile(at(u"x.zip.ini"_s)), "another");
+    EXPECT_FALSE(QFileInfo::exists(at(u"x"_s)));
 }
 
 TEST_F(OnlineRestoreTest, RestoresTheChosenBackupIntoTheBaseFolder) {
@@ -354,14 +377,67 @@ TEST_F(OnlineRestoreTest, ClosingDuringTheExtractionClosesWhenTheRestoreHasEnded
     makeOnlineBackup(name);
     changeTheDataTree();
     openOnline(u"5"_s);
-    const CloseDuringWork seen = closeDuringWork(u"lbl3"_s, [&] { restoreOnline(name); });
+    chooseOnline(name);
+    // Once the pair is down and taken into the backup folder, all that is left is local work.
+    const CloseDuringWork seen = closeDuringWorkWhen(
+        u"lbl3"_s, [&] { click(u"btn11"_s); },
+        [&] { return QFileInfo::exists(inBackup(name + u".zip.ini"_s)); });
 
+    ASSERT_TRUE(seen.asked);
     EXPECT_FALSE(seen.closedAtOnce);
     EXPECT_EQ(seen.statusAfterClose, "0");
     EXPECT_EQ(seen.statusTexts, QStringList{closingNotice()});
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(status(), "02");
     expectTheDataTreeBack();
+}
+
+// A close while the sidecar comes down a byte at a time ends the download within seconds: nothing
+// local changes, tempbck goes, code 0 is appended and the window closes.
+TEST_F(OnlineRestoreTest, ClosingDuringADownloadStopsItWithinSecondsAndChangesNothing) {
+    const QString name = u"MvBcK 10-11-2018 08-00-00"_s;
+    makeOnlineBackup(name);
+    changeTheDataTree();
+    keepLocalPair(name);
+    openOnline(u"5"_s);
+    chooseOnline(name);
+    m_service.dripNext(1, 0.5, u"files/download"_s);
+    const CloseDuringWork seen = closeDuringWorkWhen(
+        u"lbl3"_s, [&] { click(u"btn11"_s); },
+        [&] { return lbl3().startsWith(u"Téléchargement de la sauvegarde ..."_s); });
+
+    ASSERT_TRUE(seen.asked);
+    EXPECT_LT(seen.closeToEnd, std::chrono::seconds(5));
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(status(), "0");
+    EXPECT_EQ(readFile(inBackup(name + u".zip"_s)), "local archive");
+    EXPECT_EQ(readFile(inBackup(name + u".zip.ini"_s)), "local sidecar");
+    EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
+    expectTheChangedDataTree();
+    EXPECT_TRUE(takeBoxes().empty());
+}
+
+// A sidecar is a few hundred bytes: one of more than 64 KiB online, in clear or encrypted, is
+// not a sidecar. Its download stops there, the archive is never asked for, nothing local changes.
+TEST_F(OnlineRestoreTest, ASidecarLargerThan64KiBIsRefusedWithoutTheArchive) {
+    const QString name = u"MvBcK 10-11-2018 08-00-00"_s;
+    for (const QString& sidecar : QStringList{name + u".zip.ini"_s, name + u".zip.ini.age"_s}) {
+        SCOPED_TRACE(sidecar.toStdString());
+        QDir(m_service.storage()).removeRecursively();
+        writeFile(online(name + u'/' + name + u".zip"_s), "an archive");
+        writeFile(online(name + u'/' + name + u".zip.age"_s), "an archive");
+        writeFile(online(name + u'/' + sidecar), randomBytes(64 * 1024 + 1));
+        changeTheDataTree();
+        keepLocalPair(name);
+        openOnline(u"5"_s);
+        restoreOnline(name);
+
+        EXPECT_EQ(lbl3(), u"Erreur, Fichier de sauvegarde invalide"_s);
+        for (const auto& [argument, range] : downloads())
+            EXPECT_TRUE(argument.endsWith(".ini\"}") || argument.endsWith(".ini.age\"}"))
+                << argument.data();
+        expectNothingLocalChanged(name);
+    }
 }
 
 TEST_F(OnlineRestoreTest, AnArchiveAboveTheSingleUploadLimitGoesUpInChunksAndComesBackIdentical) {

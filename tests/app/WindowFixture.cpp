@@ -168,27 +168,44 @@ QString WindowTest::closingNotice() {
 WindowTest::CloseDuringWork WindowTest::closeDuringWork(const QString& statusLabel,
                                                         const std::function<void()>& work,
                                                         const std::function<void()>& beforeClose) {
+    bool first = true;
+    return closeDuringWorkWhen(statusLabel, work, [&] {
+        if (first && beforeClose)
+            beforeClose();
+        first = false;
+        return true;
+    });
+}
+
+WindowTest::CloseDuringWork WindowTest::closeDuringWorkWhen(const QString& statusLabel,
+                                                            const std::function<void()>& work,
+                                                            const std::function<bool()>& when) {
     CloseDuringWork seen;
     const auto* label = control<QLabel>(statusLabel);
     const auto* wheel = control<controls::TProgressWheel>(u"prgw1"_s);
+    std::chrono::steady_clock::time_point closed;
     // A timer of no delay runs at every turn of the window's event loop.
     QTimer sampler;
     sampler.setInterval(0);
     QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!seen.asked) {
+            if (!when())
+                return;
+            seen.asked = true;
+            closed = std::chrono::steady_clock::now();
+            seen.closedAtOnce = window().close();
+            seen.statusAfterClose = status();
+        }
         if (seen.statusTexts.isEmpty() || seen.statusTexts.last() != label->text())
             seen.statusTexts.append(label->text());
         if (seen.wheel.empty() || seen.wheel.back() != wheel->position())
             seen.wheel.push_back(wheel->position());
     });
-    QTimer::singleShot(0, &window(), [&] {
-        if (beforeClose)
-            beforeClose();
-        seen.closedAtOnce = window().close();
-        seen.statusAfterClose = status();
-        sampler.start();
-    });
+    sampler.start();
     work();
     sampler.stop();
+    if (seen.asked)
+        seen.closeToEnd = std::chrono::steady_clock::now() - closed;
     return seen;
 }
 

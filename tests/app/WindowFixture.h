@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -85,15 +86,21 @@ protected:
     // window's event loop.
     struct CloseDuringWork {
         bool closedAtOnce = true;
+        bool asked = false; // the close was asked before the work ended
         QByteArray statusAfterClose;
         QStringList statusTexts;
         std::vector<int> wheel;
+        std::chrono::steady_clock::duration closeToEnd{}; // from the close to the work's end
     };
     static QString closingNotice();
     // Starts the work (a click, say, which returns when the work has ended) and asks for the close
     // at the first turn of the event loop, after beforeClose.
     CloseDuringWork closeDuringWork(const QString& statusLabel, const std::function<void()>& work,
                                     const std::function<void()>& beforeClose = {});
+    // The same, the close asked at the first turn of the event loop at which when() holds.
+    CloseDuringWork closeDuringWorkWhen(const QString& statusLabel,
+                                        const std::function<void()>& work,
+                                        const std::function<bool()>& when);
 
     template <typename Control = QWidget> Control* control(const QString& name) const {
         auto* found = m_window ? m_window->findChild<Control*>(name) : nullptr;

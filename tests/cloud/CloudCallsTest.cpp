@@ -195,6 +195,40 @@ TEST_F(CloudCalls, ALongListingIsReadPageByPage) {
     }
 }
 
+// A listing whose pages never end, each with a new cursor, is followed for so many pages, then
+// taken as unreadable.
+TEST_F(CloudCalls, AListingOfEndlessPagesStopsAtTheMostPages) {
+    makeFolder(u"one"_s);
+    m_service.setEndlessListing(true);
+    ServiceSettings bounded = settings();
+    bounded.largestListingPages = 20;
+    CloudRequests requests(bounded);
+    requests.authorize(m_service.token());
+    EXPECT_FALSE(requests.listFolder());
+    EXPECT_EQ(m_service.requests().size(), 20);
+    EXPECT_EQ(ServiceSettings().largestListingPages, 1000);
+}
+
+// An answer kept in memory larger than the most the program reads is refused, not grown without
+// end.
+TEST_F(CloudCalls, AnAnswerLargerThanTheMostReadIsRefused) {
+    for (int i = 0; i < 20; ++i)
+        makeFolder(u"dossier %1"_s.arg(i));
+    ServiceSettings bounded = settings();
+    bounded.transport.largestAnswer = 1000;
+    CloudRequests requests(bounded);
+    requests.authorize(m_service.token());
+    try {
+        requests.listFolder();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(),
+                  u"La requête REST a échoué : La réponse du serveur dépasse la taille admise"_s);
+    }
+    EXPECT_EQ(m_service.requests().size(), 1); // never tried again
+    EXPECT_EQ(ServiceSettings().transport.largestAnswer, 64 * 1024 * 1024);
+}
+
 TEST_F(CloudCalls, AListingThatCannotBeReadIsAbsent) {
     makeFolder(u"one"_s);
     makeFolder(u"two"_s);
@@ -225,7 +259,8 @@ TEST_F(CloudCalls, AListingThatCannotBeReadIsAbsent) {
 }
 
 TEST_F(CloudCalls, NamesWithQuotesAndAccentsTravelExactly) {
-    const QString names[] = {u"Sauvegarde \"du\" lundi"_s, u"été à Zürich"_s, u"back\\slash 😀"_s};
+    const QString names[] = {u"Sauvegarde \"du\" lundi"_s, u"été à Zürich"_s,
+                             u"accolades {} et 😀"_s};
     writeFile(local(u"archive.zip"_s), "archive bytes");
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());

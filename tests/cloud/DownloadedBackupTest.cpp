@@ -3,6 +3,8 @@
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/CrashLeftovers.h"
+#include "kestrova/cloud/CloudRequests.h"
+#include "kestrova/platform/Error.h"
 
 #include "ChildProcess.h"
 #include "TestFiles.h"
@@ -112,3 +114,21 @@ INSTANTIATE_TEST_SUITE_P(Step, DownloadedBackupCrash,
                                         ? std::string("BeforeTheRenames")
                                         : std::string("BetweenTheRenames");
                          });
+
+// A name from the service that would lead out of tempbck or the backup folder makes no folder and
+// sends no request: "..\x" once made the restore write beside the base folder.
+TEST_F(DownloadedBackup, ANameThatLeavesItsFolderTouchesNothing) {
+    kestrova::cloud::ServiceSettings settings;
+    settings.rpcUrl = settings.contentUrl = u"https://127.0.0.1:1"_s; // never answers
+    kestrova::cloud::CloudRequests requests(settings);
+    QDir().mkpath(base());
+    for (const QString& name : {u"..\\x"_s, u"..\\..\\x"_s, u".."_s, u"NUL"_s}) {
+        EXPECT_THROW(kestrova::cloud::downloadBackup(requests, base(), name, {}),
+                     kestrova::platform::Error)
+            << name.toStdString();
+        EXPECT_THROW(downloadFolder(base(), name), kestrova::platform::Error);
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{u"mirovel"_s});
+    EXPECT_TRUE(QDir(base()).isEmpty());
+}

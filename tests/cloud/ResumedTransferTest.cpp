@@ -1,5 +1,6 @@
 #include "kestrova/cloud/CloudRequests.h"
 
+#include "kestrova/cloud/EncryptedUpload.h"
 #include "kestrova/cloud/ProvenDownload.h"
 #include "kestrova/cloud/StoredUpload.h"
 #include "kestrova/platform/Error.h"
@@ -8,6 +9,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -213,4 +215,30 @@ TEST_F(ResumedTransfers, ASessionGoesOnFromTheOffsetTheServiceNames) {
                            .value("offset"_L1)
                            .toInteger());
     EXPECT_EQ(offsets, (QList<qint64>{Chunk, 0, Chunk, 2 * Chunk, 3 * Chunk, 4 * Chunk}));
+}
+
+// An encrypted upload that breaks is sent again from the file: when the file changed in between,
+// the same key and nonce would seal other plaintext. The upload fails instead, and nothing is
+// stored.
+TEST_F(ResumedTransfers, AnEncryptedUploadWhoseFileChangedBeforeItsRetryFails) {
+    const auto identity = kestrova::crypto::AgeIdentity::generate();
+    const QByteArray plaintext = randomBytes(3 * Chunk);
+    writeFile(local(u"plain.bin"_s), plaintext);
+    EncryptedUploadSource source(local(u"plain.bin"_s), identity.recipient());
+    ASSERT_LT(source.size(), Limit); // one request, sent again whole
+    m_service.cutNext(u"files/upload"_s, Part::Body, 2 * Chunk);
+    bool changed = false;
+    cloud().setTransferProgress([&](qint64 done, qint64) {
+        if (!changed && done > Chunk) {
+            QByteArray other = plaintext;
+            other[10] = char(other[10] ^ 1);
+            writeFile(local(u"plain.bin"_s), other);
+            changed = true;
+        }
+    });
+    EXPECT_THROW(cloud().upload(source, u"/E/e.zip.age"_s), Error);
+    EXPECT_TRUE(changed);
+    for (const RecordedRequest& request : requestsOf("upload"))
+        EXPECT_LT(request.bodySize, source.size());
+    EXPECT_FALSE(QFileInfo::exists(stored(u"/E/e.zip.age"_s)));
 }

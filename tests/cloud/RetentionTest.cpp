@@ -10,6 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 using kestrova::cloud::archiveStoredTime;
 using kestrova::cloud::isOnlineBackup;
 using kestrova::cloud::oldestBackups;
+using kestrova::cloud::orderedOldestFirst;
 using kestrova::cloud::StoredBackup;
 using kestrova::cloud::surplusCount;
 
@@ -86,6 +87,12 @@ TEST(Retention, TheOldestGoFirst) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(oldestBackups(backups, c.count), c.deleted) << c.count;
+    // A folder whose sidecar is missing is no whole backup, however new its archive.
+    QList<StoredBackup> cut = backups;
+    cut.append({u"MvBcK 0 coupée"_s, at("2027-01-01T08:00:00Z"), false});
+    EXPECT_EQ(oldestBackups(cut, 3),
+              (QStringList{u"/MvBcK 0 coupée"_s, u"/MvBcK half"_s, u"/MvBcK b"_s}));
+    EXPECT_EQ(orderedOldestFirst(cut).last().name, u"MvBcK a"_s);
     EXPECT_EQ(oldestBackups({{u"MvBcK dit \"oui\""_s, std::nullopt}}, 1),
               QStringList{u"/MvBcK dit \"oui\""_s});
 }

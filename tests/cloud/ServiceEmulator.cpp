@@ -174,6 +174,17 @@ void ServiceEmulator::trickleNext(qint64 bytesPerSecond, const QString& route) {
     command(fault);
 }
 
+void ServiceEmulator::dripNext(int bytes, double intervalSeconds, const QString& route, int count) {
+    QJsonObject fault{{u"cmd"_s, u"fault"_s},
+                      {u"kind"_s, u"drip"_s},
+                      {u"bytes"_s, bytes},
+                      {u"interval"_s, intervalSeconds},
+                      {u"count"_s, count}};
+    if (!route.isEmpty())
+        fault.insert(u"route"_s, route);
+    command(fault);
+}
+
 void ServiceEmulator::cutNext(const QString& route, Part part, qint64 afterBytes,
                               double stallSeconds, int count) {
     command({{u"cmd"_s, u"fault"_s},
@@ -212,6 +223,10 @@ void ServiceEmulator::setListPageSize(int entries) {
 
 void ServiceEmulator::setListOrder(const QString& order) {
     command({{u"cmd"_s, u"set"_s}, {u"list_order"_s, order}});
+}
+
+void ServiceEmulator::setEndlessListing(bool endless) {
+    command({{u"cmd"_s, u"set"_s}, {u"endless_listing"_s, endless}});
 }
 
 QJsonObject ServiceEmulator::command(const QJsonObject& command) {

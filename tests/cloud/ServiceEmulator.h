@@ -84,6 +84,9 @@ public:
     void loseNextAnswer(const QString& route = {});
     // The next request's body is read at this rate, then answered as usual.
     void trickleNext(qint64 bytesPerSecond, const QString& route = {});
+    // The next count answers (of route, when given) send their head at once, then their body
+    // bytes at a time, one piece every intervalSeconds: a peer that never quite goes silent.
+    void dripNext(int bytes, double intervalSeconds, const QString& route = {}, int count = 1);
     // The connection of the next request of route closes after afterBytes of the request's body
     // (Part::Body: an upload cut on its way) or of the answer's body (Part::Answer: a download
     // cut), the transfer standing still for stallSeconds first when given: a stall.
@@ -106,6 +109,8 @@ public:
     // How folders are listed from now on: "shuffle" (the default), "name" or "reverse" (by name,
     // backwards), for a test that must know the order the service gives.
     void setListOrder(const QString& order);
+    // Every listing page from now on says there is more, with a new cursor.
+    void setEndlessListing(bool endless);
 
     // Any control command of the emulator; answers its reply, throws when refused.
     QJsonObject command(const QJsonObject& command);

@@ -1,5 +1,7 @@
 #include "kestrova/cloud/RestRequest.h"
 
+#include "kestrova/cloud/TransferStop.h"
+
 #include "kestrova/platform/Error.h"
 
 #include "ServiceEmulator.h"
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -64,6 +68,59 @@ TEST(Transport, AStalledAnswerRaisesAfterTheResponseTimeOutAtEveryTry) {
     service.stallNext(20, {}, 3);
     EXPECT_EQ(failureOf(service.rpcUrl(), transport, service.token()), QString());
     EXPECT_EQ(service.requests().size(), 4);
+}
+
+// A peer that answers a byte now and then is never silent, yet moves fewer than stallBytes in the
+// time-out: that is a stall too, and the request goes again.
+TEST(Transport, AnAnswerThatDripsIsAStall) {
+    ServiceEmulator service;
+    TransportSettings transport = service.settings().transport;
+    transport.responseTimeout = 1500ms;
+    transport.stallBytes = 1000;
+    service.dripNext(1, 0.25, {}, 4);
+    EXPECT_EQ(failureOf(service.rpcUrl(), transport, service.token()),
+              Failed + u"Le délai d'attente de l'opération a expiré"_s);
+    EXPECT_EQ(service.requests().size(), 4);
+
+    service.clearRequests();
+    service.dripNext(1, 0.25, {}, 3);
+    EXPECT_EQ(failureOf(service.rpcUrl(), transport, service.token()), QString());
+    EXPECT_EQ(service.requests().size(), 4);
+}
+
+// A stop asked from another thread ends the transfer under way, stalled or not, and every request
+// after it at once; only a last one allowed goes, until the stop's deadline.
+TEST(Transport, AStopEndsTheTransferUnderWayAndAllButOneLastRequest) {
+    ServiceEmulator service;
+    TransportSettings transport = service.settings().transport;
+    transport.stop = std::make_shared<TransferStop>();
+    RestClient client(service.rpcUrl(), transport);
+    RestResponse response;
+    RestRequest request(client, response, "application/json");
+    request.setResource(u"2/files/list_folder"_s);
+    request.addParameter("Authorization", u"Bearer "_s + service.token());
+    setjsonbody(u"{\"path\":\"\"}"_s, request);
+    service.stallNext(60);
+    std::thread closer([&] {
+        std::this_thread::sleep_for(300ms);
+        transport.stop->stop(std::chrono::steady_clock::now() + 4s);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(request.execute(), TransferStopped);
+    closer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+
+    service.clearRequests();
+    EXPECT_THROW(request.execute(), TransferStopped);
+    EXPECT_TRUE(service.requests().isEmpty());
+
+    request.setLastOne(true);
+    request.execute();
+    EXPECT_EQ(response.statusCode(), 200);
+    service.stallNext(60);
+    const auto last = std::chrono::steady_clock::now();
+    EXPECT_THROW(request.execute(), TransferStopped); // its deadline passes while it stalls
+    EXPECT_LT(std::chrono::steady_clock::now() - last, 5s);
 }
 
 TEST(Transport, ALongTransferIsNotCutWhileDataFlows) {

@@ -84,3 +84,34 @@ TEST_F(EncryptingReader, APlaintextThatShrankMakesTheReadFail) {
     EXPECT_THROW(reader.read(reader.size() - 100, part.data(), part.size()),
                  kestrova::platform::Error);
 }
+
+// A chunk read again, as a retry of its upload does, gives the bytes sent before; when its
+// plaintext has changed meanwhile the read fails rather than seal other plaintext with the same
+// key and nonce. What is remembered for the check covers only what may still be read again.
+TEST_F(EncryptingReader, AChunkReadAgainIsTheSameOrTheReadFails) {
+    const QByteArray plaintext = kestrova::testing::randomBytes(4 * ChunkSize);
+    const QString path = plaintextFile(plaintext);
+    const qint64 sealed = kestrova::crypto::SealedChunkSize;
+    AgeEncryptingReader reader(path, m_recipient);
+    const QByteArray age = whole(reader);
+    const qint64 payload = reader.size() - 4 * sealed; // header and nonce before the chunks
+    EXPECT_EQ(reader.rememberedChunks(), 4);
+    QByteArray again(sealed, '\0');
+    ASSERT_EQ(reader.read(payload, again.data(), sealed), sealed);
+    EXPECT_EQ(again, age.mid(payload, sealed));
+
+    // The same size, one byte of the second chunk changed: the first still reads, the second not.
+    QByteArray changed = plaintext;
+    changed[ChunkSize + 5] = char(changed[ChunkSize + 5] ^ 1);
+    kestrova::testing::writeFile(path, changed);
+    ASSERT_EQ(reader.read(payload, again.data(), sealed), sealed);
+    EXPECT_EQ(again, age.mid(payload, sealed));
+    EXPECT_THROW(reader.read(payload + sealed + 10, again.data(), 10), kestrova::platform::Error);
+
+    // Once the bytes before an offset are settled, what they covered is forgotten and never read.
+    reader.settle(payload + 2 * sealed + 1);
+    EXPECT_EQ(reader.rememberedChunks(), 2);
+    EXPECT_THROW(reader.read(payload + sealed, again.data(), 10), kestrova::platform::Error);
+    ASSERT_EQ(reader.read(payload + 3 * sealed, again.data(), sealed), sealed);
+    EXPECT_EQ(again, age.mid(payload + 3 * sealed, sealed));
+}

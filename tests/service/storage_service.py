@@ -44,6 +44,10 @@ JSON answer a line on standard output. The first line it prints is
   {"cmd": "fault", "kind": "busy", "route": ..., "count": 1, "retry_after": 1}
                                the service's 429 too_many_requests, with "Retry-After" and
                                "retry_after" in its body; "retry_after": null sends neither
+  {"cmd": "fault", "kind": "drip", "route": ..., "count": 1, "bytes": 1, "interval": 2}
+                               the answer's head goes out at once, then its body a few bytes at
+                               a time, "bytes" every "interval" seconds: a peer that answers
+                               without end, never quite silent
   {"cmd": "corrupt", "route": "files/upload", "name_suffix": ".zip.ini", "count": 1}
                                the next uploaded file(s) stored (through route, with a path that
                                ends with name_suffix ignoring letter case, when given) are kept
@@ -52,7 +56,9 @@ JSON answer a line on standard output. The first line it prints is
                                silently
   {"cmd": "set", "single_upload_limit": N, "list_page_size": N, "zip_method": "stored",
    "list_order": "shuffle" | "name" | "reverse", "list_seed": N, "zip_folder_limit": N,
-   "zip_file_limit": N, "zip_entry_limit": N}
+   "zip_file_limit": N, "zip_entry_limit": N, "endless_listing": true}
+                               endless_listing: every listing page says "has_more" with a new
+                               cursor, whatever is left
   {"cmd": "token_app", "app_key": K, "refresh_token": R}
                                an application the account allowed; R (optional) a refresh
                                token already granted to it
@@ -511,6 +517,7 @@ class Service:
         self.zip_folder_limit = 20 * GB
         self.zip_file_limit = 4 * GB
         self.zip_entry_limit = 10000
+        self.endless_listing = False
 
     def listing_order(self, entries):
         """The entries in the order a listing gives them: no promised order, so a shuffle that is
@@ -556,7 +563,7 @@ class Service:
             return {}
         if name == "fault":
             if command.get("kind") not in ("status", "stall", "drop", "trickle", "busy", "lose",
-                                           "cut", "whole", "garble"):
+                                           "cut", "whole", "garble", "drip"):
                 raise ValueError("unknown fault kind")
             fault = dict(command)
             fault["count"] = int(command.get("count", 1))
@@ -584,6 +591,8 @@ class Service:
                     self.list_order = command["list_order"]
                 if "list_seed" in command:
                     self.list_random = random.Random(int(command["list_seed"]))
+                if "endless_listing" in command:
+                    self.endless_listing = bool(command["endless_listing"])
                 for limit in ("zip_folder_limit", "zip_file_limit", "zip_entry_limit"):
                     if limit in command:
                         setattr(self, limit, int(command[limit]))
@@ -705,7 +714,8 @@ def page_of(service, entries, offset, page_size):
     end = min(len(entries), offset + page_size)
     cursor = "AAA" + secrets.token_urlsafe(24)
     service.cursors[cursor] = (entries, end, page_size)
-    answer = {"entries": entries[offset:end], "cursor": cursor, "has_more": end < len(entries)}
+    answer = {"entries": entries[offset:end], "cursor": cursor,
+              "has_more": end < len(entries) or service.endless_listing}
     return json_answer(answer)
 
 
@@ -1047,7 +1057,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.cut_connection()
                 return
             self.answer(*answer, cut=fault if kind == "cut" and fault.get("part") != "body"
-                        else None, garble=kind == "garble")
+                        else None, garble=kind == "garble", drip=fault if kind == "drip" else None)
         except ConnectionCut:
             self.stall_then_cut(fault)
         except OSError:
@@ -1131,7 +1141,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             raise ApiError(401, json.dumps({"error_summary": summary,
                                             "error": {".tag": problem}}), "application/json")
 
-    def answer(self, status, payload, content_type, headers, cut=None, garble=False):
+    def answer(self, status, payload, content_type, headers, cut=None, garble=False, drip=None):
         self.send_response(status)
         self.send_header("X-Dropbox-Request-Id", secrets.token_hex(16))
         self.send_header("Content-Type", content_type)
@@ -1139,13 +1149,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
-        if isinstance(payload, FileAnswer):
+        if drip is not None:
+            self.wfile.flush()
+            chunks = payload.chunks() if isinstance(payload, FileAnswer) else [payload]
+            try:
+                self.drip_body(chunks, int(drip.get("bytes", 1)), float(drip.get("interval", 2)))
+            finally:
+                if isinstance(payload, FileAnswer):
+                    payload.discard()
+        elif isinstance(payload, FileAnswer):
             try:
                 self.send_body(payload.chunks(), len(payload), cut, garble)
             finally:
                 payload.discard()
         else:
             self.send_body([payload], len(payload), cut, garble)
+
+    def drip_body(self, chunks, piece, interval):
+        """Writes the answer's body piece bytes at a time, one piece every interval seconds, until
+        it is all out, the client goes, or the emulator stops."""
+        for chunk in chunks:
+            for start in range(0, len(chunk), max(1, piece)):
+                if self.server.service.stopping.wait(interval):
+                    raise ConnectionCut()
+                self.wfile.write(chunk[start:start + max(1, piece)])
+                self.wfile.flush()
 
     def send_body(self, chunks, size, cut, garble):
         """Writes the answer's body: its middle byte changed for a garble, stopped after the

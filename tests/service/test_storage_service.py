@@ -216,6 +216,37 @@ class Emulator(Running):
         self.assertEqual([r["body_size"] for r in self.control({"cmd": "requests"})["requests"]],
                          [4096])
 
+    def test_an_answer_drips_and_listings_can_page_without_end(self):
+        self.control({"cmd": "fault", "kind": "drip", "route": "files/list_folder", "bytes": 4,
+                      "interval": 0.2})
+        connection = http.client.HTTPSConnection("127.0.0.1", self.port, context=self.context)
+        self.addCleanup(connection.close)
+        body = b'{"path": ""}'
+        connection.request("POST", "/2/files/list_folder", body,
+                           {"Authorization": "Bearer " + TOKEN,
+                            "Content-Type": "application/json"})
+        started = time.monotonic()
+        answer = connection.getresponse()
+        self.assertEqual(answer.status, 200)
+        first = answer.read(4)
+        self.assertEqual(len(first), 4)
+        self.assertLess(time.monotonic() - started, 1)
+        rest = answer.read(8)
+        self.assertGreaterEqual(time.monotonic() - started, 0.5)
+        self.assertTrue((first + rest).startswith(b'{"entries"'))
+
+        self.addCleanup(self.control, {"cmd": "set", "endless_listing": False})
+        self.control({"cmd": "set", "endless_listing": True})
+        status, page = self.rpc("list_folder", {"path": ""})
+        cursors = set()
+        for _ in range(5):
+            self.assertEqual(status, 200)
+            page = json.loads(page)
+            self.assertTrue(page["has_more"])
+            self.assertNotIn(page["cursor"], cursors)
+            cursors.add(page["cursor"])
+            status, page = self.rpc("list_folder/continue", {"cursor": page["cursor"]})
+
     def test_paths_never_leave_the_account(self):
         for path in ("/..", "/../outside", "/a/./b", "/a//b", "/a/"):
             status, body = self.rpc("create_folder_v2", {"path": path})
