@@ -11,7 +11,7 @@ build=build-release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j2
 scripts/make-demo.sh demo
-for program in kestrova tavrel; do
+for program in kestrova tavrel mvcloud-lic; do
     found=$(find "$build" -type f -name "$program" -perm -u+x -print -quit)
     if [ -n "$found" ]; then cp "$found" demo/; fi
 done

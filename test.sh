@@ -6,9 +6,13 @@ source scripts/ensure-packages.sh
 kestrova_ensure_packages
 kestrova_ensure_locales
 
+# The age.exe of the Windows package, which the recovery sheet's test runs under Wine.
+windows_age=$(scripts/windows-age.sh | tail -n 1)
+
 export QT_QPA_PLATFORM=offscreen
 build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_WERROR=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_WERROR=ON \
+    -DKESTROVA_WINDOWS_AGE_DIR="$windows_age" >/dev/null
 cmake --build "$build" -j2
 ctest --test-dir "$build" -j2 --output-on-failure --timeout 600
 # The archive, restore and window tests again, under ThreadSanitizer and under AddressSanitizer

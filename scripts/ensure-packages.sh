@@ -11,6 +11,9 @@ KESTROVA_PACKAGES=(
     python3 unzip zip openssl locales curl time age strace
     fonts-wine fonts-dejavu-core
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    wine wine64
+    golang-go dpkg-dev golang-filippo-edwards25519-dev golang-golang-x-crypto-dev
+    golang-golang-x-sys-dev golang-golang-x-term-dev
 )
 
 kestrova_as_root() {

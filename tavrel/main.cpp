@@ -8,7 +8,7 @@ int main(int argc, char* argv[]) {
     // The program takes no arguments: Qt sees only the program's own name.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
-    translations::installQtTranslations(translations::userLanguage());
+    translations::installQtTranslations();
     // QApplication has set the C library's locale from the user's settings.
     tavrel::TForm1 Form1(QCoreApplication::applicationDirPath(),
                          tavrel::NumberFormat::fromCurrentLocale());

@@ -4,8 +4,8 @@
 
 namespace kestrova::app {
 
-void setUpApplication(const QLocale& language) {
-    translations::installQtTranslations(language);
+void setUpApplication() {
+    translations::installQtTranslations();
 }
 
 } // namespace kestrova::app

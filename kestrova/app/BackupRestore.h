@@ -112,6 +112,11 @@ private:
 
     // Disables the controls; the keyboard focus stays with the window rather than moving on.
     void disable(std::initializer_list<QWidget*> controls);
+    // The base folder's backup folder, found ignoring case.
+    QString backupFolder() const;
+    // A new backup's name in folder by the naming rule, never one that exists, into the save
+    // dialog and edt1.
+    void proposeBackupName(const QString& folder);
 
     // Runs one backup, restore or listing of either panel, refused while another runs (a restore
     // processes window events as it goes); shows its error, then carries out a close that came in

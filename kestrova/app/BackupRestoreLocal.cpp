@@ -9,8 +9,10 @@
 #include "kestrova/archive/ArchiveRestore.h"
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/FreeArchiveName.h"
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/controls/ProgressWheel.h"
+#include "kestrova/platform/NameLookup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,10 +51,22 @@ void TBackupRestore::btn2Click() {
     m_local.edt1->setEnabled(true);
     m_local.edt1->clear();
     dlgOpen1->setFileName(QString());
-    // The name is fixed now: every run in this mode writes the same file.
-    dlgSave1->setFileName(archive::makezipname(m_basedir, m_environment.clock));
-    m_local.edt1->setText(u'\\' + QFileInfo(dlgSave1->fileName()).fileName());
+    proposeBackupName(backupFolder());
     m_local.btn4->setEnabled(true);
+}
+
+QString TBackupRestore::backupFolder() const {
+    return platform::resolveIgnoringCase(m_basedir, u"backup"_s);
+}
+
+// In the backup folder edt1 shows a backslash and the file name, elsewhere the whole path, as after
+// a choice in the dialog.
+void TBackupRestore::proposeBackupName(const QString& folder) {
+    const QString path = archive::freeArchivePath(
+        archive::archivePathIn(folder, archive::BackupPrefix, m_environment.clock));
+    dlgSave1->setFileName(path);
+    m_local.edt1->setText(folder == backupFolder() ? u'\\' + QFileInfo(path).fileName()
+                                                   : QDir::toNativeSeparators(path));
 }
 
 void TBackupRestore::btn3Click() {
@@ -117,6 +131,8 @@ void TBackupRestore::savezip() {
     m_local.lbl2->setText(paneltexts::backupDone(qsizetype(result.leftOut.size())));
     m_local.prgw1->setPosition(100);
     writestatus(archive::completion::BackupDone);
+    // The next run writes a new backup, never over the one just made.
+    proposeBackupName(QFileInfo(archivePath).path());
     for (QPushButton* button : {m_local.btn1, m_local.btn3, m_local.btn4})
         button->setEnabled(true);
 }

@@ -145,7 +145,7 @@ bool TBackupRestore::uploadOfile() {
         m_online.lbl3->setText(u"Erreur, la sauvegarde en ligne a échoué"_s);
         return false;
     }
-    m_online.lbl3->setText(paneltexts::backupDone(m_ozipLeftOut));
+    m_online.lbl3->setText(paneltexts::backupDone(m_ozipLeftOut, m_accountKey.encrypts()));
     writestatus(archive::completion::BackupDone);
     disable({m_online.Connect});
     return true;

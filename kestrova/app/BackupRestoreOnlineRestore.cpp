@@ -46,8 +46,10 @@ QString downloadFailureText(std::optional<cloud::BackupDownload> outcome) {
 void TBackupRestore::list_files() {
     if (!listfolder())
         return;
+    // Said once connected, so that the practice knows its online backups go up encrypted.
     m_online.lbl3->setText(
-        u"Veuillez choisir une de vos sauvegardes dans la liste de gauche pour la restaurer"_s);
+        u"Veuillez choisir une de vos sauvegardes dans la liste de gauche pour la restaurer"_s +
+        (m_accountKey.encrypts() ? u" (chiffrement actif)"_s : QString()));
 }
 
 void TBackupRestore::lst1Click() {

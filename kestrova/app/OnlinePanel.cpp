@@ -56,7 +56,9 @@ OnlinePanel layoutOnlinePanel(QWidget* window) {
     p.prgw2 = progressWheel(p.pnl5, u"prgw2"_s, {8, 50, 137, 47});
 
     p.pnl7 = panel(p.grp2, u"pnl7"_s, {0, 40, 505, 142}, Bevel::Raised);
-    p.lbl3 = antialiasedLabel(p.pnl7, u"lbl3"_s, {302, 39, 195, 36}, QString(), smooth,
+    // Below the mode strip pnl6, which lies over the panel's top 41 pixels, and above btn11:
+    // three lines of text, all of them seen.
+    p.lbl3 = antialiasedLabel(p.pnl7, u"lbl3"_s, {302, 41, 195, 40}, QString(), smooth,
                               Qt::AlignHCenter);
     p.lbl3->setWordWrap(true);
     p.Connect = button(p.pnl7, u"Connect"_s, {360, 112, 137, 25}, u"Se Connecter"_s, smooth);

@@ -13,13 +13,16 @@ inline QString chooseMode() {
     return QStringLiteral("Veuillez choisir un mode ci-dessus (Sauvegarde ou Restauration)");
 }
 
-// A backup that left files out still ends, but says how many it left out.
-inline QString backupDone(qsizetype leftOut = 0) {
+// A backup that left files out still ends, but says how many it left out; an online backup that
+// went up encrypted says so.
+inline QString backupDone(qsizetype leftOut = 0, bool encrypted = false) {
+    const QString done = encrypted ? QStringLiteral("Sauvegarde terminée (chiffrée)")
+                                   : QStringLiteral("Sauvegarde terminée");
     if (leftOut == 0)
-        return QStringLiteral("Sauvegarde terminée");
+        return done;
     if (leftOut == 1)
-        return QStringLiteral("Sauvegarde terminée : 1 fichier non sauvegardé");
-    return QStringLiteral("Sauvegarde terminée : %1 fichiers non sauvegardés").arg(leftOut);
+        return done + QStringLiteral(" : 1 fichier non sauvegardé");
+    return done + QStringLiteral(" : %1 fichiers non sauvegardés").arg(leftOut);
 }
 
 // Names the safety copy of the data the restore replaced, by its archive's file name, and says

@@ -1,7 +1,6 @@
 // Kestrova: the backup and restore tool of a Mirovel folder, which is the folder it runs from.
 #include "kestrova/app/ApplicationSetup.h"
 #include "kestrova/app/BackupRestore.h"
-#include "translations/QtTranslations.h"
 
 #include <QApplication>
 
@@ -12,7 +11,7 @@ int main(int, char* argv[]) {
     std::setlocale(LC_ALL, "");
     int qtArgc = 1; // the program reads no command-line argument, and neither does Qt
     QApplication application(qtArgc, argv);
-    kestrova::app::setUpApplication(translations::userLanguage());
+    kestrova::app::setUpApplication();
     kestrova::app::WindowEnvironment production; // the service's own addresses, the system's CAs
     production.basedir = QCoreApplication::applicationDirPath();
     kestrova::app::TBackupRestore window(std::move(production));

@@ -11,11 +11,19 @@ std::time_t systemClock() {
     return std::time(nullptr);
 }
 
-QString makezipname(const QString& basedir, const Clock& clock) {
+QString archivePathIn(const QString& folder, QStringView prefix, const Clock& clock) {
     const QString date = platform::shortDate(clock()).replace(u'/', u'-');
     const QString time = platform::longTime(clock()).replace(u':', u'-');
-    return platform::resolveIgnoringCase(basedir, u"backup"_s) + u"/MvBcK "_s + date + u' ' + time +
-           u".zip"_s;
+    return folder + u'/' + prefix + date + u' ' + time + u".zip"_s;
+}
+
+QString makezipname(const QString& basedir, const Clock& clock) {
+    return archivePathIn(platform::resolveIgnoringCase(basedir, u"backup"_s), BackupPrefix, clock);
+}
+
+QString makesafetyname(const QString& basedir, const Clock& clock) {
+    return archivePathIn(platform::resolveIgnoringCase(basedir, u"backup"_s), SafetyCopyPrefix,
+                         clock);
 }
 
 } // namespace kestrova::archive

@@ -6,6 +6,7 @@
 #include "kestrova/archive/RestoreLog.h"
 #include "kestrova/archive/RestoreMarker.h"
 #include "kestrova/archive/SafetyCopy.h"
+#include "kestrova/archive/SafetyCopyRetention.h"
 #include "kestrova/archive/ZipReader.h"
 #include "kestrova/platform/Durability.h"
 #include "kestrova/platform/Error.h"
@@ -145,6 +146,7 @@ RestoreResult restoreArchive(const QString& basedir, const QString& archivePath,
         throw platform::Error(partlyRestoredText(platform::currentFailureText(), safetyCopyName));
     }
     removeRestoreMarker(basedir);
+    keepNewestSafetyCopies(basedir, archivePath);
     writeRestoreLog(archivePath, result.skipped);
     result.outcome = RestoreResult::Outcome::Restored;
     return result;

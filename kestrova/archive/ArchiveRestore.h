@@ -59,7 +59,8 @@ struct RestoreResult {
 // A whole restore: the decision; the check that it fits on the volume; a safety copy of the
 // current data tree (saveCurrentData), on the disk before anything else changes; the marker that
 // names it (writeRestoreMarker); the extraction; every restored file flushed to the disk; the
-// marker removed; the list of what was skipped beside the archive (writeRestoreLog). Refused or
+// marker removed; the safety copies beyond the newest three removed (keepNewestSafetyCopies); the
+// list of what was skipped beside the archive (writeRestoreLog). Refused or
 // without room, nothing is saved, extracted or written. Throws platform::Error for every other
 // failure: when the safety copy fails nothing is extracted; when the extraction fails its text
 // says that the data tree is partly restored and names the safety copy, and the marker stays.

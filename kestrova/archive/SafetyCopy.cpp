@@ -3,6 +3,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/DataTree.h"
+#include "kestrova/archive/FreeArchiveName.h"
 #include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/FolderDelete.h"
 #include "kestrova/platform/NameLookup.h"
@@ -14,30 +15,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::archive {
 
-namespace {
-
-bool taken(const QString& archivePath) {
-    const QFileInfo archive(archivePath);
-    for (const QString& path :
-         {archivePath, sidecarPath(archivePath), leftOutLogPath(archivePath)}) {
-        if (!platform::findNameIgnoringCase(archive.path(), QFileInfo(path).fileName()).isEmpty())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 QString safetyCopyPath(const QString& basedir, const Clock& clock) {
-    const QString path = makezipname(basedir, clock);
-    if (!taken(path))
-        return path;
-    const QString stem = path.chopped(4); // ".zip"
-    for (int n = 2;; ++n) {
-        const QString numbered = stem + u" (%1).zip"_s.arg(n);
-        if (!taken(numbered))
-            return numbered;
-    }
+    return freeArchivePath(makesafetyname(basedir, clock));
 }
 
 QString saveCurrentData(const QString& basedir, const Clock& clock) {

@@ -6,10 +6,9 @@
 
 namespace kestrova::archive {
 
-// Where the safety copy made now goes: the path of makezipname, or, when a file of that name
-// exists (archive, sidecar or list of left-out files, in any letter case), the same name with
-// " (2)", " (3)" ... before ".zip". So a safety copy never replaces a file: not the archive being
-// restored, made in the same second, nor an earlier safety copy.
+// Where the safety copy made now goes: the free archive path (freeArchivePath) of makesafetyname.
+// So a safety copy never replaces a file: not the archive being restored, made in the same
+// second, nor an earlier safety copy.
 QString safetyCopyPath(const QString& basedir, const Clock& clock);
 
 // Saves the current data tree of basedir before a restore overwrites it: an ordinary backup

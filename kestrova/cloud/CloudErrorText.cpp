@@ -63,8 +63,8 @@ QString sourceShrank() {
 }
 
 QString tooLargeForTheService() {
-    return u"Erreur, la sauvegarde dépasse 350 Go, la taille la plus grande que le service de "
-           u"stockage accepte pour un fichier, et ne peut pas être envoyée en ligne"_s;
+    return u"Erreur, la sauvegarde dépasse 350 Go, la limite du service de stockage : elle ne "
+           u"peut pas être envoyée en ligne"_s;
 }
 
 QString serviceAnswerUnreadable() {

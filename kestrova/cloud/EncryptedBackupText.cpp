@@ -6,7 +6,7 @@ namespace kestrova::cloud {
 
 QString decryptionFailureText(crypto::AgeFailure failure) {
     if (failure == crypto::AgeFailure::NoMatch)
-        return u"Erreur, la clé ne correspond pas à cette sauvegarde en ligne"_s;
+        return u"Cette sauvegarde a été chiffrée avec une autre clé : utilisez sa fiche de secours"_s;
     return u"Erreur, la sauvegarde en ligne est altérée"_s;
 }
 

@@ -10,6 +10,9 @@ QString folderNotFound();
 // The system's reason for a failed file operation, as the French system words it. systemError,
 // here and below, is the system's code: errno on POSIX, GetLastError()'s value on Windows.
 QString reason(int systemError);
+// The code the system left for the calling thread's last failed call, for a failure that a
+// library reported without its code (errno on POSIX, GetLastError() on Windows).
+int lastSystemError();
 // Codes for causes the program finds itself, in the system's numbering.
 namespace cause {
 int nameTooLong();

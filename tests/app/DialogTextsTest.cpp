@@ -3,6 +3,7 @@
 #include "kestrova/app/ApplicationSetup.h"
 #include "kestrova/app/FileDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -60,25 +61,12 @@ void whenShown(QWidget* window, const std::function<void(QWidget*)>& answer,
     poll->start(10);
 }
 
-struct Language {
-    const char* name;
-    QLocale locale;
-    // Qt's own texts: the open dialog's three labels, the buttons of both dialogs, Yes and No.
-    QStringList openLabels;
-    QStringList openButtons;
-    QStringList saveButtons;
-    QStringList yesNo;
-};
-
-void PrintTo(const Language& language, std::ostream* out) {
-    *out << language.name;
-}
-
-// The window's dialogs shown for real, after the program has set up the application in a language.
-class DialogTexts : public WindowTest, public ::testing::WithParamInterface<Language> {
+// The window's dialogs shown for real, after the program has set up the application. CTest runs
+// them again under LANG=C, C.UTF-8 and en_US.UTF-8.
+class DialogTexts : public WindowTest {
 protected:
     void SetUp() override {
-        kestrova::app::setUpApplication(GetParam().locale);
+        kestrova::app::setUpApplication();
         showDialogs();
         openWindow();
     }
@@ -90,10 +78,8 @@ protected:
 
 } // namespace
 
-// Qt's texts follow the user's language when it is French; the captions are the program's own,
-// French in every language.
-TEST_P(DialogTexts, ShowQtsTextsInFrenchAndTheCaptionsAsSet) {
-    const Language& language = GetParam();
+// Qt's texts and the captions are French whatever the user's language.
+TEST_F(DialogTexts, ShowQtsTextsInFrenchAndTheCaptionsAsSet) {
 
     Seen open;
     whenShown(&window(), [&](QWidget* dialog) {
@@ -103,10 +89,10 @@ TEST_P(DialogTexts, ShowQtsTextsInFrenchAndTheCaptionsAsSet) {
     click(u"btn3"_s);
     click(u"btn1"_s);
     EXPECT_EQ(open.caption, u"Ouvrir"_s);
-    for (const QString& text : language.openLabels)
+    for (const QString& text : {u"Voir dans :"_s, u"&Nom de fichier :"_s, u"Fichiers de type :"_s})
         EXPECT_TRUE(open.labels.contains(text))
             << text.toStdString() << " not in " << open.labels.join(u", "_s).toStdString();
-    EXPECT_EQ(open.buttons, language.openButtons);
+    EXPECT_EQ(open.buttons, QStringList({u"&Ouvrir"_s, u"Annuler"_s}));
 
     // A new name in the save dialog is confirmed with Yes or No; No brings the dialog back.
     Seen save, question, again;
@@ -132,42 +118,52 @@ TEST_P(DialogTexts, ShowQtsTextsInFrenchAndTheCaptionsAsSet) {
     click(u"btn2"_s);
     click(u"btn1"_s);
     EXPECT_EQ(save.caption, u"Enregistrer sous"_s);
-    EXPECT_EQ(save.buttons, language.saveButtons);
+    EXPECT_EQ(save.buttons, QStringList({u"&Enregistrer"_s, u"Annuler"_s}));
     EXPECT_EQ(question.caption, u"Enregistrer sous"_s);
     EXPECT_EQ(question.labels.value(0),
               at(u"backup/nouvelle.zip"_s) +
                   u"\nCe fichier n'existe pas.\nVoulez-vous le créer ?"_s);
-    EXPECT_EQ(question.buttons, language.yesNo);
+    EXPECT_EQ(question.buttons, QStringList({u"&Oui"_s, u"&Non"_s}));
     EXPECT_EQ(again.caption, u"Enregistrer sous"_s);
     EXPECT_FALSE(QFile::exists(at(u"backup/nouvelle.zip"_s)));
 }
 
+// Safety copies are archives like the others: the open dialog lists them beside the backups.
+TEST_F(DialogTexts, TheOpenDialogListsSafetyCopiesLikeBackups) {
+    for (const QString& name :
+         {u"backup/MvBcK 12-11-2018 20-59-00.zip"_s, u"backup/MvSecu 12-11-2018 21-00-15.zip"_s,
+          u"backup/MvSecu 12-11-2018 21-00-15.zip.ini"_s, u"backup/notes.txt"_s})
+        kestrova::testing::writeFile(at(name), "bytes");
+    QStringList listed;
+    whenShown(&window(), [&](QWidget* dialog) {
+        auto* view = dialog->findChild<QAbstractItemView*>(u"listView"_s);
+        ASSERT_NE(view, nullptr);
+        // The folder is read off the dialog's thread: wait for its two archives.
+        auto* poll = new QTimer(dialog);
+        int turns = 0;
+        QObject::connect(poll, &QTimer::timeout, dialog, [&, view, poll, dialog] {
+            listed.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                listed << view->model()->index(row, 0, root).data().toString();
+            if (listed.size() >= 2 || ++turns == 250) {
+                poll->stop();
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+        poll->start(20);
+    });
+    click(u"btn3"_s);
+    click(u"btn1"_s);
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({u"MvBcK 12-11-2018 20-59-00.zip"_s,
+                                   u"MvSecu 12-11-2018 21-00-15.zip"_s}));
+}
+
 // Qt appends the application's display name to every caption once one is set; none is.
-TEST_P(DialogTexts, NoApplicationNameFollowsTheCaptions) {
+TEST_F(DialogTexts, NoApplicationNameFollowsTheCaptions) {
     const QString name = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(u"sonde"_s);
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), u"sonde"_s);
     QCoreApplication::setApplicationName(name);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Languages, DialogTexts,
-    ::testing::Values(Language{"French",
-                               QLocale(QLocale::French, QLocale::France),
-                               {u"Voir dans :"_s, u"&Nom de fichier :"_s, u"Fichiers de type :"_s},
-                               {u"&Ouvrir"_s, u"Annuler"_s},
-                               {u"&Enregistrer"_s, u"Annuler"_s},
-                               {u"&Oui"_s, u"&Non"_s}},
-                      Language{"CanadianFrench",
-                               QLocale(QLocale::French, QLocale::Canada),
-                               {u"Voir dans :"_s, u"&Nom de fichier :"_s, u"Fichiers de type :"_s},
-                               {u"&Ouvrir"_s, u"Annuler"_s},
-                               {u"&Enregistrer"_s, u"Annuler"_s},
-                               {u"&Oui"_s, u"&Non"_s}},
-                      Language{"German",
-                               QLocale(QLocale::German, QLocale::Germany),
-                               {u"Look in:"_s, u"File &name:"_s, u"Files of type:"_s},
-                               {u"&Open"_s, u"Cancel"_s},
-                               {u"&Save"_s, u"Cancel"_s},
-                               {u"&Yes"_s, u"&No"_s}}),
-    [](const auto& info) { return std::string(info.param.name); });

@@ -31,7 +31,8 @@ namespace {
 
 const QString NoKey =
     u"Erreur, cette sauvegarde en ligne est chiffrée et aucune clé n'est installée"_s;
-const QString WrongKey = u"Erreur, la clé ne correspond pas à cette sauvegarde en ligne"_s;
+const QString WrongKey =
+    u"Cette sauvegarde a été chiffrée avec une autre clé : utilisez sa fiche de secours"_s;
 const QString Altered = u"Erreur, la sauvegarde en ligne est altérée"_s;
 const QString Unreadable = u"Erreur, la clé de chiffrement du fichier mvcloud.lic est illisible"_s;
 
@@ -95,7 +96,7 @@ TEST_F(EncryptedOnlineTest, ABackupGoesUpEncryptedAndTheAgeToolDecryptsIt) {
     backupOnline();
 
     const QString name = newOnlineName();
-    EXPECT_EQ(lbl3(), u"Sauvegarde terminée"_s);
+    EXPECT_EQ(lbl3(), u"Sauvegarde terminée (chiffrée)"_s);
     EXPECT_EQ(status(), "1");
     // Nothing in clear online; the local pair stays as it is.
     EXPECT_EQ(QDir(online(name)).entryList(QDir::Files, QDir::Name),
@@ -130,6 +131,24 @@ TEST_F(EncryptedOnlineTest, AnEncryptedBackupRestoresAndAPlainOneBesideItToo) {
     }
     EXPECT_EQ(readFile(inBackup(encrypted + u".zip"_s)),
               ageDecrypt(online(encrypted + u'/' + encrypted + u".zip.age"_s), m_key));
+}
+
+// Once connected, the panel says whether the account file holds a key; a backup in clear ends
+// without "(chiffrée)".
+TEST_F(EncryptedOnlineTest, ThePanelSaysWhenOnlineBackupsAreEncrypted) {
+    const QString guidance =
+        u"Veuillez choisir une de vos sauvegardes dans la liste de gauche pour la restaurer"_s;
+    for (const bool encrypting : {true, false}) {
+        SCOPED_TRACE(encrypting ? "with a key" : "without a key");
+        openWithKey(u"5"_s, encrypting ? std::optional(m_key) : std::nullopt);
+        click(u"btn7"_s);
+        click(u"Connect"_s);
+        EXPECT_EQ(lbl3(), encrypting ? guidance + u" (chiffrement actif)"_s : guidance);
+        if (!encrypting) {
+            backupOnline();
+            EXPECT_EQ(lbl3(), u"Sauvegarde terminée"_s);
+        }
+    }
 }
 
 // Whatever stands in the way, nothing local changes and tempbck goes: the local pair of the same
@@ -203,7 +222,7 @@ TEST_F(EncryptedOnlineTest, RetentionDatesAndCountsEncryptedBackupsLikePlainOnes
     openWithKey(u"2"_s, m_key);
     backupOnline();
 
-    EXPECT_EQ(lbl3(), u"Sauvegarde terminée"_s);
+    EXPECT_EQ(lbl3(), u"Sauvegarde terminée (chiffrée)"_s);
     EXPECT_EQ(onlineRoot(), byName({u"MvBcK 2"_s, newOnlineName()}));
 }
 

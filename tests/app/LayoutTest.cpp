@@ -59,7 +59,8 @@ const Placed Layout[] = {
     {u"btn5"_s, u"pnl5"_s, {419, 23, 72, 21}, u"Parcourir"_s, true, false},
     {u"prgw2"_s, u"pnl5"_s, {8, 50, 137, 47}, {}, true, true},
     {u"pnl7"_s, u"grp2"_s, {0, 40, 505, 142}, {}, true, true},
-    {u"lbl3"_s, u"pnl7"_s, {302, 39, 195, 36}, {}, true, true},
+    // Below the mode strip that covers the panel's top, so that three lines are seen whole.
+    {u"lbl3"_s, u"pnl7"_s, {302, 41, 195, 40}, {}, true, true},
     {u"Connect"_s, u"pnl7"_s, {360, 112, 137, 25}, u"Se Connecter"_s, false, false},
     {u"lst1"_s, u"pnl7"_s, {8, 47, 288, 95}, {}, false, true},
     {u"lst2"_s, u"pnl7"_s, {271, 47, 25, 32}, {}, false, true},

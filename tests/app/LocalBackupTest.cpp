@@ -29,8 +29,12 @@ namespace {
 
 const QString Proposed = u"backup/MvBcK 12-11-2018 20-59-00.zip"_s;
 
+const LocalState InBackupMode = kestrova::testing::backupMode(u"MvBcK 12-11-2018 20-59-00.zip"_s);
+
+// Finished, with the name of the next backup proposed: the clock has not moved, so the name of the
+// moment is taken by the archive just made.
 LocalState backupFinished() {
-    LocalState state = kestrova::testing::backupMode(u"MvBcK 12-11-2018 20-59-00.zip"_s);
+    LocalState state = kestrova::testing::backupMode(u"MvBcK 12-11-2018 20-59-00 (2).zip"_s);
     state.lbl2Text = u"Sauvegarde terminée"_s;
     state.wheelPosition = 100;
     return state;
@@ -80,15 +84,41 @@ TEST_F(LocalBackupTest, SaveWritesTheProposedArchiveWithItsSidecarAndCodeOne) {
     EXPECT_EQ(status(), "10");
 }
 
-TEST_F(LocalBackupTest, RunningTwiceInOneModeWritesTheNameOfTheMomentTheModeWasChosen) {
+// Each run writes a new backup: after one ends, the next gets the name of that moment, never the
+// name of a backup already made.
+TEST_F(LocalBackupTest, RunningAgainAfterABackupWritesANewArchive) {
     click(u"btn2"_s);
     m_now += 3600;
-    click(u"btn4"_s);
+    click(u"btn4"_s); // named when the mode was chosen
+    EXPECT_EQ(control<QLineEdit>(u"edt1"_s)->text(), u"\\MvBcK 12-11-2018 21-59-00.zip"_s);
     m_now += 60;
     click(u"btn4"_s);
-    expectArchiveWithSidecar(at(Proposed));
-    EXPECT_EQ(QDir(at(u"backup"_s)).entryList(QDir::Files).size(), 2); // the archive and sidecar
-    EXPECT_EQ(status(), "11");
+    click(u"btn4"_s); // in the same second as the one before
+    for (const QString& name : {Proposed, u"backup/MvBcK 12-11-2018 21-59-00.zip"_s,
+                                u"backup/MvBcK 12-11-2018 22-00-00.zip"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        expectArchiveWithSidecar(at(name));
+    }
+    EXPECT_EQ(QDir(at(u"backup"_s)).entryList(QDir::Files).size(), 6);
+    EXPECT_EQ(control<QLineEdit>(u"edt1"_s)->text(), u"\\MvBcK 12-11-2018 22-00-00 (2).zip"_s);
+    EXPECT_EQ(status(), "111");
+}
+
+// After a backup into a folder chosen in the dialog, the next one goes to that folder too.
+TEST_F(LocalBackupTest, TheNextBackupStaysInTheFolderLastChosen) {
+    click(u"btn2"_s);
+    QDir().mkpath(at(u"ailleurs"_s));
+    fileDialogs().answerNext(at(u"ailleurs/copie.zip"_s));
+    messageBoxes().answerNext(true);
+    click(u"btn1"_s);
+    takeBoxes();
+    m_now += 5;
+    click(u"btn4"_s);
+    const QString next = at(u"ailleurs/MvBcK 12-11-2018 20-59-05.zip"_s);
+    EXPECT_EQ(control<QLineEdit>(u"edt1"_s)->text(), QDir::toNativeSeparators(next));
+    click(u"btn4"_s);
+    expectArchiveWithSidecar(at(u"ailleurs/copie.zip"_s));
+    expectArchiveWithSidecar(next);
 }
 
 TEST_F(LocalBackupTest, SaveWritesTheArchiveChosenInTheDialogNotTheTextOfTheEdit) {
@@ -116,7 +146,7 @@ TEST_F(LocalBackupTest, AMissingDataFolderIsShownAndLeavesTheFourButtonsDisabled
     EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
     EXPECT_EQ(boxes[0].title, u"Mirovel Backup/Restore"_s);
     EXPECT_EQ(boxes[0].text, u"Impossible de trouver le chemin spécifié."_s);
-    const LocalState failed = errorRaised(BackupFinished, u"Sauvegarde en cours ..."_s, 9);
+    const LocalState failed = errorRaised(InBackupMode, u"Sauvegarde en cours ..."_s, 9);
     EXPECT_EQ(localState(), failed);
     EXPECT_FALSE(statusExists());
 
@@ -135,21 +165,20 @@ TEST_F(LocalBackupTest, AnUnwritableStatusFileEndsTheBackupWithTheButtonsDisable
     EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible d"_s)) << boxes[0].text.toStdString();
     expectArchiveWithSidecar(at(Proposed));
     // The code comes after the last text: the buttons stay as the error left them.
-    const LocalState stopped = errorRaised(BackupFinished, u"Sauvegarde terminée"_s, 100);
+    const LocalState stopped = errorRaised(InBackupMode, u"Sauvegarde terminée"_s, 100);
     EXPECT_EQ(localState(), stopped);
 }
 
 // Found before the archive takes its name: no archive stands without its sidecar.
 TEST_F(LocalBackupTest, ASidecarThatCannotBeWrittenStopsTheWheelAtTheChecksumStep) {
-    QDir().mkpath(at(Proposed + u".ini"_s)); // a folder stands where the sidecar should be
     click(u"btn2"_s);
+    QDir().mkpath(at(Proposed + u".ini"_s)); // a folder stands where the sidecar should be
     click(u"btn4"_s);
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible de créer le fichier"_s))
         << boxes[0].text.toStdString();
-    EXPECT_EQ(localState(),
-              errorRaised(BackupFinished, u"Apposition de la somme de contrôle"_s, 95));
+    EXPECT_EQ(localState(), errorRaised(InBackupMode, u"Apposition de la somme de contrôle"_s, 95));
     EXPECT_FALSE(statusExists());
     EXPECT_FALSE(QFileInfo::exists(at(Proposed)));
 }
@@ -168,9 +197,8 @@ TEST_F(LocalBackupTest, AnUnwritableStatusFileKeepsTheWindowOpenOnClose) {
 }
 
 // The completion code is still written (Mirovel relies on it), but the label counts what was left
-// out and the list beside the archive names it; a later complete run of the same name removes it.
+// out and the list beside the archive names it; a complete run has no list.
 TEST_F(LocalBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheArchive) {
-    const QString list = at(Proposed + u".log"_s);
     struct Step {
         const char* what;
         std::function<void()> change;
@@ -199,11 +227,11 @@ TEST_F(LocalBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheArchiv
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
+        const QString list =
+            at(u"backup/"_s + control<QLineEdit>(u"edt1"_s)->text().mid(1) + u".log"_s);
         click(u"btn4"_s);
         codes += '1';
-        LocalState done = BackupFinished;
-        done.lbl2Text = step.label;
-        EXPECT_EQ(localState(), done);
+        EXPECT_EQ(control<QLabel>(u"lbl2"_s)->text(), step.label);
         EXPECT_EQ(status(), codes);
         EXPECT_EQ(QFileInfo::exists(list), !step.list.isEmpty());
         if (!step.list.isEmpty()) {

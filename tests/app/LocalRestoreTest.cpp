@@ -87,14 +87,14 @@ TEST_F(LocalRestoreTest, BackupThenRestoreThenCloseLeavesOneTwoZero) {
     chooseArchive(archive);
     const QByteArray archiveBytes = readFile(archive);
     click(u"btn4"_s);
-    // Made in the same second as the archive being restored: the safety copy takes another name.
-    EXPECT_EQ(localState(), restored(archive, u"MvBcK 12-11-2018 20-59-00 (2).zip"_s));
+    // Named like backups, with a prefix of its own.
+    EXPECT_EQ(localState(), restored(archive, u"MvSecu 12-11-2018 20-59-00.zip"_s));
     expectTheDataTreeBack();
     EXPECT_EQ(status(), "12");
     EXPECT_EQ(readFile(archive), archiveBytes);
 
-    click(u"btn4"_s); // still in restore mode, on the same archive
-    EXPECT_EQ(localState(), restored(archive, u"MvBcK 12-11-2018 20-59-00 (3).zip"_s));
+    click(u"btn4"_s); // still in restore mode, on the same archive, in the same second
+    EXPECT_EQ(localState(), restored(archive, u"MvSecu 12-11-2018 20-59-00 (2).zip"_s));
     EXPECT_TRUE(closeWindow());
     EXPECT_EQ(status(), "1220");
 }
@@ -236,7 +236,7 @@ TEST_F(LocalRestoreTest, ARestoreSavesTheCurrentDataFirstAndThatCopyUndoesIt) {
                        control<kestrova::controls::TProgressWheel>(u"prgw1"_s));
     click(u"btn4"_s);
 
-    const QString safetyCopy = u"MvBcK 12-11-2018 20-59-00.zip"_s;
+    const QString safetyCopy = u"MvSecu 12-11-2018 20-59-00.zip"_s;
     EXPECT_EQ(localState(), restored(archive, safetyCopy));
     // Shown while it is made, the wheel left where the sidecar check put it.
     EXPECT_TRUE(texts.painted.contains(SafetyCopyText + u" @ 99"_s))
@@ -249,7 +249,7 @@ TEST_F(LocalRestoreTest, ARestoreSavesTheCurrentDataFirstAndThatCopyUndoesIt) {
     chooseArchive(at(u"backup/"_s + safetyCopy));
     click(u"btn4"_s);
     EXPECT_EQ(localState(),
-              restored(at(u"backup/"_s + safetyCopy), u"MvBcK 12-11-2018 21-00-00.zip"_s));
+              restored(at(u"backup/"_s + safetyCopy), u"MvSecu 12-11-2018 21-00-00.zip"_s));
     EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "changed since the backup");
     EXPECT_EQ(status(), "22");
 }
@@ -286,7 +286,7 @@ TEST_F(LocalRestoreTest, SaysHowManyFilesItDidNotRestoreAndListsThem) {
 
     chooseArchive(archive);
     click(u"btn4"_s);
-    const QString safetyCopy = u"MvBcK 12-11-2018 20-59-00.zip"_s;
+    const QString safetyCopy = u"MvSecu 12-11-2018 20-59-00.zip"_s;
     EXPECT_EQ(localState(),
               restoreEnded(archive,
                            u"Restauration terminée : 1 fichier non restauré (copie de sécurité : "

@@ -528,9 +528,8 @@ TEST_F(OnlineBackupTest, AnArchivePastTheServicesLargestFileIsRefusedBeforeAnyRe
     backupOnline();
 
     EXPECT_GT(QFileInfo(at(u"backup/"_s + newOnlineName() + u".zip"_s)).size(), 1000);
-    EXPECT_EQ(lbl3(), u"Erreur, la sauvegarde dépasse 350 Go, la taille la plus grande que le "
-                      u"service de stockage accepte pour un fichier, et ne peut pas être envoyée "
-                      u"en ligne"_s);
+    EXPECT_EQ(lbl3(), u"Erreur, la sauvegarde dépasse 350 Go, la limite du service de stockage : "
+                      u"elle ne peut pas être envoyée en ligne"_s);
     EXPECT_TRUE(takeRoutes().isEmpty());
     EXPECT_TRUE(takeBoxes().empty());
     EXPECT_FALSE(statusExists());

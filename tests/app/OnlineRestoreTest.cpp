@@ -138,7 +138,7 @@ TEST_F(OnlineRestoreTest, RestoresTheChosenBackupIntoTheBaseFolder) {
 
     expectTheDataTreeBack();
     EXPECT_EQ(lbl3(),
-              u"Restauration terminée (copie de sécurité : MvBcK 12-11-2018 20-59-00.zip)"_s);
+              u"Restauration terminée (copie de sécurité : MvSecu 12-11-2018 20-59-00.zip)"_s);
     EXPECT_EQ(status(), "2");
     EXPECT_FALSE(control(u"btn11"_s)->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(at(u"tempbck"_s)));
@@ -367,7 +367,7 @@ TEST_F(OnlineRestoreTest, ClicksDuringTheExtractionStartNothing) {
     EXPECT_TRUE(control(u"lst1"_s)->isVisible());
     EXPECT_FALSE(control(u"btn7"_s)->isEnabled());
     EXPECT_EQ(lbl3(),
-              u"Restauration terminée (copie de sécurité : MvBcK 12-11-2018 20-59-00.zip)"_s);
+              u"Restauration terminée (copie de sécurité : MvSecu 12-11-2018 20-59-00.zip)"_s);
     EXPECT_EQ(status(), "2");
     expectTheDataTreeBack();
 }

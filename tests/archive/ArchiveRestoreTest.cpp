@@ -342,7 +342,7 @@ TEST_F(ArchiveRestoreTest, DamagedEntryAfterTheDecisionIsTheReadError) {
     writeFile(a + u".ini"_s, maskedDigest(a));
     writeFile(target() + u"/Logs/b.txt"_s, "b before");
     const QString safetyCopy =
-        QFileInfo(kestrova::archive::makezipname(target(), clock())).fileName();
+        QFileInfo(kestrova::archive::makesafetyname(target(), clock())).fileName();
     try {
         restore(a, a + u".ini"_s);
         FAIL() << "no error";

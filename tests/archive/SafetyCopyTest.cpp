@@ -8,8 +8,10 @@
 #include "ChildProcess.h"
 #include "TestFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -87,7 +89,8 @@ TEST_F(SafetyCopyTest, ItRestoresTodaysDataByteForByte) {
     const auto restored = restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer);
     ASSERT_TRUE(restored);
     const QString safetyCopy = restored.safetyCopy;
-    EXPECT_EQ(safetyCopy, kestrova::archive::makezipname(base(), clock()));
+    EXPECT_EQ(safetyCopy, kestrova::archive::makesafetyname(base(), clock()));
+    EXPECT_TRUE(QFileInfo(safetyCopy).fileName().startsWith(u"MvSecu "_s));
     EXPECT_EQ(m_observer.started, 1);
     EXPECT_EQ(m_observer.done, 1);
     EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "yesterday's journal");
@@ -103,7 +106,7 @@ TEST_F(SafetyCopyTest, ItRestoresTodaysDataByteForByte) {
 
 TEST_F(SafetyCopyTest, ItNeverTakesTheNameOfAFileThatExists) {
     QDir().mkpath(at(u"backup"_s));
-    const QString plain = kestrova::archive::makezipname(base(), clock());
+    const QString plain = kestrova::archive::makesafetyname(base(), clock());
     const QString stem = plain.chopped(4);
     const struct {
         const char* what;
@@ -125,6 +128,66 @@ TEST_F(SafetyCopyTest, ItNeverTakesTheNameOfAFileThatExists) {
             writeFile(path, "taken");
         EXPECT_EQ(safetyCopyPath(base(), clock()), c.expected) << c.what;
     }
+}
+
+// Only the three newest safety copies stay once a restore has succeeded; a refused one removes
+// none.
+TEST_F(SafetyCopyTest, ARestoreThatSucceedsKeepsTheThreeNewestSafetyCopies) {
+    todaysData();
+    const QString archive = yesterdaysBackup();
+    const QDateTime monday = QDateTime(QDate(2018, 11, 5), QTime(9, 0));
+    QStringList older;
+    for (int day = 0; day < 4; ++day) {
+        const QString copy = at(u"backup/MvSecu 0%1-11-2018 09-00-00.zip"_s.arg(5 + day));
+        for (const QString& path : QStringList{copy, copy + u".ini"_s, copy + u".log"_s}) {
+            writeFile(path, "an earlier safety copy");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(monday.addDays(day), QFileDevice::FileModificationTime));
+        }
+        older << copy;
+    }
+    const QString backup = at(u"backup/MvBcK 01-11-2018 09-00-00.zip"_s);
+    writeFile(backup, "a backup, never removed");
+
+    ASSERT_FALSE(restoreArchive(base(), archive, archive + u".nope"_s, clock(), m_observer));
+    for (const QString& copy : older)
+        EXPECT_TRUE(QFileInfo::exists(copy)) << "a refused restore removed " << copy.toStdString();
+
+    const auto restored = restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(QFileInfo::exists(restored.safetyCopy));
+    EXPECT_TRUE(QFileInfo::exists(restored.safetyCopy + u".ini"_s));
+    for (int day = 0; day < 4; ++day) {
+        const bool kept = day >= 2; // the two newest earlier ones, beside today's
+        for (const QString& path :
+             QStringList{older[day], older[day] + u".ini"_s, older[day] + u".log"_s})
+            EXPECT_EQ(QFileInfo::exists(path), kept) << path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(backup));
+}
+
+// The archive being restored stays, even when it is an old safety copy: its data are in place now.
+TEST_F(SafetyCopyTest, TheSafetyCopyRestoredStaysWhateverItsAge) {
+    todaysData();
+    const QString old = at(u"backup/MvSecu 01-11-2018 09-00-00.zip"_s);
+    ASSERT_TRUE(QFile::copy(yesterdaysBackup(), old));
+    ASSERT_TRUE(QFile::copy(m_dir.filePath(u"hier.zip.ini"_s), old + u".ini"_s));
+    for (const QString& path : QStringList{old, old + u".ini"_s}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2018, 11, 1), QTime(9, 0)),
+                                     QFileDevice::FileModificationTime));
+    }
+    for (int restore = 0; restore < 4; ++restore) {
+        m_now += 1;
+        ASSERT_TRUE(restoreArchive(base(), old, old + u".ini"_s, clock(), m_observer));
+    }
+    EXPECT_TRUE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(old + u".ini"_s));
+    const QStringList copies =
+        QDir(at(u"backup"_s)).entryList({u"MvSecu *.zip"_s}, QDir::Files, QDir::Name);
+    EXPECT_EQ(copies.size(), 4) << copies.join(u", "_s).toStdString(); // three new, the old one
 }
 
 // A full disk (the child's files cannot grow past 64 KiB): the copy cannot hold today's data, so

@@ -4,6 +4,7 @@
 #include "kestrova/crypto/AgeEncryptingReader.h"
 
 #include "TestFiles.h"
+#include "ToolRun.h"
 
 #include <QDate>
 #include <QFile>
@@ -18,31 +19,12 @@
 using namespace Qt::Literals::StringLiterals;
 using kestrova::cloud::formatCloudAccount;
 using kestrova::cloud::readCloudAccount;
+using kestrova::testing::runTool;
+using kestrova::testing::ToolResult;
 
 namespace {
 
 const QString Token = u"sl.BFx-9_kq.Z0yT~w"_s;
-
-struct ToolResult {
-    int exitCode = -1;
-    QString output; // standard output and error together
-};
-
-ToolResult runTool(const QStringList& arguments, const QByteArray& input) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(KESTROVA_MVCLOUD_LIC), arguments);
-    ToolResult result;
-    if (!process.waitForStarted())
-        return result;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromLocal8Bit(process.readAll());
-    return result;
-}
 
 } // namespace
 
@@ -141,8 +123,8 @@ TEST(MvcloudLic, HelpSpeaksFrenchAndEnglish) {
           u"nombre de sauvegardes en"_s, u"number of online backups to keep"_s,
           u"mvcloud-lic --app-key CLÉ DOSSIER LIMITE"_s,
           u"mvcloud-lic --app-key KEY FOLDER LIMIT"_s, u"Connexion durable"_s,
-          u"Lasting connection"_s, u"--new-key DOSSIER"_s, u"--take-key FOLDER"_s,
-          u"fiche de secours"_s, u"recovery sheet"_s})
+          u"Lasting connection"_s, u"--new-key [--replace] DOSSIER"_s,
+          u"--take-key [--replace] FOLDER"_s, u"fiche de secours"_s, u"recovery sheet"_s})
         EXPECT_TRUE(result.output.contains(words)) << words.toStdString();
 }
 
@@ -196,7 +178,7 @@ TEST_F(EncryptionKey, NewKeyWritesLineFiveAndARecoverySheetThatAgeCanUse) {
               QFile::ReadOwner | QFile::WriteOwner);
     for (const QString& words :
          {recipient, QDate::currentDate().toString(u"dd/MM/yyyy"_s),
-          u"age -d -i key.txt -o <nom>.zip <nom>.zip.age"_s, u"loin de l'ordinateur"_s,
+          u"age -d -i key.txt -o \"<nom>.zip\" \"<nom>.zip.age\""_s, u"loin de l'ordinateur"_s,
           u"ne l'utilisez pas"_s, u"mvcloud-lic --take-key"_s})
         EXPECT_TRUE(sheet.contains(words)) << words.toStdString();
     const QStringList keyLines =

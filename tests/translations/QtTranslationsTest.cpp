@@ -19,21 +19,7 @@ namespace {
 
 const QStringList French = {u"&Annuler"_s, u"&Rétablir"_s, u"Co&uper"_s,          u"Cop&ier"_s,
                             u"Co&ller"_s,  u"Supprimer"_s, u"Tout sélectionner"_s};
-const QStringList English = {u"&Undo"_s,  u"&Redo"_s,  u"Cu&t"_s,      u"&Copy"_s,
-                             u"&Paste"_s, u"Delete"_s, u"Select All"_s};
-
-struct Language {
-    const char* name;
-    QLocale locale;
-    bool installed;
-    QStringList menu; // the edit menu of a line edit holding text
-};
-
-void PrintTo(const Language& language, std::ostream* out) {
-    *out << language.name;
-}
-
-class QtTranslations : public ::testing::TestWithParam<Language> {
+class QtTranslations : public ::testing::Test {
 protected:
     void TearDown() override {
         qDeleteAll(qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly));
@@ -51,11 +37,18 @@ QStringList menuOf(QLineEdit& edit) {
 
 } // namespace
 
-TEST_P(QtTranslations, PutTheEditMenusIntoFrenchForAFrenchUser) {
-    EXPECT_EQ(translations::installQtTranslations(GetParam().locale), GetParam().installed);
+// CTest runs this program again under LANG=C, C.UTF-8 and en_US.UTF-8: Qt's texts are French in
+// each, and the user's locale, which the programs' numbers and dates follow, stays the user's.
+TEST_F(QtTranslations, PutTheEditMenusIntoFrenchWhateverTheLanguage) {
+    const QString language = qEnvironmentVariable("LC_ALL", qEnvironmentVariable("LANG"));
+    EXPECT_TRUE(translations::installQtTranslations());
     QLineEdit edit(u"12"_s);
-    EXPECT_EQ(menuOf(edit).join(u" | "_s).toStdString(),
-              GetParam().menu.join(u" | "_s).toStdString());
+    EXPECT_EQ(menuOf(edit).join(u" | "_s).toStdString(), French.join(u" | "_s).toStdString())
+        << "under " << language.toStdString();
+    EXPECT_EQ(QLocale().name(), QLocale::system().name());
+    if (!language.isEmpty()) {
+        EXPECT_EQ(QLocale().name(), QLocale(language.section(u'.', 0, 0)).name());
+    }
 }
 
 // On Windows the translations come from the program's folder, merged by windeployqt into one file.
@@ -63,19 +56,9 @@ TEST(QtTranslationsBesideTheProgram, AreFoundInTheFirstFolderThatHoldsThem) {
     const QTemporaryDir empty, program;
     const QString qtbase = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qtbase_fr.qm"_s;
     ASSERT_TRUE(QFile::copy(qtbase, program.filePath(u"qt_fr.qm"_s)));
-    const QLocale french(QLocale::French, QLocale::France);
-    EXPECT_FALSE(translations::installQtTranslations(french, {empty.path()}));
-    EXPECT_TRUE(translations::installQtTranslations(french, {empty.path(), program.path()}));
+    EXPECT_FALSE(translations::installQtTranslations({empty.path()}));
+    EXPECT_TRUE(translations::installQtTranslations({empty.path(), program.path()}));
     QLineEdit edit(u"12"_s);
     EXPECT_EQ(menuOf(edit).join(u" | "_s).toStdString(), French.join(u" | "_s).toStdString());
     qDeleteAll(qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Languages, QtTranslations,
-    ::testing::Values(
-        Language{"French", QLocale(QLocale::French, QLocale::France), true, French},
-        Language{"SwissFrench", QLocale(QLocale::French, QLocale::Switzerland), true, French},
-        Language{"English", QLocale(QLocale::English, QLocale::UnitedStates), false, English},
-        Language{"German", QLocale(QLocale::German, QLocale::Germany), false, English}),
-    [](const auto& info) { return std::string(info.param.name); });

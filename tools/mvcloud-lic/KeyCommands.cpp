@@ -2,6 +2,7 @@
 
 #include "MvcloudLic.h"
 #include "RecoverySheet.h"
+#include "SecretFile.h"
 
 #include "kestrova/crypto/Secret.h"
 #include "kestrova/platform/Error.h"
@@ -9,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,66 +17,93 @@ namespace kestrova::tools {
 
 namespace {
 
+QString accountPath(const QString& folder) {
+    return QDir(folder).filePath(cloud::CloudAccountFileName.toString());
+}
+
 std::optional<cloud::CloudAccount> readAccount(const QString& folder, const Console& console) {
     try {
         std::optional<cloud::CloudAccount> account = cloud::readCloudAccount(folder);
         if (!account)
             reportFailure(console,
                           u"aucun fichier « mvcloud.lic » dans « %1 » : écrivez-le d'abord avec "
-                          u"mvcloud-lic DOSSIER LIMITE."_s.arg(folder),
+                          u"mvcloud-lic --app-key CLÉ DOSSIER LIMITE."_s.arg(folder),
                           u"no \"mvcloud.lic\" in \"%1\": write it first with mvcloud-lic "
-                          u"FOLDER LIMIT."_s.arg(folder));
+                          u"--app-key KEY FOLDER LIMIT."_s.arg(folder));
         return account;
     } catch (const platform::Error& error) {
-        reportFailure(console, error.message(), u"the account file cannot be read."_s);
+        reportFailure(console, error.message(),
+                      u"\"%1\" cannot be read."_s.arg(accountPath(folder)));
         return std::nullopt;
     }
 }
 
-bool keyIsReadable(const cloud::AccountKey& key, const Console& console) {
+QString recipientOf(const cloud::AccountKey& key) {
+    return QString::fromStdString(key.identity().recipient().text());
+}
+
+bool keyIsReadable(const QString& folder, const cloud::AccountKey& key, const Console& console) {
     if (key.state() != cloud::AccountKey::State::Unreadable)
         return true;
     reportFailure(console,
-                  u"la clé de chiffrement de « mvcloud.lic » est illisible : reprenez-la avec "
-                  u"mvcloud-lic --take-key DOSSIER."_s,
-                  u"the encryption key of \"mvcloud.lic\" is unreadable: take it back with "
-                  u"mvcloud-lic --take-key FOLDER."_s);
+                  u"la clé de chiffrement de « %1 » est illisible : reprenez-la avec "
+                  u"mvcloud-lic --take-key DOSSIER."_s.arg(accountPath(folder)),
+                  u"the encryption key of \"%1\" is unreadable: take it back with "
+                  u"mvcloud-lic --take-key FOLDER."_s.arg(accountPath(folder)));
     return false;
 }
 
-int newKey(const QString& folder, cloud::CloudAccount account, const Console& console) {
-    if (account.key.encrypts())
+// Said whenever a key replaces another one, whose backups stay encrypted to it.
+void sayOldSheetIsNeeded(const cloud::AccountKey& old, const Console& console) {
+    if (!old.encrypts())
+        return;
+    console.out(u"Les sauvegardes en ligne faites avec l'ancienne clé (destinataire public : %1) "
+                u"ne se déchiffrent qu'avec l'ancienne fiche de secours : gardez-la.\n"
+                u"Online backups made with the old key (public recipient: %1) can be decrypted "
+                u"only with the old recovery sheet: keep it."_s.arg(recipientOf(old)));
+}
+
+int newKey(const QString& folder, cloud::CloudAccount account, bool replace,
+           const Console& console) {
+    if (account.key.encrypts() && !replace)
         return reportFailure(
             console,
-            u"« mvcloud.lic » contient déjà une clé de chiffrement ; les sauvegardes faites avec "
-            u"elle ne se liraient plus sans elle. Pour installer une autre clé, utilisez "
-            u"--take-key."_s,
-            u"\"mvcloud.lic\" already holds an encryption key; the backups made with it could "
-            u"not be read without it. To install another key, use --take-key."_s);
+            u"« %1 » contient déjà une clé de chiffrement ; les sauvegardes faites avec elle ne "
+            u"se liraient plus sans elle. Pour la remplacer par une nouvelle clé : mvcloud-lic "
+            u"--new-key --replace DOSSIER ; les sauvegardes faites avec l'ancienne clé "
+            u"demanderont alors l'ancienne fiche de secours, à garder."_s.arg(accountPath(folder)),
+            u"\"%1\" already holds an encryption key; the backups made with it could not be read "
+            u"without it. To replace it with a new key: mvcloud-lic --new-key --replace FOLDER; "
+            u"the backups made with the old key will then need the old recovery sheet, to be "
+            u"kept."_s.arg(accountPath(folder)));
     const crypto::AgeIdentity identity = crypto::AgeIdentity::generate();
     QString sheet = recoverySheetText(identity, QDateTime::currentDateTime());
-    QString error;
-    const QString sheetPath = writeRecoverySheet(folder, sheet, error);
+    const SheetWritten written = writeRecoverySheet(folder, sheet);
     cloud::wipeText(sheet);
-    if (sheetPath.isEmpty())
-        return reportFailure(console, u"impossible d'écrire la fiche de secours : %1"_s.arg(error),
-                             u"cannot write the recovery sheet: %1"_s.arg(error));
+    if (written.failure)
+        return reportFailure(console,
+                             u"impossible d'écrire la fiche de secours « %1 » : %2"_s.arg(
+                                 written.path, written.failure->french),
+                             u"cannot write the recovery sheet \"%1\": %2"_s.arg(
+                                 written.path, written.failure->english));
+    const cloud::AccountKey old = account.key;
     account.key = cloud::AccountKey(identity);
     if (!writeAccountFile(folder, account, console)) {
-        QFile::remove(sheetPath);
+        QFile::remove(written.path);
         return Failed;
     }
-    const QString recipient = QString::fromStdString(identity.recipient().text());
-    console.out(
-        u"Clé de chiffrement créée (destinataire public : %1). Imprimez la fiche de "
-        u"secours « %2 », rangez-la loin de l'ordinateur, puis supprimez le fichier.\n"
-        u"Encryption key made (public recipient: %1). Print the recovery sheet \"%2\", "
-        u"keep it away from the computer, then delete the file."_s.arg(recipient, sheetPath));
+    console.out(u"Clé de chiffrement créée (destinataire public : %1). Imprimez la fiche de "
+                u"secours « %2 », rangez-la loin de l'ordinateur, puis supprimez le fichier.\n"
+                u"Encryption key made (public recipient: %1). Print the recovery sheet \"%2\", "
+                u"keep it away from the computer, then delete the file."_s.arg(
+                    recipientOf(account.key), written.path));
+    sayOldSheetIsNeeded(old, console);
     return Done;
 }
 
 // A key typed from the sheet may come in either case and with spaces around it.
-int takeKey(const QString& folder, cloud::CloudAccount account, const Console& console) {
+int takeKey(const QString& folder, cloud::CloudAccount account, bool replace,
+            const Console& console) {
     QString typed = console.readLine("Clé de chiffrement (non affichée) / Encryption key (not "
                                      "shown): ",
                                      Echo::Hidden);
@@ -84,6 +111,7 @@ int takeKey(const QString& folder, cloud::CloudAccount account, const Console& c
     cloud::wipeText(typed);
     const bool looksLikeKey = line.startsWith(u"AGE-SECRET-KEY-1"_s);
     const cloud::AccountKey key = cloud::AccountKey::fromLine(line);
+    cloud::wipeText(line);
     if (!key.encrypts() && !looksLikeKey)
         return reportFailure(console,
                              u"ce n'est pas une clé de chiffrement : une clé commence par "
@@ -96,12 +124,26 @@ int takeKey(const QString& folder, cloud::CloudAccount account, const Console& c
                              u"trop ou manquant. Vérifiez-la sur la fiche de secours."_s,
                              u"the key fails its checksum: a character is mistyped, added or "
                              u"missing. Check it against the recovery sheet."_s);
+    const bool another = account.key.encrypts() && recipientOf(account.key) != recipientOf(key);
+    if (another && !replace)
+        return reportFailure(
+            console,
+            u"« %1 » contient une autre clé de chiffrement (destinataire public : %2) ; rien n'a "
+            u"changé. Pour la remplacer par celle-ci : mvcloud-lic --take-key --replace "
+            u"DOSSIER ; les sauvegardes faites avec la clé installée demanderont alors sa fiche "
+            u"de secours, à garder."_s.arg(accountPath(folder), recipientOf(account.key)),
+            u"\"%1\" holds another encryption key (public recipient: %2); nothing changed. To "
+            u"replace it with this one: mvcloud-lic --take-key --replace FOLDER; the backups made "
+            u"with the installed key will then need its recovery sheet, to be kept."_s.arg(
+                accountPath(folder), recipientOf(account.key)));
+    const cloud::AccountKey old = account.key;
     account.key = key;
     if (!writeAccountFile(folder, account, console))
         return Failed;
     console.out(u"Clé de chiffrement installée (destinataire public : %1).\nEncryption key "
-                u"installed (public recipient: %1)."_s.arg(
-                    QString::fromStdString(key.identity().recipient().text())));
+                u"installed (public recipient: %1)."_s.arg(recipientOf(key)));
+    if (another)
+        sayOldSheetIsNeeded(old, console);
     return Done;
 }
 
@@ -120,18 +162,21 @@ int showKey(const cloud::CloudAccount& account, const Console& console) {
 
 } // namespace
 
-int runKeyCommand(KeyCommand command, const QString& folder, const Console& console) {
+int runKeyCommand(KeyCommand command, const QString& folder, bool replace, const Console& console) {
     crypto::requireSodium();
     const std::optional<cloud::CloudAccount> account = readAccount(folder, console);
     if (!account)
         return Failed;
     switch (command) {
     case KeyCommand::New:
-        return keyIsReadable(account->key, console) ? newKey(folder, *account, console) : Failed;
+        // With --replace an unreadable key goes too: nothing could decrypt with it anyway.
+        return replace || keyIsReadable(folder, account->key, console)
+                   ? newKey(folder, *account, replace, console)
+                   : Failed;
     case KeyCommand::Take:
-        return takeKey(folder, *account, console);
+        return takeKey(folder, *account, replace, console);
     case KeyCommand::Show:
-        return keyIsReadable(account->key, console) ? showKey(*account, console) : Failed;
+        return keyIsReadable(folder, account->key, console) ? showKey(*account, console) : Failed;
     }
     return Failed;
 }
@@ -141,28 +186,26 @@ std::optional<cloud::AccountKey> keyToKeep(const QString& folder, const Console&
         const std::optional<cloud::CloudAccount> account = cloud::readCloudAccount(folder);
         if (!account)
             return cloud::AccountKey();
-        if (!keyIsReadable(account->key, console))
+        if (!keyIsReadable(folder, account->key, console))
             return std::nullopt;
         return account->key;
     } catch (const platform::Error& error) {
-        reportFailure(console, error.message(), u"the existing account file cannot be read."_s);
+        reportFailure(console, error.message(),
+                      u"the existing \"%1\" cannot be read."_s.arg(accountPath(folder)));
         return std::nullopt;
     }
 }
 
 bool writeAccountFile(const QString& folder, const cloud::CloudAccount& account,
                       const Console& console) {
-    const QString path = QDir(folder).filePath(cloud::CloudAccountFileName.toString());
-    QSaveFile file(path);
+    const QString path = accountPath(folder);
     QByteArray bytes = cloud::formatCloudAccount(account);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(bytes) == bytes.size() && file.commit();
+    const std::optional<FileFailure> failure = writeOwnerOnlyFile(path, bytes);
     crypto::wipe(bytes.data(), std::size_t(bytes.size()));
-    if (!written)
-        reportFailure(console, u"impossible d'écrire « %1 » : %2"_s.arg(path, file.errorString()),
-                      u"cannot write \"%1\": %2"_s.arg(path, file.errorString()));
-    return written;
+    if (failure)
+        reportFailure(console, u"impossible d'écrire « %1 » : %2"_s.arg(path, failure->french),
+                      u"cannot write \"%1\": %2"_s.arg(path, failure->english));
+    return !failure;
 }
 
 } // namespace kestrova::tools

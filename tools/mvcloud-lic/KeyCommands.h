@@ -17,7 +17,9 @@ enum class KeyCommand {
     Show, // prints the public recipient of the key the file holds (never the key itself)
 };
 
-int runKeyCommand(KeyCommand command, const QString& folder, const Console& console);
+// With replace, New and Take replace another key already in the file; without it they refuse to,
+// since the backups made with that key need it (or its recovery sheet) to be read.
+int runKeyCommand(KeyCommand command, const QString& folder, bool replace, const Console& console);
 
 // The key of the account file in folder, kept when the tool writes the file again: none when
 // there is no file. Nothing, with the failure reported, when the file cannot be read or its key

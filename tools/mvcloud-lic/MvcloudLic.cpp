@@ -1,5 +1,6 @@
 #include "MvcloudLic.h"
 
+#include "Arguments.h"
 #include "KeyCommands.h"
 #include "Pkce.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <variant>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,10 +23,14 @@ namespace {
 
 const QString Help = uR"(Utilisation : mvcloud-lic DOSSIER LIMITE
               mvcloud-lic --app-key CLÉ DOSSIER LIMITE
-              mvcloud-lic --new-key DOSSIER | --take-key DOSSIER | --show-key DOSSIER
+              mvcloud-lic --new-key [--replace] DOSSIER
+              mvcloud-lic --take-key [--replace] DOSSIER
+              mvcloud-lic --show-key DOSSIER
 Usage: mvcloud-lic FOLDER LIMIT
        mvcloud-lic --app-key KEY FOLDER LIMIT
-       mvcloud-lic --new-key FOLDER | --take-key FOLDER | --show-key FOLDER
+       mvcloud-lic --new-key [--replace] FOLDER
+       mvcloud-lic --take-key [--replace] FOLDER
+       mvcloud-lic --show-key FOLDER
 
 Français
   Écrit le fichier de compte en ligne « mvcloud.lic » de Kestrova dans DOSSIER (le
@@ -40,13 +46,19 @@ Français
   n'est pas affiché. Un tel jeton expire après quelques heures.
   Chiffrement des sauvegardes en ligne (facultatif) : --new-key crée une clé, l'écrit en
   cinquième ligne d'un « mvcloud.lic » existant et écrit à côté une fiche de secours à
-  imprimer et ranger loin de l'ordinateur ; --take-key reprend une clé existante (un nouvel
-  ordinateur qui doit restaurer d'anciennes sauvegardes), tapée ou collée sans être
+  imprimer et ranger loin de l'ordinateur ; --take-key reprend la clé d'une fiche (un
+  nouvel ordinateur qui doit restaurer d'anciennes sauvegardes), tapée ou collée sans être
   affichée ; --show-key affiche le destinataire public de la clé installée. La clé reste
   dans le fichier quand l'outil le réécrit.
-  Exemples :  mvcloud-lic --app-key k7x2p9q4w8e1r5t /opt/mirovel 5
-              mvcloud-lic /opt/mirovel 5
-              mvcloud-lic --new-key /opt/mirovel
+  Changer de clé : --new-key et --take-key refusent de remplacer une autre clé déjà
+  installée ; avec --replace, ils la remplacent. Les sauvegardes faites avec l'ancienne
+  clé ne se déchiffrent plus qu'avec l'ancienne fiche de secours : gardez-la.
+  Exemples (Windows) :  mvcloud-lic --app-key k7x2p9q4w8e1r5t C:\Mirovel 5
+                        mvcloud-lic --new-key C:\Mirovel
+                        mvcloud-lic --take-key C:\Mirovel
+  Exemples (Linux) :    mvcloud-lic --app-key k7x2p9q4w8e1r5t /opt/mirovel 5
+                        mvcloud-lic /opt/mirovel 5
+                        mvcloud-lic --new-key /opt/mirovel
 
 English
   Writes Kestrova's cloud account file "mvcloud.lic" into FOLDER (Kestrova's folder,
@@ -62,59 +74,19 @@ English
   not shown. Such a token expires after a few hours.
   Encrypting online backups (optional): --new-key makes a key, writes it as the fifth line
   of an existing "mvcloud.lic" and writes beside it a recovery sheet to print and keep away
-  from the computer; --take-key takes back an existing key (a new computer that must
+  from the computer; --take-key takes back the key of a sheet (a new computer that must
   restore older backups), typed or pasted without being shown; --show-key prints the
   public recipient of the installed key. The key stays in the file when the tool writes
   it again.
-  Examples:  mvcloud-lic --app-key k7x2p9q4w8e1r5t /opt/mirovel 5
-             mvcloud-lic /opt/mirovel 5
-             mvcloud-lic --new-key /opt/mirovel)"_s;
-
-struct Arguments {
-    QString folder;
-    QString limit;
-    std::optional<QString> appKey;
-    std::optional<KeyCommand> keyCommand;
-};
-
-std::optional<KeyCommand> keyCommandOf(const QString& argument) {
-    if (argument == "--new-key"_L1)
-        return KeyCommand::New;
-    if (argument == "--take-key"_L1)
-        return KeyCommand::Take;
-    if (argument == "--show-key"_L1)
-        return KeyCommand::Show;
-    return std::nullopt;
-}
-
-// A key command names the folder alone, and nothing else.
-std::optional<Arguments> parseKeyCommand(const QStringList& arguments) {
-    if (arguments.size() != 2 || !keyCommandOf(arguments[0]))
-        return std::nullopt;
-    return Arguments{arguments[1], {}, {}, keyCommandOf(arguments[0])};
-}
-
-std::optional<Arguments> parse(const QStringList& arguments) {
-    if (std::any_of(arguments.cbegin(), arguments.cend(),
-                    [](const QString& argument) { return keyCommandOf(argument).has_value(); }))
-        return parseKeyCommand(arguments);
-    Arguments parsed;
-    QStringList positional;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--app-key"_L1) {
-            if (parsed.appKey || i + 1 == arguments.size())
-                return std::nullopt;
-            parsed.appKey = arguments[++i];
-        } else {
-            positional << arguments[i];
-        }
-    }
-    if (positional.size() != 2)
-        return std::nullopt;
-    parsed.folder = positional[0];
-    parsed.limit = positional[1];
-    return parsed;
-}
+  Changing the key: --new-key and --take-key refuse to replace another key already
+  installed; with --replace they replace it. Backups made with the old key can then be
+  decrypted only with the old recovery sheet: keep it.
+  Examples (Windows):  mvcloud-lic --app-key k7x2p9q4w8e1r5t C:\Mirovel 5
+                       mvcloud-lic --new-key C:\Mirovel
+                       mvcloud-lic --take-key C:\Mirovel
+  Examples (Linux):    mvcloud-lic --app-key k7x2p9q4w8e1r5t /opt/mirovel 5
+                       mvcloud-lic /opt/mirovel 5
+                       mvcloud-lic --new-key /opt/mirovel)"_s;
 
 // A whole number of backups, 1 or more, written in plain decimal digits.
 bool isLimit(const QString& text) {
@@ -154,20 +126,22 @@ private:
 };
 
 int Tool::run(const QStringList& arguments) {
-    if (arguments.contains(u"--help"_s) || arguments.contains(u"-h"_s)) {
+    const std::variant<Arguments, Misuse> read = parseArguments(arguments);
+    if (const Misuse* misuse = std::get_if<Misuse>(&read)) {
+        m_console.err(u"mvcloud-lic : "_s + misuse->french + u" Voyez mvcloud-lic --help."_s);
+        m_console.err(u"mvcloud-lic: "_s + misuse->english + u" See mvcloud-lic --help."_s);
+        return Misused;
+    }
+    const Arguments* parsed = &std::get<Arguments>(read);
+    if (parsed->help) {
         m_console.out(Help);
         return Done;
-    }
-    const std::optional<Arguments> parsed = parse(arguments);
-    if (!parsed) {
-        m_console.err(Help);
-        return Misused;
     }
     if (!QFileInfo(parsed->folder).isDir())
         return fail(u"le dossier « %1 » n'existe pas."_s.arg(parsed->folder),
                     u"the folder \"%1\" does not exist."_s.arg(parsed->folder));
     if (parsed->keyCommand)
-        return runKeyCommand(*parsed->keyCommand, parsed->folder, m_console);
+        return runKeyCommand(*parsed->keyCommand, parsed->folder, parsed->replace, m_console);
     if (!isLimit(parsed->limit))
         return fail(
             u"la limite doit être un entier de 1 ou plus, pas « %1 »."_s.arg(parsed->limit),

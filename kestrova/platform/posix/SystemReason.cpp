@@ -36,6 +36,10 @@ QString reason(int systemError) {
     }
 }
 
+int lastSystemError() {
+    return errno;
+}
+
 namespace cause {
 int nameTooLong() {
     return ENAMETOOLONG;

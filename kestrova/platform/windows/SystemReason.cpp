@@ -58,6 +58,10 @@ QString reason(int systemError) {
     }
 }
 
+int lastSystemError() {
+    return int(::GetLastError());
+}
+
 namespace cause {
 int nameTooLong() {
     return ERROR_FILENAME_EXCED_RANGE;
