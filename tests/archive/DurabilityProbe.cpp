@@ -1,5 +1,6 @@
 // Runs one backup or one restore as the window's work does, for a test that watches its system
-// calls: "backup BASE ARCHIVE" (then the status digit 1), "restore BASE ARCHIVE" (then 2).
+// calls: "backup BASE ARCHIVE" (then the status digit 1), "restore BASE ARCHIVE" (then 2); and
+// "check BASE ARCHIVE", exit code 0 when the archive and its sidecar are a pair a restore accepts.
 #include "kestrova/archive/ArchiveRestore.h"
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
             return 0;
         }
         NoObserver observer;
+        if (mode == QStringLiteral("check"))
+            return kestrova::archive::acceptPair(archive, kestrova::archive::sidecarPath(archive),
+                                                 observer)
+                       ? 0
+                       : 3;
         if (!kestrova::archive::restoreArchive(base, archive,
                                                kestrova::archive::sidecarPath(archive),
                                                kestrova::archive::systemClock, observer))
