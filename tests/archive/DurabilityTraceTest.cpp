@@ -110,16 +110,12 @@ protected:
     // Runs the probe under strace and returns its calls.
     Trace traced(const QStringList& probeArguments) {
         const QString log = at(u"trace.txt"_s);
-        QStringList arguments{u"-f"_s,
-                              u"-y"_s,
-                              u"-qq"_s,
-                              u"-s"_s,
-                              u"4096"_s,
-                              u"-e"_s,
+        QStringList arguments{u"-f"_s, u"-y"_s, u"-qq"_s, u"-s"_s, u"4096"_s, u"-e"_s,
                               u"trace=fdatasync,fsync,syncfs,rename,renameat,renameat2,unlink,"
                               u"unlinkat"_s,
-                              u"-o"_s,
-                              log,
+                              u"-o"_s, log,
+                              // The leak checker of a sanitized build cannot run under ptrace.
+                              u"-E"_s, u"ASAN_OPTIONS=detect_leaks=0"_s,
                               QStringLiteral(DURABILITY_PROBE)};
         arguments += probeArguments;
         const auto run = kestrova::testing::run(u"strace"_s, arguments);
