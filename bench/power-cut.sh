@@ -55,6 +55,9 @@ else
     echo "  NOT A VALID PAIR"
 fi
 
+# The restore's archive made again and synced, so that this half tests the restore alone.
+"$probe" backup "$base" "$archive"
+sync
 rm -f "$base/transit"
 mkdir -p "$work/expected"
 (cd "$work/expected" && unzip -q "$archive")
