@@ -26,6 +26,19 @@ if(WIN32)
     target_compile_definitions(kestrova_common INTERFACE ${KESTROVA_WINDOWS_DEFINITIONS})
 endif()
 
+# The programs' version resource (cmake/windows/VersionInfo.rc) reads the project's version from
+# a header made here.
+set(KESTROVA_VERSION_INCLUDE_DIR ${PROJECT_BINARY_DIR}/windows-version)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/KestrovaVersion.h.in
+               ${KESTROVA_VERSION_INCLUDE_DIR}/KestrovaVersion.h @ONLY)
+set(KESTROVA_VERSION_RC_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/windows ${KESTROVA_VERSION_INCLUDE_DIR})
+
+# kestrova_windows_resources(TARGET SCRIPT): the program's resource script, with the version.
+function(kestrova_windows_resources target script)
+    target_sources(${target} PRIVATE ${script})
+    target_include_directories(${target} PRIVATE ${KESTROVA_VERSION_RC_INCLUDES})
+endfunction()
+
 # A build under a sanitizer, for the tests of the threaded work: "thread" (ThreadSanitizer) or
 # "address" (AddressSanitizer with UndefinedBehaviorSanitizer, any finding fatal). Everything built
 # here is instrumented; Qt and the system's libraries are not (see tests/sanitizers/).

@@ -110,7 +110,8 @@ find_program(KESTROVA_MINGW_WINDRES x86_64-w64-mingw32-windres REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB_RECURSE resource_scripts CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/kestrova/*.rc
-    ${PROJECT_SOURCE_DIR}/tavrel/*.rc)
+    ${PROJECT_SOURCE_DIR}/tavrel/*.rc
+    ${PROJECT_SOURCE_DIR}/tools/*.rc)
 foreach(script IN LISTS resource_scripts)
     set(compiled ${check_dir}/${script}.res)
     get_filename_component(script_dir ${PROJECT_SOURCE_DIR}/${script} DIRECTORY)
@@ -118,9 +119,11 @@ foreach(script IN LISTS resource_scripts)
     file(GLOB icons ${script_dir}/*.ico)
     add_custom_command(OUTPUT ${compiled}
         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/ParseXml.py ${manifests}
-        COMMAND ${KESTROVA_MINGW_WINDRES} -I ${script_dir} -O coff
+        COMMAND ${KESTROVA_MINGW_WINDRES} -I ${script_dir} -I ${PROJECT_SOURCE_DIR}/cmake/windows
+                -I ${KESTROVA_VERSION_INCLUDE_DIR} -O coff
                 -o ${compiled} ${PROJECT_SOURCE_DIR}/${script}
         DEPENDS ${PROJECT_SOURCE_DIR}/${script} ${manifests} ${icons}
+                ${PROJECT_SOURCE_DIR}/cmake/windows/VersionInfo.rc
                 ${PROJECT_SOURCE_DIR}/cmake/ParseXml.py
         COMMENT "Compiling ${script} for Windows"
         VERBATIM)

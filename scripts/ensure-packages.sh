@@ -16,6 +16,16 @@ KESTROVA_PACKAGES=(
     golang-golang-x-sys-dev golang-golang-x-term-dev
 )
 
+# The Windows stage: the MinGW-w64 kit built from Debian's sources (scripts/windows-kit.sh), the
+# cross-build and its runs under Wine (scripts/windows-build.sh, scripts/windows-test.sh).
+KESTROVA_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+    libz-mingw-w64-dev
+    autoconf automake libtool dpkg-dev make util-linux
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+    wine wine64 fonts-wine xvfb python3 zip unzip age time
+)
+
 kestrova_as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

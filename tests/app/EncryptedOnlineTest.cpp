@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -78,12 +77,13 @@ protected:
         kestrova::crypto::SecretText text;
         key.writeText(text);
         writeFile(folder.filePath(u"key.txt"_s), QByteArray::fromStdString(text.text()) + '\n');
-        QProcess age;
-        age.start(QStringLiteral(KESTROVA_AGE),
-                  {u"-d"_s, u"-i"_s, folder.filePath(u"key.txt"_s), path});
-        if (!age.waitForFinished(60'000) || age.exitCode() != 0)
+        const QString plain = folder.filePath(u"plain"_s);
+        const auto result = kestrova::testing::run(
+            QStringLiteral(KESTROVA_AGE),
+            {u"-d"_s, u"-i"_s, folder.filePath(u"key.txt"_s), u"-o"_s, plain, path});
+        if (result.exitCode != 0)
             return {};
-        return age.readAllStandardOutput();
+        return readFile(plain);
     }
 
     QString inBackup(const QString& file) const { return at(u"backup/"_s + file); }

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "PosixCalls.h"
+
 #include "kestrova/app/FileDialog.h"
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"

@@ -1,3 +1,4 @@
+#include "PosixCalls.h"
 #include "WindowFixture.h"
 
 #include "kestrova/app/FileDialog.h"
@@ -278,6 +279,7 @@ TEST_F(LocalRestoreTest, ASafetyCopyThatFailsExtractsNothing) {
 // What the restore left out is said as the backup says it: counted in the final text, listed
 // beside the archive, and the code written all the same.
 TEST_F(LocalRestoreTest, SaysHowManyFilesItDidNotRestoreAndListsThem) {
+    KESTROVA_SKIP_ON_WINDOWS("symbolic links need a privilege there; junctions are left unproven");
     const QString archive = backup(u"avec lien.zip"_s);
     const QString outside = at(u"ailleurs"_s);
     writeFile(outside + u"/hors.txt"_s, "outside the data tree");

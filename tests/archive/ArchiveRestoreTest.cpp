@@ -6,6 +6,7 @@
 #include "kestrova/archive/RestoreMarker.h"
 #include "kestrova/platform/Error.h"
 
+#include "PosixCalls.h"
 #include "TestFiles.h"
 #include "ZipMakers.h"
 

@@ -7,6 +7,7 @@
 #include "kestrova/platform/File.h"
 
 #include "ChildProcess.h"
+#include "PosixCalls.h"
 #include "TestFiles.h"
 #include "ZipCheckers.h"
 
@@ -263,6 +264,7 @@ TEST_F(BackupBuilderTest, AnArchiveThatCannotBeWrittenEndsTheBuildAndItsCopy) {
     writeFile(archivePath(), "an older archive of the same name");
     writeFile(archivePath() + u".ini"_s, "an older sidecar");
 
+    KESTROVA_SKIP_ON_WINDOWS("a full disk is shown by a forked child's file size limit");
     const auto child = kestrova::testing::runInChild(1024 * 1024, [&] {
         try {
             buildBackup(base(), archivePath(), [](BackupMilestone) {});
@@ -316,7 +318,7 @@ QStringList completeEntries() {
     return names;
 }
 
-constexpr qint64 NoLimit = qint64(1) << 40;
+constexpr qint64 NoLimit = kestrova::testing::NoFileSizeLimit;
 
 struct LeftOutCase {
     const char* label;
@@ -409,6 +411,8 @@ protected:
 } // namespace
 
 TEST_P(LeftOutTest, TheArchiveLacksTheFileAndTheListSaysWhy) {
+    if (GetParam().fileSizeLimit != NoLimit)
+        KESTROVA_SKIP_ON_WINDOWS("a full disk is shown by a forked child's file size limit");
     makeDataTree();
     QDir().mkpath(at(u"backup"_s));
     const QString item = GetParam().make(base());

@@ -4,6 +4,7 @@
 #include "kestrova/archive/EntryOutput.h"
 #include "kestrova/archive/PairPlacement.h"
 
+#include "PosixCalls.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -102,6 +103,9 @@ private:
 class DurabilityTraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KESTROVA_SKIP_ON_WINDOWS(
+            "strace watches the system calls of Linux; FlushFileBuffers before "
+            "each rename is left unproven there");
         if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
             GTEST_SKIP() << "strace is not installed";
     }

@@ -3,6 +3,7 @@
 
 #include "kestrova/archive/MemoryBudget.h"
 
+#include "PosixCalls.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@ using namespace std::chrono_literals;
 // queueing them all.
 TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
     QTemporaryDir dir;
+    KESTROVA_SKIP_ON_WINDOWS("the writer is held up by a FIFO, which Windows has not");
     const QString fifo = dir.filePath(EntryOutput::temporaryName());
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     constexpr std::size_t Folders = 20 * budget::RestoreWriterTasks;

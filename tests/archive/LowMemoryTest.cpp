@@ -7,6 +7,7 @@
 #include "kestrova/platform/Error.h"
 
 #include "ChildProcess.h"
+#include "PosixCalls.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -98,6 +99,7 @@ std::map<QString, QByteArray> filesOf(const QString& root) {
 } // namespace
 
 TEST_F(LowMemoryTest, ABackupEndsWithTheMessageAndLeavesNoPartialArchive) {
+    KESTROVA_SKIP_ON_WINDOWS("memory runs out in a forked child with a limited address space");
     int failed = 0;
     for (const qint64 spare : SpareBytes) {
         SCOPED_TRACE(spare);
@@ -122,7 +124,8 @@ TEST_F(LowMemoryTest, ABackupEndsWithTheMessageAndLeavesNoPartialArchive) {
 }
 
 TEST_F(LowMemoryTest, ARestoreEndsWithTheMessageAndLeavesNoFileCutOff) {
-    const auto made = kestrova::testing::runInChild(qint64(1) << 40, [&] {
+    KESTROVA_SKIP_ON_WINDOWS("memory runs out in a forked child with a limited address space");
+    const auto made = kestrova::testing::runInChild(kestrova::testing::NoFileSizeLimit, [&] {
         kestrova::archive::buildBackup(m_dir.path(), archivePath(), [](BackupMilestone) {});
         return QByteArray();
     });

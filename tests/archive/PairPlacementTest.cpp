@@ -9,6 +9,7 @@
 #include "kestrova/archive/CrashLeftovers.h"
 
 #include "ChildProcess.h"
+#include "PosixCalls.h"
 #include "SilentRestoreObserver.h"
 #include "TestFiles.h"
 
@@ -58,6 +59,8 @@ protected:
 } // namespace
 
 TEST_P(PairPlacementTest, ACrashLeavesTheOlderPairOrTheNewOne) {
+    KESTROVA_SKIP_ON_WINDOWS(
+        "a crash is a forked child killed at its step, and Windows has no fork");
     QDir().mkpath(at(u"backup"_s));
     makeDataTree("yesterday ");
     kestrova::archive::buildBackup(m_dir.path(), archive(), [](BackupMilestone) {});

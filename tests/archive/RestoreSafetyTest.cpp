@@ -9,6 +9,7 @@
 #include "kestrova/archive/RestoreMarker.h"
 
 #include "ChildProcess.h"
+#include "PosixCalls.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -94,6 +95,8 @@ protected:
 class RestoreCrashTest : public RestoreSafetyTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RestoreCrashTest, LeavesEachFileAsItWasOrRestoredAndTheMarkerSaysSo) {
+    KESTROVA_SKIP_ON_WINDOWS(
+        "a crash is a forked child killed at its step, and Windows has no fork");
     makeTrees();
     const auto child = kestrova::testing::runForked([&]() -> kestrova::testing::ChildExit {
         CountingObserver observer([](int event) {
@@ -179,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Room, RestoreRoomTest,
 // The backup does not follow links, so what lies behind one is in no safety copy: a restore never
 // writes through one, and says each entry it left.
 TEST_F(RestoreSafetyTest, NeverWritesThroughALinkInsideTheDataTree) {
+    KESTROVA_SKIP_ON_WINDOWS("symbolic links need a privilege there; junctions are left unproven");
     makeTrees();
     const QString outside = at(u"outside"_s);
     writeFile(outside + u"/f0.txt"_s, "outside the data tree");

@@ -6,6 +6,7 @@
 #include "kestrova/platform/Error.h"
 
 #include "ChildProcess.h"
+#include "PosixCalls.h"
 #include "TestFiles.h"
 
 #include <QDateTime>
@@ -197,6 +198,7 @@ TEST_F(SafetyCopyTest, ACopyThatFailsExtractsNothingAndLeavesNothing) {
     const std::map<QString, QByteArray> today = dataOf(base());
     const QString archive = yesterdaysBackup();
 
+    KESTROVA_SKIP_ON_WINDOWS("a full disk is shown by a forked child's file size limit");
     const auto child = kestrova::testing::runInChild(64 * 1024, [&] {
         try {
             restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer);

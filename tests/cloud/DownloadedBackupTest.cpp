@@ -7,6 +7,7 @@
 #include "kestrova/platform/Error.h"
 
 #include "ChildProcess.h"
+#include "PosixCalls.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -78,6 +79,8 @@ class DownloadedBackupCrash : public DownloadedBackup,
 };
 
 TEST_P(DownloadedBackupCrash, LeavesTheOlderPairOrTheNewOne) {
+    KESTROVA_SKIP_ON_WINDOWS(
+        "a crash is a forked child killed at its step, and Windows has no fork");
     const auto sidecarOf = [](const QString& archive) {
         return kestrova::archive::maskchars(kestrova::archive::md5Hex(archive)).toUtf8();
     };

@@ -13,12 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::testing {
 
-namespace {
-
-constexpr int AnswerWaitMs = 30000;
-
-} // namespace
-
 QList<QByteArray> RecordedRequest::headerValues(QByteArrayView name) const {
     QList<QByteArray> values;
     for (const auto& [key, value] : headers) {
@@ -40,17 +34,20 @@ ServiceEmulator::ServiceEmulator(Options options) : m_token(std::move(options.to
         throw std::runtime_error("no temporary folder for the storage service");
     QDir(m_folder.path()).mkpath(u"storage"_s);
     QDir(m_folder.path()).mkpath(u"scratch"_s);
-    m_certificate = options.certificate
-                        ? *options.certificate
-                        : TestCertificate::make(m_folder.path(), u"127.0.0.1"_s, u"IP:127.0.0.1"_s);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(KESTROVA_PYTHON),
-                    {QStringLiteral(KESTROVA_SERVICE_SCRIPT), u"--storage"_s, storage(),
-                     u"--certificate"_s, m_certificate.certificateFile, u"--key"_s,
-                     m_certificate.keyFile, u"--token"_s, m_token});
-    if (!m_process.waitForStarted())
-        throw std::runtime_error("the storage service does not start");
-    const QJsonObject hello = QJsonDocument::fromJson(readLine()).object();
+    QStringList arguments{u"--storage"_s, storage(), u"--token"_s, m_token};
+    m_servesTestAuthority = !options.certificate && ServiceProcess::onTestHost();
+    if (m_servesTestAuthority) {
+        m_certificate.certificateFile = ServiceProcess::testAuthority();
+    } else {
+        m_certificate = options.certificate ? *options.certificate
+                                            : TestCertificate::make(m_folder.path(), u"127.0.0.1"_s,
+                                                                    u"IP:127.0.0.1"_s);
+        arguments << u"--certificate"_s << m_certificate.certificateFile << u"--key"_s
+                  << m_certificate.keyFile;
+    }
+    m_process = std::make_unique<ServiceProcess>(
+        QStringLiteral(KESTROVA_PYTHON), QStringLiteral(KESTROVA_SERVICE_SCRIPT), arguments);
+    const QJsonObject& hello = m_process->hello();
     m_port = quint16(hello.value("port"_L1).toInt());
     m_contentPort = quint16(hello.value("content_port"_L1).toInt());
     if (m_port == 0 || m_contentPort == 0)
@@ -83,7 +80,12 @@ cloud::ServiceSettings ServiceEmulator::settings() const {
     settings.contentUrl = contentUrl();
     settings.tokenUrl = rpcUrl() + u"/oauth2/token"_s;
     settings.authorizeUrl = rpcUrl() + u"/oauth2/authorize"_s;
+#ifdef _WIN32
+    if (!m_servesTestAuthority)
+        settings.transport.caFile = caFile();
+#else
     settings.transport.caFile = caFile();
+#endif
     settings.transport.retry.wait = [](std::chrono::milliseconds) {
     };
     return settings;
@@ -230,11 +232,7 @@ void ServiceEmulator::setEndlessListing(bool endless) {
 }
 
 QJsonObject ServiceEmulator::command(const QJsonObject& command) {
-    if (m_process.state() != QProcess::Running)
-        throw std::runtime_error("the storage service is not running");
-    m_process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-    m_process.waitForBytesWritten(AnswerWaitMs);
-    const QJsonObject answer = QJsonDocument::fromJson(readLine()).object();
+    const QJsonObject answer = m_process->exchange(command);
     if (!answer.value("ok"_L1).toBool())
         throw std::runtime_error("the storage service refuses a command: " +
                                  answer.value("error"_L1).toString().toStdString());
@@ -242,14 +240,7 @@ QJsonObject ServiceEmulator::command(const QJsonObject& command) {
 }
 
 void ServiceEmulator::stop() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.write("{\"cmd\": \"stop\"}\n");
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(AnswerWaitMs)) {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
+    m_process->stop();
 }
 
 QStringList ServiceEmulator::contentHashes(const QStringList& files) {
@@ -267,14 +258,6 @@ QStringList ServiceEmulator::contentHashes(const QStringList& files) {
         throw std::runtime_error("the storage service's content hash fails: " +
                                  result.output.toStdString());
     return hashes;
-}
-
-QByteArray ServiceEmulator::readLine() {
-    while (!m_process.canReadLine()) {
-        if (!m_process.waitForReadyRead(AnswerWaitMs))
-            throw std::runtime_error("the storage service does not answer");
-    }
-    return m_process.readLine();
 }
 
 } // namespace kestrova::testing

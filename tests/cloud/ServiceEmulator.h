@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServiceProcess.h"
 #include "TestCertificate.h"
 
 #include "kestrova/cloud/ServiceSettings.h"
@@ -8,11 +9,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 namespace kestrova::testing {
@@ -57,7 +58,8 @@ public:
     quint16 contentPort() const noexcept { return m_contentPort; }
     QString rpcUrl() const;
     QString contentUrl() const;
-    // The certificate the emulator serves, which is also the authority a client must trust.
+    // The certificate the emulator serves, which is also the authority a client must trust. Under
+    // Wine the test authority, which the prefix's root store trusts.
     const QString& caFile() const noexcept { return m_certificate.certificateFile; }
     // The account's root folder on disk.
     QString storage() const;
@@ -65,7 +67,9 @@ public:
     QString scratch() const;
     const QString& token() const noexcept { return m_token; }
     // Both endpoints and the token route at the emulator, its certificate trusted, the production
-    // time-outs and limits; a busy service's waits are passed over rather than slept.
+    // time-outs and limits; a busy service's waits are passed over rather than slept. On Windows,
+    // with the test authority served, no certificate file is named: the system's store trusts it,
+    // as it trusts the real service's authority.
     cloud::ServiceSettings settings() const;
 
     QList<RecordedRequest> requests();
@@ -121,12 +125,11 @@ public:
     static QStringList contentHashes(const QStringList& files);
 
 private:
-    QByteArray readLine();
-
     QTemporaryDir m_folder;
     QString m_token;
     TestCertificate m_certificate;
-    QProcess m_process;
+    bool m_servesTestAuthority = false;
+    std::unique_ptr<ServiceProcess> m_process;
     quint16 m_port = 0;
     quint16 m_contentPort = 0;
 };

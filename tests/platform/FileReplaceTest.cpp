@@ -6,6 +6,7 @@
 #include "kestrova/platform/FileLock.h"
 #include "kestrova/platform/FreeSpace.h"
 
+#include "PosixCalls.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -58,10 +59,15 @@ TEST(FreeSpace, IsKnownForAnExistingFolderOnly) {
     EXPECT_EQ(kestrova::platform::freeBytes(dir.filePath(u"missing"_s)), -1);
 }
 
-TEST(Durability, FlushesAFolderAndItsFileSystemAndRefusesAMissingOne) {
+TEST(Durability, FlushesAFolderAndItsFileSystem) {
     QTemporaryDir dir;
     EXPECT_NO_THROW(kestrova::platform::flushFolder(dir.path()));
     EXPECT_NO_THROW(kestrova::platform::flushFileSystemOf(dir.path()));
+}
+
+TEST(Durability, AFolderThatIsNotThereCannotBeFlushed) {
+    KESTROVA_SKIP_ON_WINDOWS("its file systems journal names themselves: nothing is asked of one");
+    QTemporaryDir dir;
     EXPECT_THROW(kestrova::platform::flushFolder(dir.filePath(u"missing"_s)),
                  kestrova::platform::Error);
 }

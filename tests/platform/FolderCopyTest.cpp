@@ -3,6 +3,7 @@
 #include "kestrova/platform/Error.h"
 
 #include "ChildProcess.h"
+#include "PosixCalls.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -229,6 +230,7 @@ TEST(FolderCopy, ACopyCutOffByAFullDiskLeavesNoPartialFile) {
     const QString destination = dir.filePath(u"copy/big.bin"_s);
     writeFile(source, kestrova::testing::randomBytes(300 * 1024));
     writeFile(destination, "an older copy");
+    KESTROVA_SKIP_ON_WINDOWS("a full disk is shown by a forked child's file size limit");
     const auto result = kestrova::testing::runInChild(100 * 1024, [&] {
         const std::vector<UncopiedFile> uncopied =
             copyFolder(dir.filePath(u"src"_s), dir.filePath(u"copy"_s));

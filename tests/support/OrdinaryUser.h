@@ -1,16 +1,18 @@
 #pragma once
 
+#include "PosixCalls.h"
+
 #include <QString>
 
 #include <functional>
-
-#include <sys/types.h>
 
 namespace kestrova::testing {
 
 // The rights of an ordinary user, for tests of what the system refuses to such a user: file
 // permissions do not bind root. A test run by an ordinary user works as itself; one run by root
-// works in a child process that has become "nobody" (uid 65534 where no such user is listed).
+// works in a child process that has become "nobody" (uid 65534 where no such user is listed). On
+// Windows file modes bind no one (access lists do): the work is never run, and the outcome says
+// so (CannotBecomeIt).
 class OrdinaryUser {
 public:
     OrdinaryUser();

@@ -61,8 +61,27 @@ std::time_t localMoment(int year, int month, int day, int hour, int minute, int 
     return std::mktime(&parts);
 }
 
+namespace {
+
+// Sets the C library's locale by its POSIX name ("fr_FR.UTF-8"). The Windows C library knows the
+// same locale without the code set ("fr_FR"), and UTF-8 is not one of its code sets.
+bool setLocale(const char* name) {
+    if (std::setlocale(LC_ALL, name) != nullptr)
+        return true;
+#ifdef _WIN32
+    QByteArray bare(name);
+    if (bare.endsWith(".UTF-8")) {
+        bare.chop(6);
+        return std::setlocale(LC_ALL, bare.constData()) != nullptr;
+    }
+#endif
+    return false;
+}
+
+} // namespace
+
 ScopedLocale::ScopedLocale(const char* name)
-    : m_previous(std::setlocale(LC_ALL, nullptr)), m_ok(std::setlocale(LC_ALL, name) != nullptr) {}
+    : m_previous(std::setlocale(LC_ALL, nullptr)), m_ok(setLocale(name)) {}
 
 ScopedLocale::~ScopedLocale() {
     std::setlocale(LC_ALL, m_previous.constData());

@@ -13,8 +13,10 @@
 
 #include <csignal>
 #include <iostream>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::testing::OrdinaryUser;
@@ -209,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Rights{"SharedFolderOfAnother", 01777, 0666, true, u"", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
 // Files may grow to 16 bytes in this process while it lives: the 32-byte record cannot be written.
 class FileSizeLimit {
 public:
@@ -230,8 +233,12 @@ private:
     rlimit m_previous{};
     void (*m_previousHandler)(int) = nullptr;
 };
+#endif
 
 TEST_F(RecordFileTest, FailedRewriteLeavesTheOldFileWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: a full disk is shown by this process's file size limit";
+#else
     const QByteArray old = recordBytes(12, half, 5, '\x33') + recordBytes(1, half, 1, '\0');
     writeFile(path(), old);
     GENINFFONT record;
@@ -248,6 +255,7 @@ TEST_F(RecordFileTest, FailedRewriteLeavesTheOldFileWhole) {
     EXPECT_EQ(message, u"Erreur d'écriture sur le disque"_s);
     EXPECT_EQ(readFile(path()), old);
     EXPECT_EQ(filesInFolder(), QStringList{u"ValFt.inf"_s});
+#endif
 }
 
 } // namespace
