@@ -5,6 +5,7 @@
 #include "kestrova/cloud/CloudRequests.h"
 #include "kestrova/cloud/OnlineName.h"
 #include "kestrova/crypto/AgeDecryptor.h"
+#include "kestrova/platform/FileAttributes.h"
 #include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/FolderDelete.h"
 #include "kestrova/platform/NameLookup.h"
@@ -117,19 +118,24 @@ QString takeDownloadedBackup(const QString& basedir, const QString& name,
     platform::createFolder(backup);
     const QString archive = folder + u'/' + zipName;
     const QString sidecar = archive::sidecarPath(archive);
-    // An older copy spelt in other letters is the same file to Windows: it goes once replaced.
-    QStringList otherSpellings;
+    // An older copy spelt in other letters: the same file to Windows, which the rename replaces;
+    // another beside it on Linux, which goes once the pair is in place.
+    std::vector<std::pair<QString, QString>> otherSpellings; // the older one, the new one
     for (const QString& file : {zipName, archive::sidecarPath(zipName)}) {
         const QString older = platform::resolveIgnoringCase(backup, file);
         if (older != backup + u'/' + file && QFileInfo(older).isFile())
-            otherSpellings.append(older);
+            otherSpellings.emplace_back(older, backup + u'/' + file);
     }
     // On the disk before either replaces anything: a crash leaves the old pair or the new one.
     archive::flushWrittenFile(archive);
     archive::flushWrittenFile(sidecar);
     archive::placePair(archive, sidecar, backup + u'/' + zipName, observer);
-    for (const QString& older : otherSpellings)
-        QFile::remove(older);
+    for (const auto& [older, placed] : otherSpellings) {
+        const auto olderFile = platform::fileIdentity(older);
+        const auto placedFile = platform::fileIdentity(placed);
+        if (olderFile && !(placedFile && placedFile->sameFileAs(*olderFile)))
+            QFile::remove(older);
+    }
     platform::deleteFolder(onlineTempFolder(basedir));
     return backup + u'/' + name;
 }
