@@ -55,7 +55,8 @@ TEST_F(DownloadedBackup, ReplacesTheLocalPairAndRemovesTempbck) {
     EXPECT_EQ(takeDownloadedBackup(base(), u"N"_s), at(u"backup/N"_s));
     EXPECT_EQ(readFile(at(u"backup/N.zip"_s)), "the archive");
     EXPECT_EQ(readFile(at(u"backup/N.zip.ini"_s)), "the sidecar");
-    EXPECT_FALSE(QFileInfo::exists(at(u"backup/n.ZIP.ini"_s)));
+    // One sidecar left: the older one replaced (Windows) or removed (Linux, where it is another).
+    EXPECT_EQ(QDir(at(u"backup"_s)).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(QDir(base()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{u"backup"_s});
 }
