@@ -18,8 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::archive {
@@ -51,23 +49,6 @@ bool isThereButNoRegularFile(const QString& path) {
     return info.exists() && !info.isFile();
 }
 
-bool sameName(const QString& name, const QStringList& names) {
-    return std::any_of(names.begin(), names.end(), [&](const QString& candidate) {
-        return name.compare(candidate, Qt::CaseInsensitive) == 0;
-    });
-}
-
-// What a restore may write: inside the four data folders (or one of them, for a folder entry) and
-// the four settings files, names compared ignoring letter case. Nothing else of the base folder:
-// not the program, the account file, the status file, the backups or the local settings.
-bool inDataTree(const QString& relative, bool isFolder) {
-    const qsizetype slash = relative.indexOf(u'/');
-    if (slash < 0)
-        return isFolder ? sameName(relative, datatree::folders())
-                        : sameName(relative, datatree::settingsFiles());
-    return sameName(relative.left(slash), datatree::folders());
-}
-
 } // namespace
 
 bool acceptPair(const QString& archivePath, const QString& sidecarPath, RestoreObserver& observer) {
@@ -89,7 +70,7 @@ bool acceptPair(const QString& archivePath, const QString& sidecarPath, RestoreO
 namespace {
 
 bool inDataTreeEntry(const QString& relative, const QString&, bool isFolder) {
-    return inDataTree(relative, isFolder);
+    return datatree::holds(relative, isFolder);
 }
 
 std::vector<SkippedEntry> extractWith(ZipReader& reader, const QString& basedir,

@@ -17,6 +17,14 @@ inline QStringList settingsFiles() {
             QStringLiteral("patient.inf"), QStringLiteral("utilisateur.inf")};
 }
 
+// What a restore may write: inside the four data folders (or one of them, for a folder entry) and
+// the four settings files, names compared ignoring letter case; relative is an entry's path, "/"
+// between its parts. Nothing else of the base folder: not the program, the account file, the
+// status file, the backups or the local settings.
+bool holds(const QString& relative, bool isFolder);
+// Whether the path lies inside one of the four data folders.
+bool inDataFolder(const QString& relative);
+
 // The staging folder of a backup, in the base folder.
 inline QString stagingFolder() {
     return QStringLiteral("tempdata");

@@ -1,7 +1,7 @@
 #include "kestrova/archive/EntryOutput.h"
 
 #include "kestrova/archive/MemoryBudget.h"
-#include "kestrova/archive/PairPlacement.h"
+#include "kestrova/archive/TemporaryName.h"
 #include "kestrova/platform/Durability.h"
 #include "kestrova/platform/FileReplace.h"
 #include "kestrova/platform/FolderCreate.h"

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace kestrova::archive {
 
 namespace {
@@ -25,14 +23,6 @@ bool isDigestText(const QString& text) {
 }
 
 } // namespace
-
-QString temporarySuffix() {
-    return u".kestrova-tmp"_s;
-}
-
-QString temporaryPath(const QString& finalPath) {
-    return finalPath + temporarySuffix();
-}
 
 void placePair(const QString& archiveSource, const QString& sidecarSource,
                const QString& archivePath, const PlacementObserver& observer) {

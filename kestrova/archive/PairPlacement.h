@@ -1,17 +1,12 @@
 #pragma once
 
+#include "kestrova/archive/TemporaryName.h"
+
 #include <QString>
 
 #include <functional>
 
 namespace kestrova::archive {
-
-// The suffix of every file written under a temporary name before it is put in place: an archive,
-// a sidecar, a restored file. Ends neither with "zip" nor with ".ini", so the open dialog never
-// offers one and no restore takes one for a pair.
-QString temporarySuffix();
-// finalPath with the temporary suffix.
-QString temporaryPath(const QString& finalPath);
 
 // The steps at which placing a pair may be cut short, for tests that crash it there.
 enum class PlacementStep {

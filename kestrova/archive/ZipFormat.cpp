@@ -32,39 +32,6 @@ QByteArray readBlock(platform::File& file, quint64 offset, quint64 size) {
     return data;
 }
 
-// Folds the ZIP64 extra field into the entry: each 64-bit value stands there, in this order,
-// only when its 32-bit field holds the marker.
-void applyZip64Extra(Entry& entry, bool sizeMarked, bool compressedMarked, bool offsetMarked) {
-    const QByteArray& extra = entry.extra;
-    qsizetype at = 0;
-    while (at + ExtraFieldHeaderSize <= extra.size()) {
-        const quint16 id = readLe16(extra.constData() + at);
-        const quint16 length = readLe16(extra.constData() + at + 2);
-        const qsizetype end = at + ExtraFieldHeaderSize + length;
-        if (end > extra.size())
-            return;
-        if (id == Zip64ExtraId) {
-            qsizetype field = at + ExtraFieldHeaderSize;
-            auto take = [&](quint64& value) {
-                if (field + 8 > end)
-                    readError();
-                value = readLe64(extra.constData() + field);
-                field += 8;
-            };
-            if (sizeMarked)
-                take(entry.uncompressedSize);
-            if (compressedMarked)
-                take(entry.compressedSize);
-            if (offsetMarked)
-                take(entry.localHeaderOffset);
-            return;
-        }
-        at = end;
-    }
-    if (sizeMarked || compressedMarked || offsetMarked)
-        readError();
-}
-
 // Position of the last end-record signature within the final span bytes of the file with at least
 // room bytes from its start to the end of the file, searched from the end; -1 when there is none.
 qint64 findLastEndSignature(platform::File& file, qint64 span, qint64 room) {
@@ -110,7 +77,39 @@ DirectoryPlace readDirectoryPlace(platform::File& file) {
             readLe64(record.constData() + 48)};
 }
 
-// The central record at position at of the directory's bytes; at moves past it.
+} // namespace
+
+void applyZip64Extra(Entry& entry, bool sizeMarked, bool compressedMarked, bool offsetMarked) {
+    const QByteArray& extra = entry.extra;
+    qsizetype at = 0;
+    while (at + ExtraFieldHeaderSize <= extra.size()) {
+        const quint16 id = readLe16(extra.constData() + at);
+        const quint16 length = readLe16(extra.constData() + at + 2);
+        const qsizetype end = at + ExtraFieldHeaderSize + length;
+        if (end > extra.size())
+            return;
+        if (id == Zip64ExtraId) {
+            qsizetype field = at + ExtraFieldHeaderSize;
+            auto take = [&](quint64& value) {
+                if (field + 8 > end)
+                    readError();
+                value = readLe64(extra.constData() + field);
+                field += 8;
+            };
+            if (sizeMarked)
+                take(entry.uncompressedSize);
+            if (compressedMarked)
+                take(entry.compressedSize);
+            if (offsetMarked)
+                take(entry.localHeaderOffset);
+            return;
+        }
+        at = end;
+    }
+    if (sizeMarked || compressedMarked || offsetMarked)
+        readError();
+}
+
 Entry readCentralHeader(const QByteArray& data, qsizetype& at) {
     if (at + CentralHeaderSize > data.size())
         readError();
@@ -147,8 +146,6 @@ Entry readCentralHeader(const QByteArray& data, qsizetype& at) {
     at += recordSize;
     return entry;
 }
-
-} // namespace
 
 qint64 findEndRecord(platform::File& file) {
     return findLastEndSignature(file, MaxCommentSize + EndRecordSize, EndRecordSize);

@@ -82,6 +82,13 @@ bool hasEndSignature(platform::File& file);
 // Reads the central directory. Throws Error with the reader's texts when the structure is
 // damaged.
 CentralDirectory readCentralDirectory(platform::File& file);
+// The central record at position at of data (the directory's bytes, or one record whole); at
+// moves past it. Throws Error with the reader's texts when it is damaged.
+Entry readCentralHeader(const QByteArray& data, qsizetype& at);
+// Folds the ZIP64 extra field held in entry.extra into the entry: each 64-bit value stands there,
+// in this order, only when its 32-bit field holds the marker. A local header's field holds the
+// two sizes the same way. Throws Error when a marked value is missing.
+void applyZip64Extra(Entry& entry, bool sizeMarked, bool compressedMarked, bool offsetMarked);
 
 // The central record of an entry as this program writes it: the ZIP64 extra field only for the
 // values that do not fit in 32 bits.

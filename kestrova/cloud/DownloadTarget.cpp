@@ -2,10 +2,10 @@
 
 namespace kestrova::cloud {
 
-DownloadTarget::DownloadTarget(const QString& path)
+FileDownloadTarget::FileDownloadTarget(const QString& path)
     : m_file(path, platform::File::Mode::CreateTruncate) {}
 
-bool DownloadTarget::append(const char* data, qint64 length) {
+bool FileDownloadTarget::append(const char* data, qint64 length) {
     if (length > m_largest - m_size) {
         m_overflowed = true;
         return false;
@@ -17,13 +17,13 @@ bool DownloadTarget::append(const char* data, qint64 length) {
     return true;
 }
 
-void DownloadTarget::restart() {
+void FileDownloadTarget::restart() {
     m_file.truncate(0);
     m_hasher.reset();
     m_size = 0;
 }
 
-QString DownloadTarget::finish() {
+QString FileDownloadTarget::finish() {
     m_file.close();
     return m_hasher.finish();
 }

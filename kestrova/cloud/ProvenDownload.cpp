@@ -27,8 +27,13 @@ bool notFound(const RestResponse& answer) {
 
 DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
                                const QString& localFile, qint64 largest) {
-    DownloadTarget target(localFile);
+    FileDownloadTarget target(localFile);
     target.setLargest(largest);
+    return downloadProven(requests, path, target);
+}
+
+DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
+                               DownloadTarget& target) {
     const RestResponse& answer = requests.download(path, target);
     const QString contentHash = target.finish();
     const int status = answer.statusCode();

@@ -8,6 +8,7 @@
 namespace kestrova::cloud {
 
 class CloudRequests;
+class DownloadTarget;
 
 // What became of one file's download.
 enum class DownloadOutcome {
@@ -26,6 +27,11 @@ enum class DownloadOutcome {
 DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
                                const QString& localFile,
                                qint64 largest = std::numeric_limits<qint64>::max());
+
+// The same into any target, which is finished whatever the outcome. The answer's metadata stays
+// in requests.rstrspns3() ("Dropbox-API-Result").
+DownloadOutcome downloadProven(CloudRequests& requests, const QString& path,
+                               DownloadTarget& target);
 
 // Whether the metadata of a download (the JSON object of "Dropbox-API-Result") describes the size
 // bytes whose content hash is given.

@@ -96,23 +96,46 @@ std::optional<StoredBackup> askStoredBackup(CloudRequests& requests, const QStri
     return backup;
 }
 
-std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
-                                          int limit) {
+namespace {
+
+QList<StoredBackup> listedBackups(const FolderListing& listing) {
     QList<StoredBackup> backups;
     for (const ListedFolder& folder : listing.folders) {
         if (isOnlineBackup(folder.name))
             backups.append({folder.name, std::nullopt});
     }
-    const qint64 count = surplusCount(backups.size(), limit);
-    if (count == 0)
-        return QStringList();
+    return backups;
+}
+
+bool askEach(CloudRequests& requests, QList<StoredBackup>& backups) {
     for (StoredBackup& backup : backups) {
         std::optional<StoredBackup> stored = askStoredBackup(requests, backup.name);
         if (!stored)
-            return std::nullopt;
+            return false;
         backup = *std::move(stored);
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
+                                          int limit) {
+    QList<StoredBackup> backups = listedBackups(listing);
+    const qint64 count = surplusCount(backups.size(), limit);
+    if (count == 0)
+        return QStringList();
+    if (!askEach(requests, backups))
+        return std::nullopt;
     return oldestBackups(std::move(backups), count);
+}
+
+std::optional<QList<StoredBackup>> backupsByAge(CloudRequests& requests,
+                                                const FolderListing& listing) {
+    QList<StoredBackup> backups = listedBackups(listing);
+    if (!askEach(requests, backups))
+        return std::nullopt;
+    return orderedOldestFirst(std::move(backups));
 }
 
 } // namespace kestrova::cloud

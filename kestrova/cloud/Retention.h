@@ -59,4 +59,10 @@ std::optional<StoredBackup> askStoredBackup(CloudRequests& requests, const QStri
 std::optional<QStringList> surplusBackups(CloudRequests& requests, const FolderListing& listing,
                                           int limit);
 
+// Every backup folder of a listing, asked about (askStoredBackup), in the retention's order:
+// oldest first, so that a half folder never comes last while a whole one is there. Absent when an
+// answer cannot be read. Throws as the requests do.
+std::optional<QList<StoredBackup>> backupsByAge(CloudRequests& requests,
+                                                const FolderListing& listing);
+
 } // namespace kestrova::cloud

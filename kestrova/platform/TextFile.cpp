@@ -11,6 +11,10 @@ QString readFirstLine(const QString& path, qint64 maxBytes) {
     File file(path, File::Mode::Read);
     QByteArray bytes(qsizetype(maxBytes), Qt::Uninitialized);
     bytes.resize(qsizetype(file.read(bytes.data(), maxBytes)));
+    return firstLine(std::move(bytes));
+}
+
+QString firstLine(QByteArray bytes) {
     const qsizetype end = bytes.indexOf('\n');
     const qsizetype carriage = bytes.indexOf('\r');
     if (carriage >= 0 && (end < 0 || carriage < end))

@@ -111,7 +111,7 @@ TEST_F(CloudCalls, TheCallsOnTheWire) {
          {}},
         {"download",
          [](CloudRequests& cloud, const QString& scratch) {
-             DownloadTarget target(scratch + u"/down.zip"_s);
+             FileDownloadTarget target(scratch + u"/down.zip"_s);
              EXPECT_EQ(cloud.download(u"/MvBcK 1/MvBcK 1.zip"_s, target).statusCode(), 200);
              EXPECT_EQ(target.finish(), contentHash(scratch + u"/MvBcK 1.zip"_s));
          },
@@ -347,7 +347,7 @@ TEST_F(CloudCalls, AServerErrorRaisesTheStatusLineWithoutTheToken) {
          }},
         {u"files/download"_s,
          [this] {
-             DownloadTarget target(local(u"x.zip"_s));
+             FileDownloadTarget target(local(u"x.zip"_s));
              cloud().download(u"/x/a.zip"_s, target);
          }},
     };

@@ -45,11 +45,11 @@ bool isOption(const QString& argument) {
     return argument.size() > 1 && argument.startsWith(u'-') && !argument[1].isDigit();
 }
 
+} // namespace
+
 Misuse unknownOption(const QString& option) {
     return {u"option inconnue « %1 »."_s.arg(option), u"unknown option \"%1\"."_s.arg(option)};
 }
-
-} // namespace
 
 std::variant<Arguments, Misuse> parseArguments(const QStringList& arguments) {
     Arguments parsed;

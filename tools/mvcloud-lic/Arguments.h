@@ -27,6 +27,8 @@ struct Misuse {
     QString english;
 };
 
+Misuse unknownOption(const QString& option);
+
 // Reads the arguments (without the program's name). Every argument that starts with "-" is an
 // option and must be one of the tool's; the others are the operands of the command, in order.
 // "--help" or "-h" anywhere asks for the help alone.

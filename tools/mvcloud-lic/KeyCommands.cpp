@@ -101,29 +101,12 @@ int newKey(const QString& folder, cloud::CloudAccount account, bool replace,
     return Done;
 }
 
-// A key typed from the sheet may come in either case and with spaces around it.
 int takeKey(const QString& folder, cloud::CloudAccount account, bool replace,
             const Console& console) {
-    QString typed = console.readLine("Clé de chiffrement (non affichée) / Encryption key (not "
-                                     "shown): ",
-                                     Echo::Hidden);
-    QString line = typed.trimmed().toUpper();
-    cloud::wipeText(typed);
-    const bool looksLikeKey = line.startsWith(u"AGE-SECRET-KEY-1"_s);
-    const cloud::AccountKey key = cloud::AccountKey::fromLine(line);
-    cloud::wipeText(line);
-    if (!key.encrypts() && !looksLikeKey)
-        return reportFailure(console,
-                             u"ce n'est pas une clé de chiffrement : une clé commence par "
-                             u"« AGE-SECRET-KEY-1 »."_s,
-                             u"this is not an encryption key: a key starts with "
-                             u"\"AGE-SECRET-KEY-1\"."_s);
-    if (!key.encrypts())
-        return reportFailure(console,
-                             u"la clé ne passe pas son contrôle : un caractère est mal tapé, en "
-                             u"trop ou manquant. Vérifiez-la sur la fiche de secours."_s,
-                             u"the key fails its checksum: a character is mistyped, added or "
-                             u"missing. Check it against the recovery sheet."_s);
+    const std::optional<cloud::AccountKey> typed = readTypedKey(console);
+    if (!typed)
+        return Failed;
+    const cloud::AccountKey& key = *typed;
     const bool another = account.key.encrypts() && recipientOf(account.key) != recipientOf(key);
     if (another && !replace)
         return reportFailure(
@@ -179,6 +162,34 @@ int runKeyCommand(KeyCommand command, const QString& folder, bool replace, const
         return keyIsReadable(folder, account->key, console) ? showKey(*account, console) : Failed;
     }
     return Failed;
+}
+
+// A key typed from the sheet may come in either case and with spaces around it.
+std::optional<cloud::AccountKey> readTypedKey(const Console& console) {
+    QString typed = console.readLine("Clé de chiffrement (non affichée) / Encryption key (not "
+                                     "shown): ",
+                                     Echo::Hidden);
+    QString line = typed.trimmed().toUpper();
+    cloud::wipeText(typed);
+    const bool looksLikeKey = line.startsWith(u"AGE-SECRET-KEY-1"_s);
+    const cloud::AccountKey key = cloud::AccountKey::fromLine(line);
+    cloud::wipeText(line);
+    if (!key.encrypts() && !looksLikeKey) {
+        reportFailure(console,
+                      u"ce n'est pas une clé de chiffrement : une clé commence par "
+                      u"« AGE-SECRET-KEY-1 »."_s,
+                      u"this is not an encryption key: a key starts with \"AGE-SECRET-KEY-1\"."_s);
+        return std::nullopt;
+    }
+    if (!key.encrypts()) {
+        reportFailure(console,
+                      u"la clé ne passe pas son contrôle : un caractère est mal tapé, en trop ou "
+                      u"manquant. Vérifiez-la sur la fiche de secours."_s,
+                      u"the key fails its checksum: a character is mistyped, added or missing. "
+                      u"Check it against the recovery sheet."_s);
+        return std::nullopt;
+    }
+    return key;
 }
 
 std::optional<cloud::AccountKey> keyToKeep(const QString& folder, const Console& console) {

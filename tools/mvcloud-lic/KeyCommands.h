@@ -21,6 +21,10 @@ enum class KeyCommand {
 // since the backups made with that key need it (or its recovery sheet) to be read.
 int runKeyCommand(KeyCommand command, const QString& folder, bool replace, const Console& console);
 
+// Reads a key typed or pasted on the console, not shown, checked by its checksum; nothing, with
+// the failure reported, when it is not a key.
+std::optional<cloud::AccountKey> readTypedKey(const Console& console);
+
 // The key of the account file in folder, kept when the tool writes the file again: none when
 // there is no file. Nothing, with the failure reported, when the file cannot be read or its key
 // is unreadable, so that no key is ever lost by writing over it.

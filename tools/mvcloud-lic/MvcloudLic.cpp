@@ -1,6 +1,7 @@
 #include "MvcloudLic.h"
 
 #include "Arguments.h"
+#include "CheckCommand.h"
 #include "KeyCommands.h"
 #include "Pkce.h"
 
@@ -26,11 +27,13 @@ const QString Help = uR"(Utilisation : mvcloud-lic DOSSIER LIMITE
               mvcloud-lic --new-key [--replace] DOSSIER
               mvcloud-lic --take-key [--replace] DOSSIER
               mvcloud-lic --show-key DOSSIER
+              mvcloud-lic --check DOSSIER [NOM | FICHIER.zip | --all] [--key] [--max-age JOURS]
 Usage: mvcloud-lic FOLDER LIMIT
        mvcloud-lic --app-key KEY FOLDER LIMIT
        mvcloud-lic --new-key [--replace] FOLDER
        mvcloud-lic --take-key [--replace] FOLDER
        mvcloud-lic --show-key FOLDER
+       mvcloud-lic --check FOLDER [NAME | FILE.zip | --all] [--key] [--max-age DAYS]
 
 Français
   Écrit le fichier de compte en ligne « mvcloud.lic » de Kestrova dans DOSSIER (le
@@ -53,9 +56,16 @@ Français
   Changer de clé : --new-key et --take-key refusent de remplacer une autre clé déjà
   installée ; avec --replace, ils la remplacent. Les sauvegardes faites avec l'ancienne
   clé ne se déchiffrent plus qu'avec l'ancienne fiche de secours : gardez-la.
+  Vérification (exercice de restauration) : --check télécharge la dernière sauvegarde en
+  ligne complète (ou NOM, ou toutes avec --all, ou la paire locale FICHIER.zip), la
+  déchiffre, contrôle sa somme de contrôle et chaque fichier de l'archive, sans rien
+  restaurer ni changer, et ajoute une ligne à « mvcloud-check.log ». Avec --key, la clé est
+  tapée depuis la fiche de secours au lieu d'être lue dans le fichier. Code de sortie : 0
+  vérifiée, 1 non vérifiée, 2 mauvais usage, 3 vérifiée mais plus vieille que JOURS jours.
   Exemples (Windows) :  mvcloud-lic --app-key k7x2p9q4w8e1r5t C:\Mirovel 5
                         mvcloud-lic --new-key C:\Mirovel
                         mvcloud-lic --take-key C:\Mirovel
+                        mvcloud-lic --check C:\Mirovel --max-age 8
   Exemples (Linux) :    mvcloud-lic --app-key k7x2p9q4w8e1r5t /opt/mirovel 5
                         mvcloud-lic /opt/mirovel 5
                         mvcloud-lic --new-key /opt/mirovel
@@ -81,9 +91,16 @@ English
   Changing the key: --new-key and --take-key refuse to replace another key already
   installed; with --replace they replace it. Backups made with the old key can then be
   decrypted only with the old recovery sheet: keep it.
+  Checking (a restore drill): --check downloads the newest whole online backup (or NAME,
+  or all of them with --all, or the local pair FILE.zip), decrypts it, checks its checksum
+  and every file of the archive, restoring and changing nothing, and adds a line to
+  "mvcloud-check.log". With --key, the key is typed from the recovery sheet instead of
+  read from the file. Exit code: 0 checked, 1 not checked, 2 wrong use, 3 checked but
+  older than DAYS days.
   Examples (Windows):  mvcloud-lic --app-key k7x2p9q4w8e1r5t C:\Mirovel 5
                        mvcloud-lic --new-key C:\Mirovel
                        mvcloud-lic --take-key C:\Mirovel
+                       mvcloud-lic --check C:\Mirovel --max-age 8
   Examples (Linux):    mvcloud-lic --app-key k7x2p9q4w8e1r5t /opt/mirovel 5
                        mvcloud-lic /opt/mirovel 5
                        mvcloud-lic --new-key /opt/mirovel)"_s;
@@ -126,12 +143,21 @@ private:
 };
 
 int Tool::run(const QStringList& arguments) {
-    const std::variant<Arguments, Misuse> read = parseArguments(arguments);
-    if (const Misuse* misuse = std::get_if<Misuse>(&read)) {
-        m_console.err(u"mvcloud-lic : "_s + misuse->french + u" Voyez mvcloud-lic --help."_s);
-        m_console.err(u"mvcloud-lic: "_s + misuse->english + u" See mvcloud-lic --help."_s);
+    const auto misused = [this](const Misuse& misuse) {
+        m_console.err(u"mvcloud-lic : "_s + misuse.french + u" Voyez mvcloud-lic --help."_s);
+        m_console.err(u"mvcloud-lic: "_s + misuse.english + u" See mvcloud-lic --help."_s);
         return Misused;
+    };
+    const bool help = arguments.contains(u"--help"_s) || arguments.contains(u"-h"_s);
+    if (!help && isCheckCommand(arguments)) {
+        const std::variant<CheckArguments, Misuse> check = parseCheckArguments(arguments);
+        if (const Misuse* misuse = std::get_if<Misuse>(&check))
+            return misused(*misuse);
+        return runCheck(std::get<CheckArguments>(check), m_service, m_console);
     }
+    const std::variant<Arguments, Misuse> read = parseArguments(arguments);
+    if (const Misuse* misuse = std::get_if<Misuse>(&read))
+        return misused(*misuse);
     const Arguments* parsed = &std::get<Arguments>(read);
     if (parsed->help) {
         m_console.out(Help);
