@@ -3,8 +3,8 @@
 // Usage: kestrova-backup-bench [work folder] [size in MB] [--small-files] [--settle]; prints
 // figures, asserts nothing. Our backup runs in child processes so that its peak memory and
 // processor time are its own: "--core BASE ARCHIVE" builds the archive as the core does and prints
-// its phases; "--window BASE" runs the window's "Sauvegarder" and prints the longest time its event
-// loop did not run.
+// its phases ("--core-normal-priority": the same, its threads left at normal priority); "--window
+// BASE" runs the window's "Sauvegarder" and prints the longest time its event loop did not run.
 #include "BenchTools.h"
 #include "DataTreeGenerator.h"
 #include "LoopGap.h"
@@ -13,6 +13,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/ZipWriter.h"
 #include "kestrova/platform/Error.h"
+#include "kestrova/platform/Processors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +35,7 @@ double seconds(const QElapsedTimer& timer) {
 }
 
 // The core's build, its phases timed by its own reports.
-int coreBackup(const QString& base, const QString& archive) {
+int coreBackup(const QString& base, const QString& archive, bool background) {
     QElapsedTimer timer;
     timer.start();
     double copied = 0;
@@ -44,6 +45,7 @@ int coreBackup(const QString& base, const QString& archive) {
     double added = 0;
     double digested = 0;
     kestrova::archive::BackupOptions options;
+    options.background = background;
     options.beforeFileCopy = [&](const QString&) {
         lastCopy = seconds(timer);
     };
@@ -106,7 +108,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     if (args.size() == 4 && args[1] == u"--core"_s)
-        return coreBackup(args[2], args[3]);
+        return coreBackup(args[2], args[3], true);
+    if (args.size() == 4 && args[1] == u"--core-normal-priority"_s)
+        return coreBackup(args[2], args[3], false);
     if (args.size() == 3 && args[1] == u"--window"_s)
         return windowBackup(argc, argv, args[2]);
 
@@ -133,6 +137,10 @@ int main(int argc, char** argv) {
     const qint64 ourSize = QFileInfo(ours).size();
     QFile::remove(ours);
     QFile::remove(ours + u".ini"_s);
+    const Measured normal = runTool(QCoreApplication::applicationFilePath(),
+                                    {u"--core-normal-priority"_s, base, ours}, work);
+    QFile::remove(ours);
+    QFile::remove(ours + u".ini"_s);
     const Measured window =
         runTool(QCoreApplication::applicationFilePath(), {u"--window"_s, base}, work);
 
@@ -144,24 +152,31 @@ int main(int argc, char** argv) {
                                   u"patient.inf"_s, u"utilisateur.inf"_s},
                                  base);
     const Measured md5 = runTool(u"md5sum"_s, {theirs}, base);
-    if (core.exitCode != 0 || window.exitCode != 0 || zip.exitCode != 0) {
+    if (core.exitCode != 0 || normal.exitCode != 0 || window.exitCode != 0 || zip.exitCode != 0) {
         std::printf("a run failed: ours %d, window %d, zip %d\n", core.exitCode, window.exitCode,
                     zip.exitCode);
         return 1;
     }
 
     std::printf("ours (copy + archive + checksum): %.2f s, archive %.1f MB, peak memory %ld KiB, "
-                "processor %.2f s on %d workers (%.2f cores busy on average)\n%s",
+                "processor %.2f s on %d workers for %d usable processors (%.2f cores busy on "
+                "average)\n%s",
                 core.seconds, double(ourSize) / 1e6, core.peakKiB, core.cpuSeconds,
-                kestrova::archive::ZipWriter::defaultWorkers(), core.cpuSeconds / core.seconds,
+                kestrova::archive::ZipWriter::defaultWorkers(),
+                kestrova::platform::usableProcessors(), core.cpuSeconds / core.seconds,
                 core.output.constData());
-    std::printf("%s  window peak memory %ld KiB\n", window.output.constData(), window.peakKiB);
+    std::printf("ours with the pipeline at the caller's priority: %.2f s, peak memory %ld KiB, "
+                "processor %.2f s (background / normal priority: %.2f)\n",
+                normal.seconds, normal.peakKiB, normal.cpuSeconds, core.seconds / normal.seconds);
+    std::printf("%s  window peak memory %ld KiB (%.1f MiB)\n", window.output.constData(),
+                window.peakKiB, double(window.peakKiB) / 1024.0);
     const qint64 theirSize = QFileInfo(theirs).size();
     std::printf("zip -r -6: %.2f s, archive %.1f MB, peak memory %ld KiB; md5sum %.2f s\n",
                 zip.seconds, double(theirSize) / 1e6, zip.peakKiB, md5.seconds);
     std::printf("archive sizes: ours %lld bytes, zip's %lld bytes (ours / zip's: %.4f)\n", ourSize,
                 theirSize, double(ourSize) / double(theirSize));
-    std::printf("ratio ours / zip: %.2f (ours / (zip + md5sum): %.2f)\n",
-                core.seconds / zip.seconds, core.seconds / (zip.seconds + md5.seconds));
+    std::printf("ratio ours / zip: %.2f (ours / (zip + md5sum): %.2f; at normal priority %.2f)\n",
+                core.seconds / zip.seconds, core.seconds / (zip.seconds + md5.seconds),
+                normal.seconds / (zip.seconds + md5.seconds));
     return 0;
 }

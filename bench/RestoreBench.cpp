@@ -1,11 +1,12 @@
-// Restore benchmark: our restore (sidecar check, extraction, fix-ups, the flush) against Info-ZIP "unzip -o"
-// on the same backup archive of a generated data tree, each into a fresh folder. The safety copy
-// that a restore makes of the current data first is timed apart on a tree of the same size, then
-// added: what the user waits for is the copy and the extraction.
+// Restore benchmark: our restore against Info-ZIP "unzip -o" on the same backup archive of a
+// generated data tree. The extraction alone (what follows the safety copy and the sidecar check,
+// which run side by side) and the sidecar check with the extraction go into a fresh folder, as
+// unzip does; the whole restore as the user waits for it (safety copy beside the check, then the
+// extraction) goes over a folder that holds the data tree, as unzip -o does then too.
 // Usage: kestrova-restore-bench [work folder] [size in MB] [--small-files]; prints figures,
 // asserts nothing.
-// The restore itself runs in a child process ("--restore BASE ARCHIVE", "--safety-copy BASE") so
-// that its peak memory is its own and is measured exactly as unzip's is.
+// Our runs are child processes ("--extract", "--restore", "--whole" BASE ARCHIVE, "--safety-copy
+// BASE") so that their peak memory is their own and is measured exactly as unzip's is.
 #include "BenchTools.h"
 #include "DataTreeGenerator.h"
 
@@ -13,7 +14,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/SafetyCopy.h"
-#include "kestrova/platform/Durability.h"
+#include "kestrova/archive/ZipReader.h"
 #include "kestrova/platform/Error.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::bench::Measured;
@@ -46,31 +48,75 @@ private:
     int m_wheel = 0;
 };
 
-// The decision and the extraction, without the safety copy; then, as a restore does before it
-// says done, every restored file flushed to the disk.
-int restoreOnly(const QString& base, const QString& archive) {
-    WheelObserver observer;
-    const QString sidecar = kestrova::archive::sidecarPath(archive);
+// A child's run: 0 done, 1 refused, 2 failed with the error shown.
+int childRun(const std::function<bool()>& run) {
     try {
-        if (!kestrova::archive::acceptPair(archive, sidecar, observer))
-            return 1;
-        kestrova::archive::extractDataTree(base, archive, sidecar, observer);
-        kestrova::platform::flushFileSystemOf(base);
-        return 0;
+        return run() ? 0 : 1;
     } catch (const kestrova::platform::Error& error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 2;
     }
 }
 
+// The decision and the extraction, without the safety copy.
+int restoreOnly(const QString& base, const QString& archive) {
+    WheelObserver observer;
+    const QString sidecar = kestrova::archive::sidecarPath(archive);
+    return childRun([&] {
+        if (!kestrova::archive::acceptPair(archive, sidecar, observer))
+            return false;
+        kestrova::archive::extractDataTree(base, archive, sidecar, observer);
+        return true;
+    });
+}
+
+// What follows the safety copy: the extraction and its fix-ups.
+int extractOnly(const QString& base, const QString& archive) {
+    WheelObserver observer;
+    return childRun([&] {
+        if (!kestrova::archive::ZipReader::isZipArchive(archive))
+            return false;
+        kestrova::archive::extractDataTree(base, archive, kestrova::archive::sidecarPath(archive),
+                                           observer);
+        return true;
+    });
+}
+
+// The restore as the window runs it: the decision, the safety copy, the extraction, every
+// restored file flushed to the disk.
+int wholeRestore(const QString& base, const QString& archive) {
+    WheelObserver observer;
+    return childRun([&] {
+        return bool(kestrova::archive::restoreArchive(base, archive,
+                                                      kestrova::archive::sidecarPath(archive),
+                                                      kestrova::archive::systemClock, observer));
+    });
+}
+
 int safetyCopyOnly(const QString& base) {
-    try {
+    return childRun([&] {
         kestrova::archive::saveCurrentData(base, kestrova::archive::systemClock);
-        return 0;
-    } catch (const kestrova::platform::Error& error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 2;
+        return true;
+    });
+}
+
+// The quickest of a program's runs.
+struct Best {
+    Measured best{1e9, 0, 0, {}};
+    bool failed = false;
+    void take(const Measured& run) {
+        failed = failed || run.exitCode != 0;
+        if (run.seconds < best.seconds)
+            best = run;
     }
+};
+
+// The size of the newest safety copy in base's backup folder.
+qint64 safetyCopySize(const QString& base) {
+    const QFileInfoList copies =
+        QDir(base + u"/backup"_s)
+            .entryInfoList({u"MvBcK*.zip"_s, u"MvSecu*.zip"_s}, QDir::Files, QDir::Time);
+    return copies.isEmpty() ? 0 : copies.first().size();
 }
 
 struct TreeSize {
@@ -95,6 +141,10 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == u"--restore"_s)
         return restoreOnly(args[2], args[3]);
+    if (args.size() == 4 && args[1] == u"--extract"_s)
+        return extractOnly(args[2], args[3]);
+    if (args.size() == 4 && args[1] == u"--whole"_s)
+        return wholeRestore(args[2], args[3]);
     if (args.size() == 3 && args[1] == u"--safety-copy"_s)
         return safetyCopyOnly(args[2]);
 
@@ -127,60 +177,82 @@ int main(int argc, char** argv) {
 
     // Two rounds, taken alternately, each into a fresh folder; the best of each counts, as other
     // work on the machine only ever slows a run down.
-    Measured ours{1e9, 0, 0, {}};
-    Measured unzip{1e9, 0, 0, {}};
+    Best ours;
+    Best extraction;
+    Best unzip;
+    Best whole;
+    Best unzipOver;
     TreeSize oursTree;
     TreeSize unzipTree;
+    const QString target = work + u"/restored"_s;
+    const QStringList dataTree{u"Logs"_s,        u"Transfert"_s,        u"Patients"_s,
+                               u"Mvmtn"_s,       u"destinataire.inf"_s, u"index.inf"_s,
+                               u"patient.inf"_s, u"utilisateur.inf"_s};
+    const auto fresh = [&](bool withData) {
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        if (withData) // the practice's current data, which the restore saves first
+            runTool(u"cp"_s, QStringList{u"-a"_s} + dataTree + QStringList{target}, source);
+        runTool(u"sync"_s, {}, work);
+    };
+    const QString self = QCoreApplication::applicationFilePath();
     for (int round = 0; round < 2; ++round) {
-        const QString ourTarget = work + u"/restored-by-us"_s;
-        const QString unzipTarget = work + u"/restored-by-unzip"_s;
-        QDir(ourTarget).removeRecursively();
-        QDir(unzipTarget).removeRecursively();
-        QDir().mkpath(ourTarget);
-        QDir().mkpath(unzipTarget);
-
-        const Measured a = runTool(QCoreApplication::applicationFilePath(),
-                                   {u"--restore"_s, ourTarget, archive}, work);
-        const Measured b =
-            runTool(u"unzip"_s, {u"-o"_s, u"-q"_s, archive, u"-d"_s, unzipTarget}, work);
-        if (a.exitCode != 0 || b.exitCode != 0) {
-            std::printf("a restore failed: ours %d, unzip %d\n", a.exitCode, b.exitCode);
+        fresh(false);
+        ours.take(runTool(self, {u"--restore"_s, target, archive}, work));
+        oursTree = sizeOf(target);
+        fresh(false);
+        extraction.take(runTool(self, {u"--extract"_s, target, archive}, work));
+        fresh(false);
+        unzip.take(runTool(u"unzip"_s, {u"-o"_s, u"-q"_s, archive, u"-d"_s, target}, work));
+        unzipTree = sizeOf(target);
+        fresh(true);
+        whole.take(runTool(self, {u"--whole"_s, target, archive}, work));
+        fresh(true);
+        unzipOver.take(runTool(u"unzip"_s, {u"-o"_s, u"-q"_s, archive, u"-d"_s, target}, work));
+    }
+    QDir(target).removeRecursively();
+    for (const Best* run : {&ours, &extraction, &unzip, &whole, &unzipOver}) {
+        if (run->failed) {
+            std::printf("a restore failed\n");
             return 1;
         }
-        if (a.seconds < ours.seconds)
-            ours = a;
-        if (b.seconds < unzip.seconds)
-            unzip = b;
-        oursTree = sizeOf(ourTarget);
-        unzipTree = sizeOf(unzipTarget);
-        QDir(ourTarget).removeRecursively();
-        QDir(unzipTarget).removeRecursively();
     }
     const Measured md5 = runTool(u"md5sum"_s, {archive}, work);
     // The data tree the archive was made from stands for the current data a restore saves first.
-    const Measured safety =
-        runTool(QCoreApplication::applicationFilePath(), {u"--safety-copy"_s, source}, work);
+    const Measured safety = runTool(self, {u"--safety-copy"_s, source}, work);
     if (safety.exitCode != 0) {
         std::printf("the safety copy failed: %d\n", safety.exitCode);
         return 1;
     }
 
-    std::printf("ours (sidecar check + extraction + fix-ups + flush to the disk): %.2f s, peak memory %ld KiB, "
+    std::printf("ours (sidecar check + extraction + fix-ups): %.2f s, peak memory %ld KiB, "
                 "%lld files, %.1f MB\n",
-                ours.seconds, ours.peakKiB, oursTree.files, double(oursTree.bytes) / 1e6);
+                ours.best.seconds, ours.best.peakKiB, oursTree.files, double(oursTree.bytes) / 1e6);
+    std::printf("ours, extraction + fix-ups (the check runs beside the safety copy): %.2f s, peak "
+                "memory %ld KiB\n",
+                extraction.best.seconds, extraction.best.peakKiB);
     std::printf("unzip -o: %.2f s, peak memory %ld KiB, %lld files, %.1f MB; md5sum of the "
                 "archive %.2f s\n",
-                unzip.seconds, unzip.peakKiB, unzipTree.files, double(unzipTree.bytes) / 1e6,
-                md5.seconds);
-    std::printf("ratio ours / unzip: %.2f (ours / (unzip + md5sum): %.2f)\n",
-                ours.seconds / unzip.seconds, ours.seconds / (unzip.seconds + md5.seconds));
-    std::printf("safety copy of the current data, made before the extraction: %.2f s, peak memory "
-                "%ld KiB\n",
-                safety.seconds, safety.peakKiB);
-    const double whole = safety.seconds + ours.seconds;
+                unzip.best.seconds, unzip.best.peakKiB, unzipTree.files,
+                double(unzipTree.bytes) / 1e6, md5.seconds);
+    std::printf("ratio to unzip -o: extraction %.2f, sidecar check + extraction %.2f (/ (unzip + "
+                "md5sum): %.2f)\n",
+                extraction.best.seconds / unzip.best.seconds,
+                ours.best.seconds / unzip.best.seconds,
+                ours.best.seconds / (unzip.best.seconds + md5.seconds));
+    std::printf("safety copy of the current data alone: %.2f s, peak memory %ld KiB, archive %lld "
+                "bytes\n",
+                safety.seconds, safety.peakKiB, safetyCopySize(source));
+    const double sum = safety.seconds + extraction.best.seconds;
     std::printf(
-        "restore as the user waits for it (safety copy + extraction): %.2f + %.2f = %.2f s; "
-        "ratio to unzip -o: extraction %.2f, copy + extraction %.2f\n",
-        safety.seconds, ours.seconds, whole, ours.seconds / unzip.seconds, whole / unzip.seconds);
+        "safety copy alone + extraction alone: %.2f + %.2f = %.2f s; ratio to unzip -o into "
+        "a fresh folder %.2f\n",
+        safety.seconds, extraction.best.seconds, sum, sum / unzip.best.seconds);
+    std::printf("restore as the user waits for it, over the current data (safety copy beside the "
+                "check, then the extraction): %.2f s, peak memory %ld KiB; unzip -o over the same "
+                "data %.2f s; ratio %.2f (to unzip -o into a fresh folder %.2f)\n",
+                whole.best.seconds, whole.best.peakKiB, unzipOver.best.seconds,
+                whole.best.seconds / unzipOver.best.seconds,
+                whole.best.seconds / unzip.best.seconds);
     return 0;
 }

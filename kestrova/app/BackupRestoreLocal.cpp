@@ -13,6 +13,7 @@
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/controls/ProgressWheel.h"
 #include "kestrova/platform/NameLookup.h"
+#include "kestrova/platform/ThreadPriority.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -121,6 +122,7 @@ void TBackupRestore::savezip() {
         compressed.set(shareBetween(16, 90, done, total));
     };
     const archive::BackupResult result = m_work.call([&] {
+        platform::enterBackground(); // the worker ends with the backup
         return archive::buildBackup(
             basedir, archivePath,
             [&](archive::BackupMilestone step) {

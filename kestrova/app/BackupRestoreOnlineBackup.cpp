@@ -20,6 +20,7 @@
 #include "kestrova/crypto/AgeStream.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
+#include "kestrova/platform/ThreadPriority.h"
 #include "kestrova/platform/WholeNumber.h"
 
 #include <QLabel>
@@ -65,6 +66,7 @@ void TBackupRestore::saveOzip() {
     const QString basedir = m_basedir;
     const QString archivePath = m_ozipname;
     const archive::BackupResult result = m_work.call([&] {
+        platform::enterBackground(); // the worker ends with the backup
         return archive::buildBackup(basedir, archivePath, [this](archive::BackupMilestone step) {
             if (step == archive::BackupMilestone::ExtraFilesCollected)
                 m_work.post([this] { m_local.prgw1->setPosition(16); });

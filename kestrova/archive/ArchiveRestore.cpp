@@ -10,13 +10,19 @@
 #include "kestrova/archive/ZipReader.h"
 #include "kestrova/platform/Durability.h"
 #include "kestrova/platform/Error.h"
+#include "kestrova/platform/File.h"
 #include "kestrova/platform/FileAttributes.h"
 #include "kestrova/platform/FolderCreate.h"
+#include "kestrova/platform/FreeMemory.h"
 #include "kestrova/platform/FreeSpace.h"
 #include "kestrova/platform/NameLookup.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <exception>
+#include <future>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -82,6 +88,7 @@ std::vector<SkippedEntry> extractWith(ZipReader& reader, const QString& basedir,
             observer.progress(fileName, header, position);
         },
         inDataTreeEntry);
+    platform::returnFreeMemory(); // what the writer's thread held
     applyFixUps(basedir);
     return skipped;
 }
@@ -102,25 +109,73 @@ QString partlyRestoredText(const QString& cause, const QString& safetyCopyName) 
                safetyCopyName);
 }
 
+// The digest of the archive is taken while the safety copy is made, as the copy only reads the
+// data tree: a sidecar that does not match then discards the copy, and the data tree was never
+// touched. The archive is opened first, so that one that cannot be opened ends the restore with
+// its open error before anything is made. The room is weighed before the copy takes any.
 RestoreResult restoreArchive(const QString& basedir, const QString& archivePath,
                              const QString& sidecarPath, const Clock& clock,
                              RestoreObserver& observer, const RestoreOptions& options) {
     RestoreResult result;
-    if (!acceptPair(archivePath, sidecarPath, observer))
+    const QString sidecar = findSidecar(sidecarPath);
+    if (isThereButNoRegularFile(sidecar) || isThereButNoRegularFile(archivePath) ||
+        !QFileInfo(sidecar).isFile())
         return result;
-    ZipReader reader(archivePath);
-    if (!restoreFits(basedir, reader, inDataTreeEntry,
-                     options.freeSpace ? options.freeSpace : platform::freeBytes)) {
-        result.outcome = RestoreResult::Outcome::NoRoom;
+    observer.sidecarFound();
+    const QString md5 = sidecarDigest(sidecar);
+    platform::File archive(archivePath, platform::File::Mode::Read);
+    if (!ZipReader::isZipArchive(archivePath))
+        return result;
+    platform::returnFreeMemory(); // what the work before (a download, its decryption) held
+    // A central directory that cannot be read is said by the digest (not the pair) or by the
+    // extraction's own error; until then it weighs nothing.
+    std::optional<ZipReader> reader;
+    try {
+        reader.emplace(archivePath);
+    } catch (const platform::Error&) {
+    }
+    if (reader && !restoreFits(basedir, *reader, inDataTreeEntry,
+                               options.freeSpace ? options.freeSpace : platform::freeBytes)) {
+        // An archive its sidecar does not vouch for is refused as such, room or not.
+        if (md5Hex(archive) == md5)
+            result.outcome = RestoreResult::Outcome::NoRoom;
         return result;
     }
+    std::future<QString> digest = std::async(std::launch::async, [&] { return md5Hex(archive); });
     observer.safetyCopyStarted();
-    result.safetyCopy = saveCurrentData(basedir, clock);
+    std::optional<QString> safetyCopy;
+    bool folderMade = false;
+    std::exception_ptr copyFailure;
+    try {
+        safetyCopy = saveCurrentData(basedir, clock, &folderMade);
+    } catch (...) {
+        copyFailure = std::current_exception();
+    }
+    // The check goes first, and so does its read error: a pair not proven restores nothing.
+    QString digestText;
+    std::exception_ptr digestFailure;
+    try {
+        digestText = digest.get();
+    } catch (...) {
+        digestFailure = std::current_exception();
+    }
+    if (digestFailure || digestText != md5) {
+        if (safetyCopy)
+            discardSafetyCopy(*safetyCopy, folderMade);
+        if (digestFailure)
+            std::rethrow_exception(digestFailure);
+        return result;
+    }
+    if (copyFailure)
+        std::rethrow_exception(copyFailure);
+    result.safetyCopy = *safetyCopy;
+    if (!reader)
+        reader.emplace(archivePath); // its error, before any file changes
     observer.safetyCopyDone();
     const QString safetyCopyName = QFileInfo(result.safetyCopy).fileName();
     writeRestoreMarker(basedir, safetyCopyName);
     try {
-        result.skipped = extractWith(reader, basedir, sidecarPath, observer);
+        result.skipped = extractWith(*reader, basedir, sidecarPath, observer);
         // Once for all the files: each was renamed into place unflushed.
         platform::flushFileSystemOf(basedir);
     } catch (...) {

@@ -56,14 +56,15 @@ struct RestoreResult {
     explicit operator bool() const { return outcome == Outcome::Restored; }
 };
 
-// A whole restore: the decision; the check that it fits on the volume; a safety copy of the
-// current data tree (saveCurrentData), on the disk before anything else changes; the marker that
-// names it (writeRestoreMarker); the extraction; every restored file flushed to the disk; the
-// marker removed; the safety copies beyond the newest three removed (keepNewestSafetyCopies); the
-// list of what was skipped beside the archive (writeRestoreLog). Refused or
-// without room, nothing is saved, extracted or written. Throws platform::Error for every other
-// failure: when the safety copy fails nothing is extracted; when the extraction fails its text
-// says that the data tree is partly restored and names the safety copy, and the marker stays.
+// A whole restore: the check that it fits on the volume; the decision, with a safety copy of the
+// current data tree (saveCurrentData, on the disk when it returns) made while the archive's digest
+// is checked (a refusal discards it); the marker that names it (writeRestoreMarker); the
+// extraction; every restored file flushed to the disk; the marker removed; the safety copies
+// beyond the newest three removed (keepNewestSafetyCopies); the list of what was skipped beside
+// the archive (writeRestoreLog). Refused or without room, nothing is extracted or written. Throws
+// platform::Error for every other failure: when the safety copy fails nothing is extracted; when
+// the extraction fails its text says that the data tree is partly restored and names the safety
+// copy, and the marker stays.
 RestoreResult restoreArchive(const QString& basedir, const QString& archivePath,
                              const QString& sidecarPath, const Clock& clock,
                              RestoreObserver& observer, const RestoreOptions& options = {});

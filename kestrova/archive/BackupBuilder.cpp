@@ -11,6 +11,7 @@
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/FolderCopy.h"
 #include "kestrova/platform/FolderDelete.h"
+#include "kestrova/platform/FreeMemory.h"
 #include "kestrova/platform/NameLookup.h"
 
 #include <QDir>
@@ -98,13 +99,22 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
     // Made anew before the copy starts, under its temporary name: were the data tree to lead to
     // the backup folder (a folder link), the copy would find the old archive whole, not this one.
     QFile::remove(archivePath);
-    writer.emplace(ZipWriter::create(archivePath));
+    // A backup leaves the processors and the disk to the practice's programs first; a safety copy,
+    // which the user waits for, takes them at its own priority and compresses fast, as it need not
+    // be small.
+    const bool safetyCopy = options.kind == BackupKind::SafetyCopy;
+    const CompressionSettings settings{safetyCopy ? CompressionLevel::Fast
+                                                  : CompressionLevel::Standard,
+                                       !safetyCopy && options.background};
+    writer.emplace(ZipWriter::create(archivePath, ZipWriter::defaultWorkers(), settings));
     writer->keepDigest();
     std::vector<StagingCopy::Source> sources;
     for (const QString& folder : datatree::folders())
         sources.push_back({platform::resolveIgnoringCase(basedir, folder), folder});
-    StagingCopy copy(staging, std::move(sources), options.kind == BackupKind::SafetyCopy,
-                     options.beforeFileCopy);
+    // One budget for the bytes the copy keeps and those the compression holds.
+    MemoryBudget budget;
+    StagingCopy copy(staging, std::move(sources), safetyCopy, options.beforeFileCopy, budget,
+                     settings.background, options.stageKeptFiles);
     // A missing data folder ends the build here, the archive still empty.
     copy.waitUntilListed();
     StagingWalk walk(staging, copy);
@@ -125,7 +135,7 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
                 share.tell(done);
                 walk.releaseWalkedFolders(files);
             },
-            [&] { return copy.ended(); });
+            [&] { return copy.ended(); }, &budget);
     } catch (...) {
         // No archive lacking files stays behind; one never given any (a data folder missing)
         // stays as the build made it, empty.
@@ -205,6 +215,7 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
     BackupResult result;
     std::optional<ZipWriter> writer;
     result.leftOut = archiveDataFolders(basedir, staging, pair.archive, writer, options);
+    platform::returnFreeMemory(); // what the pipeline's threads held
     platform::deleteFolder(staging);
 
     for (const QString& name : datatree::settingsFiles())
@@ -212,11 +223,14 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
     observer(BackupMilestone::ExtraFilesCollected);
 
     // Appended before the central directory is written, which is then written once: the archive
-    // is the same as when it is opened again for each.
+    // is the same as when it is opened again for each. One call, so one set of workers.
+    std::vector<SourceFile> settings;
     for (const QString& item : extrafiles) {
         const QString entryName = QString(item).remove(u'\\');
-        writer->addFile(basedir + u'/' + entryName, entryName);
+        const QString path = basedir + u'/' + entryName;
+        settings.push_back({entryName, QFileInfo(path).size(), path, {}});
     }
+    writer->addFiles(QString(), settings);
     writer->close(); // on the disk when it returns
     observer(BackupMilestone::ExtraFilesAdded);
 

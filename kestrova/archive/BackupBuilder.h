@@ -34,6 +34,12 @@ struct BackupOptions {
     BackupKind kind = BackupKind::Ordinary;
     // A test seam, handed to the staging copy.
     platform::BeforeFileCopy beforeFileCopy;
+    // An ordinary backup's threads run below the practice's programs; false leaves them at the
+    // caller's priority, as a safety copy's always are (the benchmark compares the two).
+    bool background = true;
+    // A test seam: the staging copy also writes the small files whose bytes it keeps for the
+    // archive, which never reads them back; the archive is the same either way.
+    bool stageKeptFiles = false;
     // Follows the compression of the staged folders, which runs beside the staging copy: first
     // told (0, total) once the data folders are listed, then after every file or block. The total
     // is what the copy expects until it ends; the share done/total never goes back.

@@ -54,9 +54,13 @@ QString sidecarDigest(const QString& sidecarPath) {
 }
 
 QString md5Hex(const QString& path) {
+    platform::File file(path, platform::File::Mode::Read);
+    return md5Hex(file);
+}
+
+QString md5Hex(platform::File& file) {
     // Large blocks: a few hundred reads for a backup's archive, not tens of thousands.
     constexpr qint64 BlockSize = 256 * 1024;
-    platform::File file(path, platform::File::Mode::Read);
     Md5 hash;
     const auto block = std::make_unique_for_overwrite<char[]>(BlockSize);
     for (;;) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestrova/platform/File.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -44,5 +46,7 @@ QString sidecarDigest(const QString& sidecarPath);
 
 // The MD5 of a whole file as 32 lower-case hexadecimal digits, read as a stream.
 QString md5Hex(const QString& path);
+// The same of a file opened for reading, from where it is to its end.
+QString md5Hex(platform::File& file);
 
 } // namespace kestrova::archive

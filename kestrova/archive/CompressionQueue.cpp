@@ -1,13 +1,17 @@
 #include "kestrova/archive/CompressionQueue.h"
 
+#include "kestrova/platform/Processors.h"
+#include "kestrova/platform/ThreadPriority.h"
+
 #include <algorithm>
 #include <exception>
 
 namespace kestrova::archive {
 
-CompressionQueue::CompressionQueue(int workers) {
+CompressionQueue::CompressionQueue(int workers, CompressionSettings settings, MemoryBudget& budget)
+    : m_settings(settings), m_budget(budget) {
     if (workers <= 1) {
-        m_ownWorkspace = std::make_unique<DeflateWorkspace>();
+        m_ownWorkspace = std::make_unique<DeflateWorkspace>(settings.level);
         return;
     }
     try {
@@ -36,14 +40,23 @@ void CompressionQueue::stop() noexcept {
 }
 
 int CompressionQueue::defaultWorkers() {
-    return int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::min(platform::usableProcessors(), budget::MaxWorkers);
+}
+
+void CompressionQueue::compress(DeflatePiece& piece, DeflateWorkspace& workspace) {
+    piece.run(workspace);
+    const qint64 beyond = qint64(piece.data.capacity()) - piece.budgeted;
+    if (beyond > 0) {
+        m_budget.take(beyond);
+        piece.budgeted += beyond;
+    }
 }
 
 void CompressionQueue::push(std::unique_ptr<DeflatePiece> piece) {
     auto slot = std::make_shared<Slot>();
     slot->piece = std::move(piece);
     if (m_ownWorkspace) {
-        slot->piece->run(*m_ownWorkspace);
+        compress(*slot->piece, *m_ownWorkspace);
         slot->done = true;
         m_inOrder.push_back(std::move(slot));
         ++m_donePrefix;
@@ -91,7 +104,9 @@ void CompressionQueue::work() noexcept {
 }
 
 void CompressionQueue::compressPieces() {
-    DeflateWorkspace workspace;
+    if (m_settings.background)
+        platform::enterBackground();
+    DeflateWorkspace workspace(m_settings.level);
     for (;;) {
         std::shared_ptr<Slot> slot;
         {
@@ -102,7 +117,7 @@ void CompressionQueue::compressPieces() {
             slot = std::move(m_waiting.front());
             m_waiting.pop_front();
         }
-        slot->piece->run(workspace);
+        compress(*slot->piece, workspace);
         bool wake = false;
         {
             const std::lock_guard lock(m_mutex);

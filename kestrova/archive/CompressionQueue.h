@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrova/archive/DeflatePiece.h"
+#include "kestrova/archive/MemoryBudget.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -15,10 +16,12 @@ namespace kestrova::archive {
 
 // The pieces of an archive on their way to it: compressed by workers, several at once, and taken
 // back in the order they were put in. Without workers each piece is compressed as it is put in.
+// A piece comes with what it holds taken from the budget; what its compressed form holds beyond
+// that is taken as it is made.
 class CompressionQueue {
 public:
     // workers of 0 or 1: no thread, the caller compresses.
-    explicit CompressionQueue(int workers);
+    CompressionQueue(int workers, CompressionSettings settings, MemoryBudget& budget);
     // Stops the workers; pieces not taken are dropped.
     ~CompressionQueue();
     CompressionQueue(const CompressionQueue&) = delete;
@@ -31,7 +34,7 @@ public:
     std::vector<std::unique_ptr<DeflatePiece>> takeCompressed(std::size_t atLeast);
     std::size_t size() const noexcept { return m_inOrder.size(); }
 
-    // The number of workers on this machine: one per core.
+    // One worker per processor the process may use, as many as the budget has room for.
     static int defaultWorkers();
 
 private:
@@ -43,6 +46,7 @@ private:
     void stop() noexcept;
     void work() noexcept;
     void compressPieces();
+    void compress(DeflatePiece& piece, DeflateWorkspace& workspace);
 
     std::deque<std::shared_ptr<Slot>> m_inOrder; // every piece not yet taken, oldest first
     std::deque<std::shared_ptr<Slot>> m_waiting; // the pieces no worker has started
@@ -52,6 +56,8 @@ private:
     std::condition_variable m_workAvailable;
     std::condition_variable m_pieceDone;
     bool m_stopping = false;
+    const CompressionSettings m_settings;
+    MemoryBudget& m_budget;
     std::exception_ptr m_failure;                     // a worker's, thrown to the taker
     std::unique_ptr<DeflateWorkspace> m_ownWorkspace; // without workers
     std::vector<std::thread> m_workers;

@@ -22,7 +22,8 @@ namespace {
 
 // zlib manual: windowBits -8..-15 gives raw deflate data without a zlib header or trailer; 15
 // is the 32 KiB window, level 6 the default compromise, memLevel 8 the default.
-constexpr int DeflateLevel = 6;
+constexpr int StandardLevel = 6;
+constexpr int FastLevel = 1;
 constexpr int RawWindowBits = -15;
 constexpr int DeflateMemLevel = 8;
 // A sync flush adds an empty stored block (5 bytes) that deflateBound does not count.
@@ -75,9 +76,9 @@ void Buffer::reserve(std::size_t size, std::size_t keep) {
     m_capacity = capacity;
 }
 
-Deflater::Deflater() {
-    if (deflateInit2(&m_stream, DeflateLevel, Z_DEFLATED, RawWindowBits, DeflateMemLevel,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
+Deflater::Deflater(CompressionLevel level) {
+    if (deflateInit2(&m_stream, level == CompressionLevel::Fast ? FastLevel : StandardLevel,
+                     Z_DEFLATED, RawWindowBits, DeflateMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         throw platform::Error(platform::errortext::outOfMemory());
 }
 

@@ -30,11 +30,22 @@ private:
     std::size_t m_capacity = 0;
 };
 
+// How hard the workers compress: zlib's default level (6) for backups, which must stay small, or
+// the fastest (1) for a copy made while the user waits.
+enum class CompressionLevel { Standard, Fast };
+
+// How the workers of an archive run.
+struct CompressionSettings {
+    CompressionLevel level = CompressionLevel::Standard;
+    // Below the practice's programs, for a backup nobody waits for.
+    bool background = false;
+};
+
 // One raw Deflate stream of zlib, made once and reset for every block of a large file it
 // compresses.
 class Deflater {
 public:
-    Deflater();
+    explicit Deflater(CompressionLevel level = CompressionLevel::Standard);
     ~Deflater();
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
@@ -55,6 +66,9 @@ private:
 // What a worker needs to compress a piece: its own compressors and input buffer, reused piece
 // after piece.
 struct DeflateWorkspace {
+    explicit DeflateWorkspace(CompressionLevel level = CompressionLevel::Standard)
+        : deflater(level), whole(level == CompressionLevel::Fast ? 1 : 6) {}
+
     Deflater deflater;
     WholeDeflater whole;
     CompressionProbe probe;
@@ -82,8 +96,9 @@ struct DeflatePiece {
     bool removeOnceRead = false; // a whole file that nobody needs once it is read
     bool first = false;
     bool last = false;
-    zip::Entry entry;   // a whole file's entry, or a large file's, given with its first block
-    bool zip64 = false; // a large file's header reserves the ZIP64 sizes
+    zip::Entry entry;    // a whole file's entry, or a large file's, given with its first block
+    bool zip64 = false;  // a large file's header reserves the ZIP64 sizes
+    qint64 budgeted = 0; // what the piece holds, as taken from the pipeline's budget
 
     // What came out.
     Buffer data;

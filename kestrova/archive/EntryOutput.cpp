@@ -21,7 +21,7 @@ namespace {
 
 // The writer is woken for this many tasks at once (about a dozen small files), not for each.
 constexpr std::size_t WakeBatch = 32;
-constexpr std::size_t MaxSpares = budget::RestoreWriterBytes / EntryOutput::BufferSize;
+constexpr std::size_t MaxSpares = budget::PipelineBytes / EntryOutput::BufferSize;
 
 } // namespace
 
@@ -45,8 +45,8 @@ EntryOutput::~EntryOutput() {
 
 std::unique_ptr<char[]> EntryOutput::buffer(qint64 size) {
     std::unique_lock lock(m_mutex);
-    if (m_waiting >= budget::RestoreWriterBytes)
-        waitFor(lock, [&] { return m_waiting <= budget::RestoreWriterBytes / 2; });
+    if (m_waiting >= budget::PipelineBytes)
+        waitFor(lock, [&] { return m_waiting <= budget::PipelineBytes / 2; });
     throwIfFailed();
     // Full buffers come back for reuse: fresh ones would cost the system a page fault per page.
     if (size == BufferSize && !m_spare.empty()) {
@@ -112,7 +112,7 @@ void EntryOutput::written(Task& task) noexcept {
     m_waiting -= task.size;
     if (task.size == BufferSize && m_spare.size() < MaxSpares)
         m_spare.push_back(std::move(task.data));
-    if (m_callerWaiting && m_waiting <= budget::RestoreWriterBytes / 2)
+    if (m_callerWaiting && m_waiting <= budget::PipelineBytes / 2)
         m_changed.notify_all();
 }
 

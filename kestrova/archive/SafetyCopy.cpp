@@ -8,6 +8,7 @@
 #include "kestrova/platform/FolderDelete.h"
 #include "kestrova/platform/NameLookup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,21 +20,32 @@ QString safetyCopyPath(const QString& basedir, const Clock& clock) {
     return freeArchivePath(makesafetyname(basedir, clock));
 }
 
-QString saveCurrentData(const QString& basedir, const Clock& clock) {
+QString saveCurrentData(const QString& basedir, const Clock& clock, bool* folderMade) {
     const QString archivePath = safetyCopyPath(basedir, clock);
-    platform::createFolder(QFileInfo(archivePath).path());
+    const QString folder = QFileInfo(archivePath).path();
+    const bool made = !QFileInfo(folder).isDir();
+    platform::createFolder(folder);
+    if (folderMade)
+        *folderMade = made;
     try {
-        buildBackup(basedir, archivePath, [](BackupMilestone) {},
-                    {BackupKind::SafetyCopy, {}, {}, {}});
+        BackupOptions options;
+        options.kind = BackupKind::SafetyCopy;
+        buildBackup(
+            basedir, archivePath, [](BackupMilestone) {}, options);
     } catch (...) {
         // A cut-off safety copy is no way back; it would only take room on a full disk.
-        for (const QString& path :
-             {archivePath, sidecarPath(archivePath), leftOutLogPath(archivePath)})
-            QFile::remove(path);
+        discardSafetyCopy(archivePath, false);
         platform::deleteFolder(platform::resolveIgnoringCase(basedir, datatree::stagingFolder()));
         throw;
     }
     return archivePath;
+}
+
+void discardSafetyCopy(const QString& archivePath, bool folderMade) {
+    for (const QString& path : {archivePath, sidecarPath(archivePath), leftOutLogPath(archivePath)})
+        QFile::remove(path);
+    if (folderMade)
+        QDir().rmdir(QFileInfo(archivePath).path()); // only when empty
 }
 
 } // namespace kestrova::archive

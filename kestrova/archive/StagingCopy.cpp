@@ -1,9 +1,9 @@
 #include "kestrova/archive/StagingCopy.h"
 
 #include "kestrova/archive/DeflatePiece.h"
-#include "kestrova/archive/MemoryBudget.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/FolderDelete.h"
+#include "kestrova/platform/ThreadPriority.h"
 
 #include <algorithm>
 #include <utility>
@@ -18,8 +18,10 @@ struct Stopped {};
 } // namespace
 
 StagingCopy::StagingCopy(const QString& staging, std::vector<Source> sources,
-                         bool skipMissingSources, platform::BeforeFileCopy beforeCopy)
-    : m_staging(staging), m_beforeCopy(std::move(beforeCopy)) {
+                         bool skipMissingSources, platform::BeforeFileCopy beforeCopy,
+                         MemoryBudget& budget, bool background, bool writeKeptFiles)
+    : m_staging(staging), m_beforeCopy(std::move(beforeCopy)), m_budget(budget),
+      m_background(background), m_writeKeptFiles(writeKeptFiles) {
     m_thread = std::thread([this, sources = std::move(sources), skipMissingSources]() mutable {
         run(std::move(sources), skipMissingSources);
     });
@@ -30,7 +32,7 @@ StagingCopy::~StagingCopy() {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_keptTaken.notify_one();
+    m_budget.stop();
     m_removals.notify_one();
     if (m_thread.joinable())
         m_thread.join();
@@ -39,6 +41,8 @@ StagingCopy::~StagingCopy() {
 // Whatever the copy throws, a failed allocation included, ends it and reaches the archive's
 // thread through next or finish.
 void StagingCopy::run(std::vector<Source> sources, bool skipMissingSources) {
+    if (m_background)
+        platform::enterBackground();
     std::exception_ptr failure;
     try {
         copy(std::move(sources), skipMissingSources);
@@ -93,7 +97,9 @@ void StagingCopy::copy(std::vector<Source> sources, bool skipMissingSources) {
     hooks.keepBytes = [this](qint64 size) {
         return keep(size);
     };
+    hooks.writeKeptFiles = m_writeKeptFiles;
     hooks.fileCopied = [this](platform::CopiedFile&& file) {
+        keptCopied(file);
         record({std::make_shared<platform::CopiedFile>(std::move(file)), {}});
     };
     hooks.folderCopied = [this](const QString& folder) {
@@ -101,6 +107,7 @@ void StagingCopy::copy(std::vector<Source> sources, bool skipMissingSources) {
     };
     for (auto& [tree, name] : staged)
         keepLeftOut(std::move(tree).copyTo(m_staging + u'/' + name, hooks));
+    m_budget.give(std::exchange(m_takenForCopy, 0));
 }
 
 // Removes the folders handed over until told there are no more; the archive's thread helps at the
@@ -148,21 +155,39 @@ void StagingCopy::record(Made&& made) {
     m_changed.notify_all();
 }
 
-// A small file's bytes are kept when there is room; when there is none, the copy waits for the
-// archive to take some. The archive takes the steps in the order they were made, so while the
-// kept bytes pass the bound it has some to take: the wait always ends.
+// A small file's bytes are kept when the budget has room; when it has none, the copy waits for the
+// archive to give some back, which it does while it has kept steps to take. Once it has none, it
+// may itself wait for the copy's next step: the copy then keeps the file all the same, one file
+// past the bound at most.
 bool StagingCopy::keep(qint64 size) {
-    if (size > DeflateBlockSize || size > budget::KeptCopyBytes)
+    m_budget.give(std::exchange(m_takenForCopy, 0)); // the file before failed once kept
+    if (size > DeflateBlockSize)
         return false;
-    std::unique_lock lock(m_mutex);
-    if (m_keptBytes + size > budget::KeptCopyBytes) {
-        // Once full, the copy goes on when half is taken: not woken for every file taken.
+    {
+        const std::lock_guard lock(m_mutex);
         m_copyWaits = true;
-        m_keptTaken.wait(lock,
-                         [&] { return m_keptBytes <= budget::KeptCopyBytes / 2 || m_stopping; });
-        m_copyWaits = false;
     }
-    return m_keptBytes + size <= budget::KeptCopyBytes;
+    const bool kept = m_budget.takeWhenHalfFree(size, [&] {
+        const std::lock_guard lock(m_mutex);
+        return m_keptBytes == 0 || m_stopping;
+    });
+    if (kept)
+        m_takenForCopy = size;
+    const std::lock_guard lock(m_mutex);
+    m_copyWaits = false;
+    return kept;
+}
+
+// The budget holds what was kept: a file that grew or shrank since its size was asked is counted
+// as read.
+void StagingCopy::keptCopied(const platform::CopiedFile& file) {
+    const qint64 taken = std::exchange(m_takenForCopy, 0);
+    if (!file.bytesKept)
+        m_budget.give(taken);
+    else if (file.bytes.size() > taken)
+        m_budget.take(file.bytes.size() - taken);
+    else
+        m_budget.give(taken - file.bytes.size());
 }
 
 std::optional<StagingCopy::Made> StagingCopy::next() {
@@ -177,9 +202,9 @@ std::optional<StagingCopy::Made> StagingCopy::next() {
     if (!made.file || !made.file->bytesKept)
         return made;
     m_keptBytes -= made.file->bytes.size();
-    if (m_copyWaits && m_keptBytes <= budget::KeptCopyBytes / 2) {
+    if (m_copyWaits && m_keptBytes == 0) {
         lock.unlock();
-        m_keptTaken.notify_one();
+        m_budget.wake();
     }
     return made;
 }

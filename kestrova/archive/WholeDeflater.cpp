@@ -8,18 +8,11 @@
 
 namespace kestrova::archive {
 
-namespace {
-
-// The same level as zlib's default: libdeflate's levels 1 to 12 keep zlib's meaning roughly.
-constexpr int WholeLevel = 6;
-
-} // namespace
-
 void WholeDeflater::Free::operator()(libdeflate_compressor* compressor) const noexcept {
     libdeflate_free_compressor(compressor);
 }
 
-WholeDeflater::WholeDeflater() : m_compressor(libdeflate_alloc_compressor(WholeLevel)) {
+WholeDeflater::WholeDeflater(int level) : m_compressor(libdeflate_alloc_compressor(level)) {
     if (!m_compressor)
         throw platform::Error(platform::errortext::outOfMemory());
 }

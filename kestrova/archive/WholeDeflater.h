@@ -9,11 +9,12 @@ namespace kestrova::archive {
 
 class Buffer;
 
-// libdeflate at level 6: a file compressed whole, in one call, faster and a little smaller than
-// zlib's level 6. It cannot be primed or flushed, so the blocks of a large file stay with zlib.
+// libdeflate: a file compressed whole, in one call, faster and a little smaller than zlib at the
+// same level. It cannot be primed or flushed, so the blocks of a large file stay with zlib.
 class WholeDeflater {
 public:
-    WholeDeflater();
+    // libdeflate's levels 1 to 12 keep zlib's meaning roughly.
+    explicit WholeDeflater(int level = 6);
     ~WholeDeflater();
     WholeDeflater(const WholeDeflater&) = delete;
     WholeDeflater& operator=(const WholeDeflater&) = delete;

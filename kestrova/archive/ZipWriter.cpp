@@ -2,8 +2,6 @@
 
 #include "kestrova/archive/ArchiveOutput.h"
 #include "kestrova/archive/CompressionQueue.h"
-#include "kestrova/archive/DeflatePiece.h"
-#include "kestrova/archive/MemoryBudget.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 
@@ -88,7 +86,7 @@ private:
     std::unique_ptr<DeflatePiece> keptPiece(SourceFile& file) {
         platform::CopiedFile& copied = *file.copied;
         std::unique_ptr<DeflatePiece> piece = wholePiece(file, pathOf(file));
-        piece->removeOnceRead = m_removable();
+        piece->removeOnceRead = m_removable() && copied.written; // kept only: nothing to remove
         piece->length = copied.bytes.size();
         piece->bytes = std::move(copied.bytes);
         piece->status = copied.status;
@@ -223,7 +221,8 @@ constexpr qsizetype DirectoryChunkSize = 1024 * 1024;
 
 } // namespace
 
-ZipWriter::ZipWriter(ArchiveOutput out, int workers) : m_out(std::move(out)), m_workers(workers) {}
+ZipWriter::ZipWriter(ArchiveOutput out, int workers, CompressionSettings settings)
+    : m_out(std::move(out)), m_workers(workers), m_settings(settings) {}
 
 void ZipWriter::record(const zip::Entry& entry) {
     const QByteArray record = zip::centralRecord(entry);
@@ -236,8 +235,8 @@ void ZipWriter::record(const zip::Entry& entry) {
     ++m_entryCount;
 }
 
-ZipWriter ZipWriter::create(const QString& path, int workers) {
-    return ZipWriter(ArchiveOutput(File(path, File::Mode::CreateTruncate), 0), workers);
+ZipWriter ZipWriter::create(const QString& path, int workers, CompressionSettings settings) {
+    return ZipWriter(ArchiveOutput(File(path, File::Mode::CreateTruncate), 0), workers, settings);
 }
 
 int ZipWriter::defaultWorkers() {
@@ -272,32 +271,37 @@ void ZipWriter::addFiles(const QString& folder, const std::vector<SourceFile>& f
 
 void ZipWriter::addFiles(const QString& folder, const NextSourceFile& next,
                          const std::function<void(qint64 compressed, std::size_t files)>& written,
-                         const std::function<bool()>& removable) {
-    CompressionQueue queue(m_workers);
+                         const std::function<bool()>& removable, MemoryBudget* shared) {
+    MemoryBudget own;
+    MemoryBudget& budget = shared ? *shared : own;
+    CompressionQueue queue(m_workers, m_settings, budget);
     PieceSource source(folder, next, removable);
     // Without workers a piece is compressed as it is queued: one at a time is enough.
     const std::size_t maxPieces = m_workers <= 1 ? 1 : budget::CompressionQueuePieces;
-    qint64 queuedBytes = 0;
     LargeEntry current;
     qint64 done = 0;
     std::size_t files = 0;
     bool more = true;
     for (;;) {
-        while (more && queue.size() < maxPieces && queuedBytes < budget::CompressionQueueBytes) {
+        // An empty queue takes its next piece whatever the budget holds: writing it is what gives
+        // bytes back.
+        while (more && queue.size() < maxPieces &&
+               (queue.size() == 0 || budget.held() < budget.bytes())) {
             std::unique_ptr<DeflatePiece> piece = source.next();
             if (!piece) {
                 more = false;
                 break;
             }
-            queuedBytes += piece->length;
+            piece->budgeted = piece->length;
+            if (!piece->inMemory) // kept bytes were taken by whoever kept them
+                budget.take(piece->budgeted);
             queue.push(std::move(piece));
         }
         if (queue.size() == 0)
             return;
         // A quarter of the queue at a time: the workers keep the rest to go on with.
         const std::size_t atLeast = more ? queue.size() / 4 : 1;
-        for (const std::unique_ptr<DeflatePiece>& piece : queue.takeCompressed(atLeast)) {
-            queuedBytes -= piece->length;
+        for (std::unique_ptr<DeflatePiece>& piece : queue.takeCompressed(atLeast)) {
             if (std::optional<zip::Entry> entry = writePiece(m_out, current, *piece))
                 record(*entry);
             if (piece->last && piece->removeOnceRead) {
@@ -307,6 +311,8 @@ void ZipWriter::addFiles(const QString& folder, const NextSourceFile& next,
             done += qint64(piece->inputSize);
             if (piece->whole || piece->last)
                 ++files;
+            budget.give(piece->budgeted);
+            piece.reset();
             if (written)
                 written(done, files);
         }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "kestrova/archive/ArchiveOutput.h"
+#include "kestrova/archive/DeflatePiece.h"
+#include "kestrova/archive/MemoryBudget.h"
 #include "kestrova/archive/ZipFormat.h"
 #include "kestrova/platform/FolderCopy.h"
 
@@ -43,7 +45,8 @@ using CompressionProgress = std::function<void(qint64 done, qint64 total)>;
 class ZipWriter {
 public:
     // A new, empty archive at path, replacing any file of that name.
-    static ZipWriter create(const QString& path, int workers = defaultWorkers());
+    static ZipWriter create(const QString& path, int workers = defaultWorkers(),
+                            CompressionSettings settings = {});
 
     ZipWriter(ZipWriter&&) noexcept = default;
     ZipWriter& operator=(ZipWriter&&) noexcept = default;
@@ -57,9 +60,11 @@ public:
                   SourceFiles afterwards = SourceFiles::Kept);
     // The same for files given as they come; written is told the bytes compressed and the files
     // written so far; removable, asked as each file is taken, says whether it is removed once read.
+    // What is queued counts against budget, with the bytes that whoever kept files took from it;
+    // without one, against a budget of its own.
     void addFiles(const QString& folder, const NextSourceFile& next,
                   const std::function<void(qint64 compressed, std::size_t files)>& written,
-                  const std::function<bool()>& removable);
+                  const std::function<bool()>& removable, MemoryBudget* budget = nullptr);
     // Writes the central directory and the end record, then closes the file.
     void close();
     // Keeps the MD5 of the archive as it is written (call before adding anything); md5Hex gives it
@@ -67,11 +72,11 @@ public:
     void keepDigest();
     QString md5Hex() const;
 
-    // One worker per core.
+    // One worker per processor the process may use, as many as the budget has room for.
     static int defaultWorkers();
 
 private:
-    ZipWriter(ArchiveOutput out, int workers);
+    ZipWriter(ArchiveOutput out, int workers, CompressionSettings settings);
     void record(const zip::Entry& entry);
 
     ArchiveOutput m_out; // the next local header goes at its end
@@ -80,6 +85,7 @@ private:
     std::vector<QByteArray> m_directory;
     quint64 m_entryCount = 0;
     int m_workers;
+    CompressionSettings m_settings;
 };
 
 } // namespace kestrova::archive

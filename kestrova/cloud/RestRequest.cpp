@@ -146,8 +146,10 @@ TryOutcome RestRequest::sendOnce(DownloadTarget* target, bool lastOne) {
     setOption(curl, CURLOPT_HTTPHEADER, headers.get());
     setBodyOptions(curl, state, std::get_if<QByteArray>(&m_body));
     if (lastOne) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            state.stop->deadline() - TransferState::Clock::now());
+        // Rounded up, so that libcurl's own time-out never ends the transfer before the deadline
+        // that tells a stop from a failure below.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(state.stop->deadline() -
+                                                                       TransferState::Clock::now());
         if (left.count() <= 0)
             return {TryOutcome::Kind::Stopped, {}};
         setOption(curl, CURLOPT_TIMEOUT_MS, long(left.count()));

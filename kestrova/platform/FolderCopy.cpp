@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace kestrova::platform {
 
 using Cause = UncopiedFile::Cause;
@@ -39,22 +41,27 @@ FolderTree::Node listNode(const QString& source, qint64& files) {
 
 CopiedFile copyOne(const QString& source, const QString& destination, const CopyHooks& hooks) {
     File in(source, File::Mode::Read);
-    File out(destination, File::Mode::CreateTruncate);
+    std::optional<File> out;
     try {
         CopiedFile copied{destination, {}, {}, false};
-        const CopiedContents contents = copyContents(in, out, hooks.keepBytes, copied.bytes);
+        const CopiedContents contents =
+            copyContents(in, destination, out, hooks.keepBytes, hooks.writeKeptFiles, copied.bytes);
         copied.status = contents.status;
         copied.bytesKept = contents.kept;
-        out.close();
+        copied.written = out.has_value();
+        if (out)
+            out->close();
         return copied;
     } catch (...) {
         // A copy cut off by a full disk or a read error must not pass for the whole file.
-        try {
-            out.close();
-        } catch (const Error&) {
-            // The file goes anyway.
+        if (out) {
+            try {
+                out->close();
+            } catch (const Error&) {
+                // The file goes anyway.
+            }
+            QFile::remove(destination);
         }
-        QFile::remove(destination);
         throw;
     }
 }

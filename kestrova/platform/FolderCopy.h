@@ -35,9 +35,10 @@ using BeforeFileCopy = std::function<void(const QString& source)>;
 // A file as a copy left it, for whoever reads the copy next.
 struct CopiedFile {
     QString path;        // the copy
-    File::Status status; // of the copy, once written
+    File::Status status; // of the copy, once written, or as it would be
     QByteArray bytes;    // its bytes, when they were kept
     bool bytesKept = false;
+    bool written = true; // false: kept only, nothing at path
 };
 
 // What a copy tells as it goes, for work that follows it closely. Every hook is optional and is
@@ -46,6 +47,9 @@ struct CopyHooks {
     BeforeFileCopy beforeCopy;
     // Asked with the size of each file about to be copied: true keeps its bytes for fileCopied.
     std::function<bool(qint64 size)> keepBytes;
+    // False: a file whose bytes are kept is not written at the destination at all, for work that
+    // needs its bytes and not the file; fileCopied gets the status the copy would have had.
+    bool writeKeptFiles = true;
     // Each file copied whole.
     std::function<void(CopiedFile&& file)> fileCopied;
     // A destination folder's tree is copied whole: every file under it was told before, and none

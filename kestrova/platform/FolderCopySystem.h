@@ -23,10 +23,12 @@ struct CopiedContents {
     bool kept = false;
 };
 
-// Copies the bytes of in to out, then gives out the permissions (attributes) and times of in. When
-// keep, asked with the size of in, says yes, the bytes pass through kept and stay there. Throws
-// Error on failure; the caller removes what was written.
-CopiedContents copyContents(File& in, File& out, const std::function<bool(qint64 size)>& keep,
+// Copies the bytes of in to out, made at destination, then gives out the permissions (attributes)
+// and times of in. When keep, asked with the size of in, says yes, the bytes pass through kept and
+// stay there; then, unless writeKept, out is not made and the status is the one a copy would have.
+// Throws Error on failure; the caller removes out when it was made.
+CopiedContents copyContents(File& in, const QString& destination, std::optional<File>& out,
+                            const std::function<bool(qint64 size)>& keep, bool writeKept,
                             QByteArray& kept);
 
 } // namespace kestrova::platform

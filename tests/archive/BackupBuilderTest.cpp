@@ -12,6 +12,7 @@
 #include "ZipCheckers.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -252,6 +253,54 @@ TEST_F(BackupBuilderTest, EveryEntryIsItsFileWhetherItsBytesCameFromTheCopyOrThe
     }
 }
 
+// The staging copy writes no file whose bytes it keeps: the staging folder still gets its folders,
+// and the archive is byte for byte the one made when those files were written and read back.
+TEST_F(BackupBuilderTest, KeptFilesAreNotStagedAndTheArchiveIsTheSameAsWhenTheyWere) {
+    makeDataTree();
+    for (int i = 0; i < 300; ++i)
+        writeFile(at(u"Patients/Cat%1/fiche%2.txt"_s.arg(i % 4).arg(i)),
+                  QByteArray("Consultation ").repeated(50 + i));
+    writeFile(at(u"Mvmtn/scan.bin"_s), kestrova::testing::randomBytes(2 * 1024 * 1024 + 3));
+    writeFile(at(u"Logs/lecture seule.txt"_s), "read-only");
+    QFile::setPermissions(at(u"Logs/lecture seule.txt"_s), QFile::ReadOwner);
+    QDir().mkpath(at(u"backup"_s));
+    const QString staging = at(u"tempdata"_s);
+
+    struct Run {
+        QByteArray archive;
+        int stagedFiles = 0; // in the staging folder when the last file is copied
+        bool foldersMade = false;
+    };
+    const auto backUp = [&](bool stageKeptFiles) {
+        Run run;
+        BackupOptions options;
+        options.stageKeptFiles = stageKeptFiles;
+        options.beforeFileCopy = [&](const QString& source) {
+            if (!source.endsWith(u"scan.bin"_s))
+                return; // Mvmtn is copied last, and holds nothing else
+            run.foldersMade = QFileInfo(staging + u"/Patients/Cat3"_s).isDir();
+            QDirIterator it(staging, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            for (; it.hasNext(); it.next())
+                ++run.stagedFiles;
+        };
+        buildBackup(
+            base(), archivePath(), [](BackupMilestone) {}, options);
+        run.archive = readFile(archivePath());
+        return run;
+    };
+    const Run unstaged = backUp(false);
+    const Run staged = backUp(true);
+
+    EXPECT_EQ(unstaged.stagedFiles, 0);
+    EXPECT_GT(staged.stagedFiles, 300);
+    EXPECT_TRUE(unstaged.foldersMade);
+    EXPECT_FALSE(QFileInfo::exists(staging));
+    ASSERT_FALSE(unstaged.archive.isEmpty());
+    EXPECT_TRUE(unstaged.archive == staged.archive);
+    QString said;
+    EXPECT_TRUE(kestrova::testing::unzipTest(archivePath(), &said)) << said.toStdString();
+}
+
 // The copy runs beside the archive: when the archive cannot be written, the build ends with that
 // error and the copy stops with it. An older pair of the same name stays as it was, and nothing
 // of the new one is left.
@@ -335,7 +384,9 @@ std::vector<LeftOutCase> leftOutCases() {
     return {
         {"DiskFullPartWay",
          [](const QString& base) {
-             writeFile(base + u"/Transfert/gros.bin"_s, kestrova::testing::randomBytes(400 * 1024));
+             // Past the size whose bytes the copy keeps instead of writing them.
+             writeFile(base + u"/Transfert/gros.bin"_s,
+                       kestrova::testing::randomBytes(3 * 1024 * 1024 / 2));
              return u"Transfert/gros.bin"_s;
          },
          [](const QString& base) {
@@ -343,7 +394,7 @@ std::vector<LeftOutCase> leftOutCases() {
                     u"taille du fichier dépasse la limite autorisée et ne peut pas être "
                     u"enregistrée."_s.arg(base);
          },
-         256 * 1024},
+         1024 * 1024},
         {"ReadError",
          [](const QString& base) {
              writeFile(base + u"/Patients/illisible.dat"_s, QByteArray(5000, 'r'));

@@ -3,6 +3,7 @@
 #include "kestrova/archive/ArchiveRestore.h"
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/TemporaryName.h"
 #include "kestrova/platform/Error.h"
 
 #include "ChildProcess.h"
@@ -191,8 +192,8 @@ TEST_F(SafetyCopyTest, TheSafetyCopyRestoredStaysWhateverItsAge) {
     EXPECT_EQ(copies.size(), 4) << copies.join(u", "_s).toStdString(); // three new, the old one
 }
 
-// A full disk (the child's files cannot grow past 64 KiB): the copy cannot hold today's data, so
-// nothing is extracted and nothing of the copy stays.
+// A full disk (the child's files cannot grow past 64 KiB): the copy's archive cannot hold today's
+// data, so nothing is extracted and nothing of the copy stays.
 TEST_F(SafetyCopyTest, ACopyThatFailsExtractsNothingAndLeavesNothing) {
     todaysData();
     const std::map<QString, QByteArray> today = dataOf(base());
@@ -211,8 +212,30 @@ TEST_F(SafetyCopyTest, ACopyThatFailsExtractsNothingAndLeavesNothing) {
     ASSERT_EQ(child.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(child.output),
               u"Impossible d'écrire dans le fichier \"%1\". La taille du fichier dépasse la limite "
-              u"autorisée et ne peut pas être enregistrée."_s.arg(
-                  at(u"tempdata/Patients/Cat0/dossier.txt"_s)));
+              u"autorisée et ne peut pas être enregistrée."_s.arg(kestrova::archive::temporaryPath(
+                  kestrova::archive::safetyCopyPath(base(), clock()))));
     EXPECT_EQ(dataOf(base()), today);
     EXPECT_TRUE(QDir(at(u"backup"_s)).isEmpty());
+}
+
+// The archive's digest is checked while the copy is made: an archive that no longer matches its
+// sidecar (one byte added, one byte changed) is refused, its copy discarded, today's data as it
+// was.
+TEST_F(SafetyCopyTest, AnArchiveThatDoesNotMatchItsSidecarDiscardsTheCopyAndTouchesNothing) {
+    todaysData();
+    writeFile(at(u"backup/earlier.zip"_s), "an earlier backup");
+    const std::map<QString, QByteArray> today = dataOf(base());
+    const QString archive = yesterdaysBackup();
+    const QByteArray whole = readFile(archive);
+    QByteArray changed = whole;
+    changed[40] = char(changed[40] ^ 1);
+    for (const QByteArray& altered : {QByteArray(whole + "!"), changed}) {
+        writeFile(archive, altered);
+        EXPECT_FALSE(restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer));
+        EXPECT_EQ(dataOf(base()), today);
+        EXPECT_EQ(QDir(at(u"backup"_s)).entryList(QDir::Files), QStringList{u"earlier.zip"_s});
+        EXPECT_FALSE(QFileInfo::exists(at(u"tempdata"_s)));
+    }
+    EXPECT_EQ(m_observer.started, 2);
+    EXPECT_EQ(m_observer.done, 0);
 }

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -224,17 +225,30 @@ TEST_F(ResumedTransfers, AnEncryptedUploadWhoseFileChangedBeforeItsRetryFails) {
     const auto identity = kestrova::crypto::AgeIdentity::generate();
     const QByteArray plaintext = randomBytes(3 * Chunk);
     writeFile(local(u"plain.bin"_s), plaintext);
-    EncryptedUploadSource source(local(u"plain.bin"_s), identity.recipient());
-    ASSERT_LT(source.size(), Limit); // one request, sent again whole
+    EncryptedUploadSource encrypted(local(u"plain.bin"_s), identity.recipient());
+    ASSERT_LT(encrypted.size(), Limit); // one request, sent again whole
     m_service.cutNext(u"files/upload"_s, Part::Body, 2 * Chunk);
-    bool changed = false;
-    cloud().setTransferProgress([&](qint64 done, qint64) {
-        if (!changed && done > Chunk) {
-            QByteArray other = plaintext;
-            other[10] = char(other[10] ^ 1);
-            writeFile(local(u"plain.bin"_s), other);
-            changed = true;
+    // The file changes once the first try has read past its first chunk, whatever libcurl's
+    // progress reports say by then, so the retry reads that chunk again from the changed file.
+    struct ChangingSource final : UploadSource {
+        UploadSource& inner;
+        std::function<void()> change;
+        ChangingSource(UploadSource& inner, std::function<void()> change)
+            : inner(inner), change(std::move(change)) {}
+        qint64 size() const override { return inner.size(); }
+        qint64 read(qint64 offset, char* buffer, qint64 length) override {
+            if (change && offset > Chunk)
+                std::exchange(change, {})();
+            return inner.read(offset, buffer, length);
         }
+        void settle(qint64 offset) override { inner.settle(offset); }
+    };
+    bool changed = false;
+    ChangingSource source(encrypted, [&] {
+        QByteArray other = plaintext;
+        other[10] = char(other[10] ^ 1);
+        writeFile(local(u"plain.bin"_s), other);
+        changed = true;
     });
     EXPECT_THROW(cloud().upload(source, u"/E/e.zip.age"_s), Error);
     EXPECT_TRUE(changed);

@@ -30,8 +30,9 @@ namespace {
 
 std::vector<UncopiedFile> copyFolder(const QString& source, const QString& destination,
                                      const kestrova::platform::BeforeFileCopy& beforeCopy = {}) {
-    return kestrova::platform::FolderTree::list(source).copyTo(destination,
-                                                               {beforeCopy, {}, {}, {}});
+    kestrova::platform::CopyHooks hooks;
+    hooks.beforeCopy = beforeCopy;
+    return kestrova::platform::FolderTree::list(source).copyTo(destination, hooks);
 }
 
 } // namespace
@@ -303,4 +304,50 @@ TEST(FolderCopy, TellsEachFolderOnceItsTreeIsCopiedAndHandsOnWhatItCopied) {
         }
     }
     EXPECT_EQ(copied.at(dst + u"/top.txt"_s).status.lastWrite, old);
+}
+
+// Kept without being written: nothing of the file at the destination, its folder made, and the
+// status it comes with is the one a written copy has.
+TEST(FolderCopy, AFileKeptWithoutBeingWrittenComesWithTheStatusOfACopy) {
+    QTemporaryDir dir;
+    const QString src = dir.filePath(u"src"_s);
+    const QDateTime old(QDate(2019, 6, 7), QTime(8, 9, 10));
+    writeFile(src + u"/a/lettre.txt"_s, "lettre", old);
+    writeFile(src + u"/a/.cachée"_s, "hidden", old);
+    writeFile(src + u"/a/lecture seule.txt"_s, "read-only", old);
+    QFile::setPermissions(src + u"/a/lecture seule.txt"_s, QFile::ReadOwner);
+    writeFile(src + u"/grand.bin"_s, QByteArray(5000, 'G'));
+
+    const auto copyWith = [&](const QString& dst, bool writeKept) {
+        std::map<QString, kestrova::platform::CopiedFile> copied;
+        kestrova::platform::CopyHooks hooks;
+        hooks.keepBytes = [](qint64 size) {
+            return size < 1000;
+        };
+        hooks.writeKeptFiles = writeKept;
+        hooks.fileCopied = [&](kestrova::platform::CopiedFile&& file) {
+            const QString name = QDir(dst).relativeFilePath(file.path);
+            copied.emplace(name, std::move(file));
+        };
+        EXPECT_TRUE(kestrova::platform::FolderTree::list(src).copyTo(dst, hooks).empty());
+        return copied;
+    };
+    const QString written = dir.filePath(u"written"_s);
+    const QString kept = dir.filePath(u"kept"_s);
+    const auto writtenCopies = copyWith(written, true);
+    const auto keptCopies = copyWith(kept, false);
+
+    ASSERT_EQ(keptCopies.size(), 4u);
+    ASSERT_EQ(writtenCopies.size(), 4u);
+    EXPECT_TRUE(QFileInfo(kept + u"/a"_s).isDir());
+    for (const auto& [name, file] : keptCopies) {
+        const kestrova::platform::CopiedFile& reference = writtenCopies.at(name);
+        EXPECT_EQ(file.written, !file.bytesKept) << name.toStdString();
+        EXPECT_EQ(QFileInfo::exists(file.path), file.written) << name.toStdString();
+        EXPECT_EQ(file.bytes, reference.bytes) << name.toStdString();
+        EXPECT_EQ(file.status.size, reference.status.size) << name.toStdString();
+        EXPECT_EQ(file.status.lastWrite, reference.status.lastWrite) << name.toStdString();
+        EXPECT_EQ(file.status.attributes, reference.status.attributes) << name.toStdString();
+    }
+    EXPECT_EQ(keptCopies.at(u"a/lettre.txt"_s).status.lastWrite, old);
 }

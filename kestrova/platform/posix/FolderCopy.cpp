@@ -64,7 +64,8 @@ void readWhole(File& in, qint64 size, QByteArray& kept) {
 
 } // namespace
 
-CopiedContents copyContents(File& in, File& out, const std::function<bool(qint64 size)>& keep,
+CopiedContents copyContents(File& in, const QString& destination, std::optional<File>& out,
+                            const std::function<bool(qint64 size)>& keep, bool writeKept,
                             QByteArray& kept) {
     struct stat info {};
     ::fstat(in.handle(), &info);
@@ -73,18 +74,26 @@ CopiedContents copyContents(File& in, File& out, const std::function<bool(qint64
     qint64 size = 0;
     if (copied.kept) {
         readWhole(in, qint64(info.st_size), kept);
-        out.write(kept.constData(), kept.size());
+        info.st_size = off_t(kept.size());
+        if (!writeKept) {
+            // What a copy given the permissions and times of in would tell.
+            copied.status = statusOf(info, destination);
+            return copied;
+        }
+        out.emplace(destination, File::Mode::CreateTruncate);
+        out->write(kept.constData(), kept.size());
         size = kept.size();
     } else {
-        size = copyBytes(in, out);
+        out.emplace(destination, File::Mode::CreateTruncate);
+        size = copyBytes(in, *out);
     }
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     const bool given =
-        ::fchmod(out.handle(), info.st_mode & 07777) == 0 && ::futimens(out.handle(), times) == 0;
+        ::fchmod(out->handle(), info.st_mode & 07777) == 0 && ::futimens(out->handle(), times) == 0;
     // The copy has the size written and, once given, the permissions and times of in: no need to
     // ask the system again.
     info.st_size = off_t(size);
-    copied.status = given ? statusOf(info, out.path()) : out.status();
+    copied.status = given ? statusOf(info, out->path()) : out->status();
     return copied;
 }
 

@@ -167,15 +167,11 @@ File::Status File::status() const {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(m_handle, &info))
         throw Error(errortext::readFailed(m_path, int(::GetLastError())));
-    // A FILETIME counts 100-nanosecond ticks from 1 January 1601 (UTC); the Unix epoch is
-    // 11,644,473,600 seconds later.
-    constexpr qint64 TicksPerMillisecond = 10000;
-    constexpr qint64 EpochOffsetMs = 11644473600000LL;
     const qint64 ticks = qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                 info.ftLastWriteTime.dwLowDateTime);
     Status status;
     status.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    status.lastWrite = QDateTime::fromMSecsSinceEpoch(ticks / TicksPerMillisecond - EpochOffsetMs);
+    status.lastWrite = QDateTime::fromMSecsSinceEpoch(windows::msecsSinceEpochOf(ticks));
     status.attributes = quint32(info.dwFileAttributes);
     return status;
 }

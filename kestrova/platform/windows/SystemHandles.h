@@ -66,13 +66,19 @@ inline constexpr DWORD SettableAttributes =
 
 // A FILETIME counts 100-nanosecond ticks from 1 January 1601 (UTC); the Unix epoch is
 // 11,644,473,600 seconds later.
+inline constexpr qint64 MsecsFrom1601To1970 = 11644473600000;
+inline constexpr qint64 TicksPerMillisecond = 10000;
+
 inline FILETIME fileTimeOf(qint64 msecsSinceEpoch) {
-    constexpr qint64 MsecsFrom1601To1970 = 11644473600000;
-    const quint64 ticks = quint64(msecsSinceEpoch + MsecsFrom1601To1970) * 10000u;
+    const quint64 ticks = quint64(msecsSinceEpoch + MsecsFrom1601To1970) * TicksPerMillisecond;
     FILETIME result{};
     result.dwLowDateTime = DWORD(ticks & 0xFFFFFFFFu);
     result.dwHighDateTime = DWORD(ticks >> 32);
     return result;
+}
+
+inline qint64 msecsSinceEpochOf(qint64 ticks) {
+    return ticks / TicksPerMillisecond - MsecsFrom1601To1970;
 }
 
 // Which file a handle reaches and its size, as File::Identity gives them; false when the system
