@@ -237,9 +237,10 @@ TEST_F(ResumedTransfers, AnEncryptedUploadWhoseFileChangedBeforeItsRetryFails) {
             : inner(inner), change(std::move(change)) {}
         qint64 size() const override { return inner.size(); }
         qint64 read(qint64 offset, char* buffer, qint64 length) override {
-            if (change && offset > Chunk)
+            const qint64 n = inner.read(offset, buffer, length);
+            if (change && offset + n > Chunk)
                 std::exchange(change, {})();
-            return inner.read(offset, buffer, length);
+            return n;
         }
         void settle(qint64 offset) override { inner.settle(offset); }
     };
