@@ -24,6 +24,9 @@ inline QString outsideTheDataTree() {
 inline QString theArchiveItself() {
     return QStringLiteral("mènerait à l'archive restaurée ou à sa somme de contrôle");
 }
+inline QString sameNameInOtherLetters() {
+    return QStringLiteral("même nom qu'un autre fichier de l'archive, à la casse près");
+}
 inline QString throughALink() {
     return QStringLiteral("lien symbolique ou jonction sur le chemin, non suivi");
 }

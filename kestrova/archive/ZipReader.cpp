@@ -308,6 +308,7 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
     platform::NameResolver names(folder);
     Workspace workspace(m_file, m_size);
     QSet<QString> folders; // made or found during this extraction: no need to ask again
+    QSet<QString> written; // files of this extraction, by resolved path
     Links links;
     std::vector<SkippedEntry> skipped;
     const auto skip = [&](const QString& name, const QString& reason) {
@@ -342,6 +343,11 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
             folders.insert(path);
             continue;
         }
+        // Names that differ only in letter case resolve to one file: the first entry keeps it.
+        if (written.contains(path)) {
+            skip(*relative, skipreason::sameNameInOtherLetters());
+            continue;
+        }
         // A name that was not there cannot lead to a file that is: no look-up for a new file.
         if (names.exists(path) && isUntouched(path)) {
             skip(*relative, skipreason::theArchiveItself());
@@ -353,6 +359,7 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
             folders.insert(parent);
         extractFile(entry, path, newFolder, workspace, progress);
         names.created(path);
+        written.insert(path);
     }
     for (SkippedEntry& failed : workspace.output.finish()) {
         failed.name = failed.name.mid(folder.size() + 1);

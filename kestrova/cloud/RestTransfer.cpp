@@ -14,11 +14,16 @@ namespace kestrova::cloud {
 namespace {
 
 // Without a CA file the system's authorities are trusted: libcurl's built-in bundle path on
-// Linux, the certificate store on Windows, which no file of a Windows machine holds.
+// Linux, the certificate store on Windows, which no file of a Windows machine holds. Schannel also
+// asks whether the peer's certificate was revoked, which fails wherever the revocation lists
+// cannot be reached (a practice's firewall): the peer is still verified against the authorities,
+// and revocation is checked where it can be (best effort, as git for Windows offers).
 #ifdef _WIN32
 constexpr long SystemStoreOptions = CURLSSLOPT_NATIVE_CA;
+constexpr long RevocationOptions = CURLSSLOPT_REVOKE_BEST_EFFORT;
 #else
 constexpr long SystemStoreOptions = 0;
+constexpr long RevocationOptions = 0;
 #endif
 
 constexpr long TransferBufferBytes = 256 * 1024;
@@ -164,8 +169,9 @@ void setPeerOptions(CURL* curl, const QByteArray& url, const QByteArray& caFile,
     setOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
         setOption(curl, CURLOPT_CAINFO, caFile.constData());
-    else if (SystemStoreOptions != 0)
-        setOption(curl, CURLOPT_SSL_OPTIONS, SystemStoreOptions);
+    const long sslOptions = (caFile.isEmpty() ? SystemStoreOptions : 0) | RevocationOptions;
+    if (sslOptions != 0)
+        setOption(curl, CURLOPT_SSL_OPTIONS, sslOptions);
     // The program reads no environment: no proxy from it either.
     setOption(curl, CURLOPT_PROXY, "");
     setOption(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));

@@ -1,5 +1,6 @@
 #include "kestrova/archive/ArchiveName.h"
 
+#include "PosixCalls.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -14,26 +15,28 @@ using kestrova::archive::makezipname;
 using kestrova::testing::localMoment;
 using kestrova::testing::ScopedLocale;
 
-TEST(ArchiveName, FollowsTheUsersDateAndTimeFormats) {
-    struct Case {
-        const char* locale;
-        QString fileName;
-    };
-    const Case cases[] = {
-        {"fr_FR.UTF-8", u"MvBcK 12-11-2018 20-59-00.zip"_s}, // "/" and ":" replaced
-        {"de_DE.UTF-8", u"MvBcK 12.11.2018 20-59-00.zip"_s}, // "." stays
-    };
+namespace {
+
+// The name proposed at 12 November 2018, 20:59:00, under the C library's locale.
+void expectNameUnder(const char* localeName, const QString& fileName) {
     QTemporaryDir dir;
     const std::time_t moment = localMoment(2018, 11, 12, 20, 59, 0);
-    for (const Case& c : cases) {
-        ScopedLocale locale(c.locale);
-        if (!locale.ok()) {
-            ADD_FAILURE() << c.locale << " is not installed";
-            continue;
-        }
-        EXPECT_EQ(makezipname(dir.path(), [&] { return moment; }),
-                  dir.path() + u"/backup/"_s + c.fileName);
-    }
+    ScopedLocale locale(localeName);
+    ASSERT_TRUE(locale.ok()) << localeName << " is not installed";
+    EXPECT_EQ(makezipname(dir.path(), [&] { return moment; }),
+              dir.path() + u"/backup/"_s + fileName);
+}
+
+} // namespace
+
+TEST(ArchiveName, FollowsTheUsersDateAndTimeFormats) {
+    expectNameUnder("fr_FR.UTF-8", u"MvBcK 12-11-2018 20-59-00.zip"_s); // "/" and ":" replaced
+}
+
+TEST(ArchiveName, KeepsTheSeparatorsOfAnotherUsersFormats) {
+    KESTROVA_SKIP_ON_WINDOWS("the formats are the user's locale's (French for the tests), which "
+                             "no test can change for its own process");
+    expectNameUnder("de_DE.UTF-8", u"MvBcK 12.11.2018 20-59-00.zip"_s); // "." stays
 }
 
 TEST(ArchiveName, ReadsTheDateBeforeTheTimeAndFindsBackupIgnoringCase) {

@@ -7,6 +7,7 @@
 #include "kestrova/platform/Error.h"
 
 #include "PosixCalls.h"
+#include "SystemFiles.h"
 #include "TestFiles.h"
 #include "ZipMakers.h"
 
@@ -77,6 +78,12 @@ std::map<QString, FileState> filesOf(const QString& root) {
         files[QDir(root).relativeFilePath(path)] = {readFile(path), QFileInfo(path).lastModified()};
     }
     return files;
+}
+
+// The names a folder holds as the file system stores them: on a file system that ignores letter
+// case, "patients" exists whenever "Patients" does; only the stored spelling tells them apart.
+QStringList storedNames(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // A last-write time as an MS-DOS date and time keeps it: whole seconds, rounded down to even.
@@ -155,7 +162,7 @@ TEST_F(ArchiveRestoreTest, BackupComesBackIdenticalIntoAnEmptyBaseFolder) {
     // The fix-up finds "Patients" for "patients" and adds the comment folders the archive lacks.
     for (int n = 0; n < 10; ++n)
         EXPECT_TRUE(QFileInfo(target() + u"/Patients/Cat%1/Cmt"_s.arg(n)).isDir()) << n;
-    EXPECT_FALSE(QFileInfo::exists(target() + u"/patients"_s));
+    EXPECT_FALSE(storedNames(target()).contains(u"patients"_s));
 }
 
 TEST_F(ArchiveRestoreTest, ReplacesWhatTheArchiveHoldsAndLeavesTheRest) {
@@ -171,7 +178,7 @@ TEST_F(ArchiveRestoreTest, ReplacesWhatTheArchiveHoldsAndLeavesTheRest) {
     EXPECT_EQ(readFile(target() + u"/PATIENTS/Cat9/dossier.txt"_s), "kept");
     EXPECT_EQ(readFile(target() + u"/PATIENTS/Cat0/Cmt/note.txt"_s), "note");
     EXPECT_EQ(readFile(target() + u"/Confg.inf"_s), "local settings");
-    EXPECT_FALSE(QFileInfo::exists(target() + u"/Patients"_s));
+    EXPECT_FALSE(storedNames(target()).contains(u"Patients"_s));
 }
 
 TEST_F(ArchiveRestoreTest, FixUpsCreateTheCommentFoldersWithoutAPatientsFolder) {
@@ -357,6 +364,43 @@ TEST_F(ArchiveRestoreTest, DamagedEntryAfterTheDecisionIsTheReadError) {
               (QStringList{u"a.txt"_s, u"b.txt"_s}));
     EXPECT_FALSE(QFileInfo::exists(target() + u"/patients"_s)); // no fix-up after a failure
     EXPECT_EQ(kestrova::archive::readRestoreMarker(target()), safetyCopy);
+}
+
+// A data tree may go deeper than the 260 characters Windows allows a path by default: such a file
+// is saved and restored whole.
+TEST_F(ArchiveRestoreTest, AFileDeeperThanTwoHundredSixtyCharactersIsSavedAndRestored) {
+    makeDataTree();
+    QString relative = u"Patients/Cat4"_s;
+    while (relative.size() < 300)
+        relative += u"/dossier de suivi très détaillé"_s;
+    relative += u"/fiche.txt"_s;
+    writeFile(source() + u'/' + relative, "deep");
+    ASSERT_GT(target().size() + relative.size(), 260);
+    buildArchive();
+    QDir().mkpath(target());
+    ASSERT_TRUE(restore());
+    EXPECT_EQ(readFile(target() + u'/' + relative), "deep");
+}
+
+// Mirovel, running, holds its files without sharing them: a file the restore cannot replace is
+// left as it was, and the restore says which.
+TEST_F(ArchiveRestoreTest, AFileAnotherProgramHoldsIsLeftAsItWasAndNamed) {
+    if (!kestrova::testing::SystemHoldsFiles)
+        GTEST_SKIP() << "Linux lets every program replace a file another one holds open";
+    const QString a = at(u"held.zip"_s);
+    writeFile(a, rawZip({{.name = "Logs/held.log", .data = "from the archive"}}));
+    writeFile(a + u".ini"_s, maskedDigest(a));
+    writeFile(target() + u"/Logs/held.log"_s, "held by Mirovel");
+    kestrova::testing::HeldFile held(target() + u"/Logs/held.log"_s);
+    ASSERT_TRUE(held.held());
+    // One entry not restored, said with its reason; the restore goes on and ends.
+    const bool restored = restore(a, a + u".ini"_s);
+    held.release();
+    ASSERT_TRUE(restored);
+    ASSERT_EQ(m_result.skipped.size(), 1u);
+    EXPECT_EQ(m_result.skipped[0].name, u"Logs/held.log"_s);
+    EXPECT_FALSE(m_result.skipped[0].reason.isEmpty());
+    EXPECT_EQ(readFile(target() + u"/Logs/held.log"_s), "held by Mirovel");
 }
 
 // ---- The wheel ----
@@ -569,6 +613,8 @@ struct NotAFileCase {
     const char* label;
     bool archive; // the archive, or else the sidecar, is replaced
     std::function<void(const QString& path)> make;
+    // Why the case cannot exist on Windows; none when it can.
+    const char* notOnWindows = nullptr;
 };
 
 void makeFifo(const QString& path) {
@@ -585,10 +631,14 @@ std::vector<NotAFileCase> notAFileCases() {
         QFile::remove(path);
         QFile::link(u"/dev/zero"_s, path);
     };
+    constexpr const char* NoFifo = "Windows has no FIFO a folder could hold";
+    constexpr const char* NoDevice =
+        "no device can stand in a Windows folder (device names such as NUL are refused as entry "
+        "names instead)";
     return {
-        {"ArchiveIsAFifo", true, makeFifo}, {"SidecarIsAFifo", false, makeFifo},
-        {"ArchiveIsAFolder", true, folder}, {"SidecarIsAFolder", false, folder},
-        {"ArchiveIsADevice", true, device}, {"SidecarIsADevice", false, device},
+        {"ArchiveIsAFifo", true, makeFifo, NoFifo},   {"SidecarIsAFifo", false, makeFifo, NoFifo},
+        {"ArchiveIsAFolder", true, folder},           {"SidecarIsAFolder", false, folder},
+        {"ArchiveIsADevice", true, device, NoDevice}, {"SidecarIsADevice", false, device, NoDevice},
     };
 }
 
@@ -629,6 +679,8 @@ class NotAFileTest : public ArchiveRestoreTest,
 } // namespace
 
 TEST_P(NotAFileTest, IsRefusedAtOnce) {
+    if (GetParam().notOnWindows)
+        KESTROVA_SKIP_ON_WINDOWS(GetParam().notOnWindows);
     const QString a = at(u"pair/x.zip"_s);
     writeFile(a, rawZip({{.name = "Logs/restored.txt", .data = "restored"}}));
     writeFile(a + u".ini"_s, maskedDigest(a));
@@ -658,23 +710,22 @@ struct LinkCase {
     QByteArray entry; // an entry of the data tree that leads to the archive or its sidecar
     // Lays out the way there inside the base folder, beside "backup/x.zip" and its sidecar.
     std::function<void(const QString& base)> make;
+    bool symbolicLink = true; // or else a hard link
 };
 
 std::vector<LinkCase> linkCases() {
     const auto link = [](const char* target, const char* name) {
         return [=](const QString& base) {
             QDir().mkpath(QFileInfo(base + u'/' + QLatin1StringView(name)).path());
-            ASSERT_TRUE(
-                QFile::link(QLatin1StringView(target), base + u'/' + QLatin1StringView(name)));
+            ASSERT_TRUE(kestrova::testing::makeSymbolicLink(QLatin1StringView(target),
+                                                            base + u'/' + QLatin1StringView(name)));
         };
     };
     const auto hardLink = [](const char* existing, const char* name) {
         return [=](const QString& base) {
             QDir().mkpath(QFileInfo(base + u'/' + QLatin1StringView(name)).path());
-            ASSERT_EQ(
-                ::link(QFile::encodeName(base + u'/' + QLatin1StringView(existing)).constData(),
-                       QFile::encodeName(base + u'/' + QLatin1StringView(name)).constData()),
-                0);
+            ASSERT_TRUE(kestrova::testing::makeHardLink(base + u'/' + QLatin1StringView(existing),
+                                                        base + u'/' + QLatin1StringView(name)));
         };
     };
     const auto readOnly = [=](const QString& base) {
@@ -685,9 +736,10 @@ std::vector<LinkCase> linkCases() {
         {"ArchiveThroughAFolderLink", "Mvmtn/x.zip", link("backup", "Mvmtn")},
         {"SidecarThroughAFolderLink", "Mvmtn/x.zip.ini", link("backup", "Mvmtn")},
         {"ArchiveThroughAFileLink", "Logs/copie.zip", link("../backup/x.zip", "Logs/copie.zip")},
-        {"ArchiveThroughAHardLink", "Logs/copie.zip", hardLink("backup/x.zip", "Logs/copie.zip")},
+        {"ArchiveThroughAHardLink", "Logs/copie.zip", hardLink("backup/x.zip", "Logs/copie.zip"),
+         false},
         {"SidecarThroughAHardLink", "Logs/copie.ini",
-         hardLink("backup/x.zip.ini", "Logs/copie.ini")},
+         hardLink("backup/x.zip.ini", "Logs/copie.ini"), false},
         {"AReadOnlyArchiveThroughAFolderLink", "Mvmtn/x.zip", readOnly},
     };
 }
@@ -697,6 +749,8 @@ class LinkTest : public ArchiveRestoreTest, public ::testing::WithParamInterface
 } // namespace
 
 TEST_P(LinkTest, LeavesTheArchiveAndItsSidecarWhole) {
+    if (GetParam().symbolicLink && !kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     const QString a = target() + u"/backup/x.zip"_s;
     writeFile(a, rawZip({{.name = "Logs/journal.log", .data = "journal"},
                          {.name = GetParam().entry, .data = "would spoil the pair"},

@@ -8,6 +8,7 @@
 
 #include "ChildProcess.h"
 #include "PosixCalls.h"
+#include "SystemFiles.h"
 #include "TestFiles.h"
 #include "ZipCheckers.h"
 
@@ -378,7 +379,19 @@ struct LeftOutCase {
     std::function<QString(const QString& base)> reason;
     qint64 fileSizeLimit = NoLimit;
     kestrova::platform::BeforeFileCopy meanwhile = {};
+    // Why the case cannot exist on Windows; none when it can.
+    const char* notOnWindows = nullptr;
 };
+
+// The text of a file the copy could not open or read: on Windows a folder cannot even be opened
+// as a file.
+QString unreadableText(const QString& path) {
+#ifdef _WIN32
+    return u"Impossible d'ouvrir le fichier \"%1\". Accès refusé."_s.arg(path);
+#else
+    return u"Impossible de lire le fichier \"%1\". Accès refusé."_s.arg(path);
+#endif
+}
 
 std::vector<LeftOutCase> leftOutCases() {
     return {
@@ -400,10 +413,7 @@ std::vector<LeftOutCase> leftOutCases() {
              writeFile(base + u"/Patients/illisible.dat"_s, QByteArray(5000, 'r'));
              return u"Patients/illisible.dat"_s;
          },
-         [](const QString& base) {
-             return u"Impossible de lire le fichier \"%1/Patients/illisible.dat\". Accès refusé."_s
-                 .arg(base);
-         },
+         [](const QString& base) { return unreadableText(base + u"/Patients/illisible.dat"_s); },
          NoLimit,
          // Opening works and reading fails: a folder has taken the file's place.
          [](const QString& source) {
@@ -424,7 +434,8 @@ std::vector<LeftOutCase> leftOutCases() {
          }},
         {"SymbolicLink",
          [](const QString& base) {
-             QFile::link(base + u"/Confg.inf"_s, base + u"/Logs/lien.inf"_s);
+             kestrova::testing::makeSymbolicLink(base + u"/Confg.inf"_s,
+                                                 base + u"/Logs/lien.inf"_s);
              return u"Logs/lien.inf"_s;
          },
          [](const QString&) {
@@ -437,17 +448,19 @@ std::vector<LeftOutCase> leftOutCases() {
              ::close(fd);
              return u"Mvmtn/caf\uFFFD.txt"_s;
          },
-         [](const QString&) {
-             return u"nom de fichier illisible"_s;
-         }},
+         [](const QString&) { return u"nom de fichier illisible"_s; },
+         NoLimit,
+         {},
+         "Windows names are UTF-16: none is invalid"},
         {"Fifo",
          [](const QString& base) {
              ::mkfifo(QFile::encodeName(base + u"/Mvmtn/tube"_s).constData(), 0644);
              return u"Mvmtn/tube"_s;
          },
-         [](const QString&) {
-             return u"ce n'est pas un fichier ordinaire"_s;
-         }},
+         [](const QString&) { return u"ce n'est pas un fichier ordinaire"_s; },
+         NoLimit,
+         {},
+         "Windows has no FIFO a folder could hold"},
     };
 }
 
@@ -464,6 +477,11 @@ protected:
 TEST_P(LeftOutTest, TheArchiveLacksTheFileAndTheListSaysWhy) {
     if (GetParam().fileSizeLimit != NoLimit)
         KESTROVA_SKIP_ON_WINDOWS("a full disk is shown by a forked child's file size limit");
+    if (GetParam().notOnWindows)
+        KESTROVA_SKIP_ON_WINDOWS(GetParam().notOnWindows);
+    if (GetParam().reason({}) == u"lien symbolique, non suivi"_s &&
+        !kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     makeDataTree();
     QDir().mkpath(at(u"backup"_s));
     const QString item = GetParam().make(base());
@@ -483,7 +501,7 @@ TEST_P(LeftOutTest, TheArchiveLacksTheFileAndTheListSaysWhy) {
     report.names.sort();
     EXPECT_EQ(report.names, completeEntries());
     EXPECT_EQ(QString::fromUtf8(readFile(leftOutLogPath(archivePath()))),
-              item + u" : "_s + GetParam().reason(base()) + u"\r\n"_s);
+              QDir::toNativeSeparators(item) + u" : "_s + GetParam().reason(base()) + u"\r\n"_s);
     EXPECT_FALSE(QFileInfo::exists(at(u"tempdata"_s)));
 }
 
@@ -501,13 +519,43 @@ TEST_F(BackupBuilderTest, ACompleteBackupWritesNoListAndRemovesAStaleOne) {
 }
 
 TEST_F(BackupBuilderTest, EveryLeftOutFileIsListedOneALine) {
+    if (!kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     makeDataTree();
     QDir().mkpath(at(u"backup"_s));
-    QFile::link(at(u"index.inf"_s), at(u"Logs/a"_s));
-    QFile::link(at(u"index.inf"_s), at(u"Patients/Cat0/b"_s));
+    ASSERT_TRUE(kestrova::testing::makeSymbolicLink(at(u"index.inf"_s), at(u"Logs/a"_s)));
+    ASSERT_TRUE(kestrova::testing::makeSymbolicLink(at(u"index.inf"_s), at(u"Patients/Cat0/b"_s)));
     const auto result = buildBackup(base(), archivePath(), [](BackupMilestone) {});
     ASSERT_EQ(result.leftOut.size(), 2u);
     const QString list = QString::fromUtf8(readFile(leftOutLogPath(archivePath())));
-    EXPECT_EQ(list, u"Logs/a : lien symbolique, non suivi\r\n"
-                    u"Patients/Cat0/b : lien symbolique, non suivi\r\n"_s);
+    // The list names each file as the system does: with backslashes on Windows.
+    EXPECT_EQ(list,
+              QDir::toNativeSeparators(u"Logs/a : lien symbolique, non suivi\r\n"
+                                       u"Patients/Cat0/b : lien symbolique, non suivi\r\n"_s));
+}
+
+// Mirovel, running, holds its files without sharing them: such a file is left out and said, and
+// the backup goes on with the rest.
+TEST_F(BackupBuilderTest, AFileAnotherProgramHoldsIsLeftOutAndSaidAndTheBackupGoesOn) {
+    if (!kestrova::testing::SystemHoldsFiles)
+        GTEST_SKIP() << "Linux lets every program read a file another one holds open";
+    makeDataTree();
+    QDir().mkpath(at(u"backup"_s));
+    writeFile(at(u"Patients/Cat2/tenu.dat"_s), "held by Mirovel");
+    kestrova::testing::HeldFile held(at(u"Patients/Cat2/tenu.dat"_s));
+    ASSERT_TRUE(held.held());
+
+    const auto result = buildBackup(base(), archivePath(), [](BackupMilestone) {});
+    held.release();
+
+    ASSERT_EQ(result.leftOut.size(), 1u);
+    EXPECT_EQ(QString::fromUtf8(readFile(leftOutLogPath(archivePath()))),
+              QDir::toNativeSeparators(u"Patients/Cat2/tenu.dat"_s) +
+                  u" : Impossible d'ouvrir le fichier \"%1\". Le processus ne peut pas accéder au "
+                  u"fichier car ce fichier est utilisé par un autre processus.\r\n"_s.arg(
+                      at(u"Patients/Cat2/tenu.dat"_s)));
+    auto report = kestrova::testing::pythonZipCheck(archivePath());
+    ASSERT_TRUE(report.ok) << report.output.toStdString();
+    report.names.sort();
+    EXPECT_EQ(report.names, completeEntries());
 }

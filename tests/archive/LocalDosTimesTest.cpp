@@ -2,6 +2,8 @@
 
 #include "kestrova/archive/ZipFormat.h"
 
+#include "PosixCalls.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -69,8 +71,12 @@ void expectAgreementOnEveryMinute(std::initializer_list<quint16> dates) {
     }
 }
 
+// Windows takes the zone from the system, never from TZ: a test cannot give its process one.
+constexpr const char* ZoneIsTheSystems = "the time zone is the system's, and TZ sets none there";
+
 // Paris moves its clocks by an hour, at 02:00 in March and at 03:00 in October.
 TEST(LocalDosTimes, AgreesWithTheZoneRulesWhenClocksMoveByAnHour) {
+    KESTROVA_SKIP_ON_WINDOWS(ZoneIsTheSystems);
     const TimeZone paris("Europe/Paris");
     ASSERT_EQ(
         kestrova::archive::zip::fromDosTime(dosTime(12, 0, 0), dosDate(2024, 7, 1)).offsetFromUtc(),
@@ -80,6 +86,7 @@ TEST(LocalDosTimes, AgreesWithTheZoneRulesWhenClocksMoveByAnHour) {
 
 // Lord Howe Island moves them by half an hour, so the hour of the change holds two offsets.
 TEST(LocalDosTimes, AgreesWithTheZoneRulesWhenClocksMoveByHalfAnHour) {
+    KESTROVA_SKIP_ON_WINDOWS(ZoneIsTheSystems);
     const TimeZone lordHowe("Australia/Lord_Howe");
     ASSERT_EQ(
         kestrova::archive::zip::fromDosTime(dosTime(12, 0, 0), dosDate(2024, 1, 1)).offsetFromUtc(),

@@ -272,6 +272,30 @@ TEST_F(ZipReaderTest, EntriesThatWouldLeaveTheFolderAreSkipped) {
     EXPECT_EQ(paths, QStringList{target + u"/inside.txt"_s});
 }
 
+// Two entries whose names differ only in letter case are one file where Windows keeps the data
+// tree, and one name as the restore resolves them everywhere: the second is skipped and counted,
+// never written over the first, wherever each part of its name differs.
+TEST_F(ZipReaderTest, OfTwoNamesThatDifferOnlyInLetterCaseTheSecondIsSkipped) {
+    writeFile(archive(), rawZip({{.name = "Logs/Note.txt", .data = "first"},
+                                 {.name = "Logs/note.txt", .data = "second"},
+                                 {.name = "LOGS/NOTE.TXT", .data = "third"},
+                                 {.name = "Logs/other.txt", .data = "other"}}));
+    QDir().mkpath(base());
+    EXPECT_EQ(extract(), 2);
+    EXPECT_EQ(treeOf(base()), (QStringList{u"Logs"_s, u"Logs/Note.txt"_s, u"Logs/other.txt"_s}));
+    EXPECT_EQ(readFile(base() + u"/Logs/Note.txt"_s), "first");
+    EXPECT_EQ(readFile(base() + u"/Logs/other.txt"_s), "other");
+}
+
+// A file of the data tree is replaced by the one entry that names it, whatever its letter case.
+TEST_F(ZipReaderTest, AnEntryReplacesAFileOfOtherLetterCaseThatWasThereBefore) {
+    writeFile(base() + u"/Logs/note.txt"_s, "before");
+    writeFile(archive(), rawZip({{.name = "Logs/Note.txt", .data = "restored"}}));
+    EXPECT_EQ(extract(), 0);
+    EXPECT_EQ(treeOf(base()), (QStringList{u"Logs"_s, u"Logs/note.txt"_s}));
+    EXPECT_EQ(readFile(base() + u"/Logs/note.txt"_s), "restored");
+}
+
 // ---- Progress ----
 
 TEST_F(ZipReaderTest, ProgressFollowsEachRefillOfCompressedInput) {

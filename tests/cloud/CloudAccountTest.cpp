@@ -4,6 +4,7 @@
 #include "kestrova/cloud/CloudRequests.h"
 #include "kestrova/platform/Error.h"
 
+#include "SystemFiles.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -208,8 +209,8 @@ TEST(CloudAccount, NoFileAndAFolderOfThatNameAreBothNoAccount) {
 
 TEST(CloudAccount, AFileThatCannotBeReadRaisesWithoutItsContent) {
     QTemporaryDir base;
-    // A link to itself is there but can never be opened, whoever runs the test.
-    ASSERT_TRUE(QFile::link(base.filePath(u"mvcloud.lic"_s), base.filePath(u"mvcloud.lic"_s)));
+    const kestrova::testing::UnopenableFile unreadable(base.filePath(u"mvcloud.lic"_s));
+    ASSERT_TRUE(unreadable.made());
     try {
         readCloudAccount(base.path());
         FAIL() << "no error";
@@ -266,7 +267,8 @@ TEST_F(LoadCloudAccount, MissingFileHidesTheOnlineImageAndChangesNothingElse) {
 }
 
 TEST_F(LoadCloudAccount, UnreadableFileRaisesBeforeAnythingChanges) {
-    ASSERT_TRUE(QFile::link(m_base.filePath(u"mvcloud.lic"_s), m_base.filePath(u"mvcloud.lic"_s)));
+    const kestrova::testing::UnopenableFile unreadable(m_base.filePath(u"mvcloud.lic"_s));
+    ASSERT_TRUE(unreadable.made());
     EXPECT_THROW(loadcloudaccount(m_base.path(), m_requests, m_olimit, m_view),
                  kestrova::platform::Error);
     EXPECT_TRUE(m_calls.isEmpty());

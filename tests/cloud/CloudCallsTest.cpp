@@ -266,7 +266,7 @@ TEST_F(CloudCalls, NamesWithQuotesAndAccentsTravelExactly) {
         SCOPED_TRACE(name.toStdString());
         m_service.clearRequests();
         EXPECT_EQ(cloud().createFolder(name).statusCode(), 200);
-        EXPECT_TRUE(QFileInfo(stored(u'/' + name)).isDir());
+        EXPECT_TRUE(m_service.storedFolderExists(u'/' + name));
 
         const std::optional<FolderListing> listing = cloud().listFolder();
         if (!listing || listing->folders.size() != 1) {
@@ -281,7 +281,7 @@ TEST_F(CloudCalls, NamesWithQuotesAndAccentsTravelExactly) {
         EXPECT_EQ(
             cloud().upload(local(u"archive.zip"_s), folder + u'/' + name + u".zip"_s).statusCode(),
             200);
-        EXPECT_EQ(readFile(stored(folder + u'/' + name + u".zip"_s)), "archive bytes");
+        EXPECT_EQ(m_service.storedText(folder + u'/' + name + u".zip"_s), u"archive bytes"_s);
         const QByteArray argument = m_service.requests().last().header("Dropbox-API-Arg");
         for (const char byte : argument)
             EXPECT_TRUE(byte >= 0x20 && byte <= 0x7E) << argument.data();
@@ -294,7 +294,7 @@ TEST_F(CloudCalls, NamesWithQuotesAndAccentsTravelExactly) {
             EXPECT_TRUE(byte >= 0x20 && byte <= 0x7E);
 
         EXPECT_EQ(cloud().deletePath(folder).statusCode(), 200);
-        EXPECT_FALSE(QFileInfo::exists(stored(folder)));
+        EXPECT_FALSE(m_service.storedExists(folder));
     }
 }
 

@@ -70,6 +70,33 @@ QString ServiceEmulator::storage() const {
     return m_folder.filePath(u"storage"_s);
 }
 
+namespace {
+
+// A shell line run on the emulator's side with the stored path as its $1.
+ProcessResult onStorageSide(const QString& line, const QString& path) {
+    return run(u"sh"_s, {u"-c"_s, line, u"sh"_s, path});
+}
+
+} // namespace
+
+bool ServiceEmulator::storedFolderExists(const QString& path) const {
+    return onStorageSide(u"test -d \"$1\""_s, storage() + path).exitCode == 0;
+}
+
+bool ServiceEmulator::storedExists(const QString& path) const {
+    return onStorageSide(u"test -e \"$1\""_s, storage() + path).exitCode == 0;
+}
+
+QString ServiceEmulator::storedText(const QString& path) const {
+    return onStorageSide(u"cat \"$1\""_s, storage() + path).output;
+}
+
+void ServiceEmulator::makeStoredFolder(const QString& path) const {
+    const ProcessResult made = onStorageSide(u"mkdir -p \"$1\""_s, storage() + path);
+    if (made.exitCode != 0)
+        throw std::runtime_error("cannot make the stored folder: " + made.output.toStdString());
+}
+
 QString ServiceEmulator::scratch() const {
     return m_folder.filePath(u"scratch"_s);
 }

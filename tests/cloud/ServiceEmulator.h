@@ -63,6 +63,12 @@ public:
     const QString& caFile() const noexcept { return m_certificate.certificateFile; }
     // The account's root folder on disk.
     QString storage() const;
+    // The storage at path (below its root, "/" first) as the emulator's own side sees it: a name
+    // no Windows file name can hold (a '"') is reached there too. Folders are made there alike.
+    bool storedFolderExists(const QString& path) const;
+    bool storedExists(const QString& path) const;
+    QString storedText(const QString& path) const;
+    void makeStoredFolder(const QString& path) const;
     // A folder of the test run outside the account, for local files.
     QString scratch() const;
     const QString& token() const noexcept { return m_token; }

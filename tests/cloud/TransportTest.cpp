@@ -5,6 +5,7 @@
 #include "kestrova/platform/Error.h"
 
 #include "ServiceEmulator.h"
+#include "SystemFiles.h"
 #include "TestCertificate.h"
 
 #include <QFileInfo>
@@ -166,6 +167,9 @@ TEST(Transport, PlainHttpIsNeverUsed) {
 }
 
 TEST(Transport, APeerThatDoesNotVerifyIsRefused) {
+    if (kestrova::testing::underWine())
+        GTEST_SKIP() << "Wine's Schannel verifies no peer certificate: only Windows can show the "
+                        "refusal";
     QTemporaryDir certificates;
     const TestCertificate stranger =
         TestCertificate::make(certificates.path(), u"stranger"_s, u"IP:127.0.0.1"_s);

@@ -208,3 +208,20 @@ TEST(ErrorText, CausesFoundByTheProgramHaveTheSystemsFrenchText) {
     EXPECT_EQ(errortext::outOfMemory(), u"Mémoire insuffisante"_s);
     EXPECT_FALSE(errortext::reason(errortext::cause::fileTooLarge()).isEmpty());
 }
+
+// Another program (or the backup's own pipeline) may remove or rename a file while it is read:
+// the reader keeps what it opened.
+TEST(File, AFileOpenForReadingCanBeRemovedAndRenamedMeanwhile) {
+    QTemporaryDir dir;
+    const QString removed = dir.filePath(u"removed.bin"_s);
+    const QString renamed = dir.filePath(u"renamed.bin"_s);
+    writeFile(removed, "removed");
+    writeFile(renamed, "renamed");
+    File first(removed, File::Mode::Read);
+    File second(renamed, File::Mode::Read);
+
+    EXPECT_TRUE(QFile::remove(removed));
+    EXPECT_TRUE(QFile::rename(renamed, dir.filePath(u"new name.bin"_s)));
+    EXPECT_EQ(read(first, 20), "removed");
+    EXPECT_EQ(read(second, 20), "renamed");
+}

@@ -4,6 +4,7 @@
 
 #include "ChildProcess.h"
 #include "PosixCalls.h"
+#include "SystemFiles.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -108,6 +109,9 @@ QString makeLatin1Named(const QString& folder) {
     return QFile::decodeName(path);
 }
 
+constexpr const char* NamesAreUtf16 =
+    "Windows names are UTF-16: every listed name can be given back, none is invalid";
+
 struct LeftOutCase {
     const char* label;
     // Makes the item in src and returns the path the copy reports for it.
@@ -115,43 +119,52 @@ struct LeftOutCase {
     Cause cause;
     // Changes the item just before it is copied, as another program would.
     std::function<void(const QString& source)> meanwhile = {};
+    // Why the case cannot exist on Windows; none when it can.
+    const char* notOnWindows = nullptr;
 };
 
 std::vector<LeftOutCase> leftOutCases() {
     return {
         {"SymbolicLinkToAFile",
-         [](const QString& src) {
-             QFile::link(src + u"/keep.txt"_s, src + u"/link.txt"_s);
+         [](const QString& src) -> QString {
+             kestrova::testing::makeSymbolicLink(src + u"/keep.txt"_s, src + u"/link.txt"_s);
              return src + u"/link.txt"_s;
          },
          Cause::SymbolicLink},
         {"SymbolicLinkToAFolder",
-         [](const QString& src) {
+         [](const QString& src) -> QString {
              QDir().mkpath(src + u"/../elsewhere"_s);
              writeFile(src + u"/../elsewhere/x.txt"_s, "x");
-             QFile::link(src + u"/../elsewhere"_s, src + u"/sub/linked"_s);
+             kestrova::testing::makeSymbolicLink(src + u"/../elsewhere"_s, src + u"/sub/linked"_s);
              return src + u"/sub/linked"_s;
          },
          Cause::SymbolicLink},
-        {"NameThatIsNotUtf8", [](const QString& src) { return makeLatin1Named(src + u"/sub"_s); },
-         Cause::UnreadableName},
+        {"NameThatIsNotUtf8",
+         [](const QString& src) -> QString { return makeLatin1Named(src + u"/sub"_s); },
+         Cause::UnreadableName,
+         {},
+         NamesAreUtf16},
         {"FolderNameThatIsNotUtf8",
-         [](const QString& src) {
+         [](const QString& src) -> QString {
              const QByteArray path = QFile::encodeName(src + u"/sub"_s) + "/dossi\xE9";
              ::mkdir(path.constData(), 0755);
              ::close(
                  ::open(QByteArray(path + "/inside.txt").constData(), O_WRONLY | O_CREAT, 0644));
              return QFile::decodeName(path);
          },
-         Cause::UnreadableFolder},
+         Cause::UnreadableFolder,
+         {},
+         NamesAreUtf16},
         {"Fifo",
-         [](const QString& src) {
+         [](const QString& src) -> QString {
              ::mkfifo(QFile::encodeName(src + u"/sub/fifo"_s).constData(), 0644);
              return src + u"/sub/fifo"_s;
          },
-         Cause::NotARegularFile},
+         Cause::NotARegularFile,
+         {},
+         "Windows has no FIFO a folder could hold"},
         {"FileThatVanishes",
-         [](const QString& src) {
+         [](const QString& src) -> QString {
              writeFile(src + u"/sub/vanishes.txt"_s, "here at the listing");
              return src + u"/sub/vanishes.txt"_s;
          },
@@ -161,7 +174,7 @@ std::vector<LeftOutCase> leftOutCases() {
                  QFile::remove(source);
          }},
         {"ReadError",
-         [](const QString& src) {
+         [](const QString& src) -> QString {
              writeFile(src + u"/sub/unreadable.dat"_s, QByteArray(1000, 'u'));
              return src + u"/sub/unreadable.dat"_s;
          },
@@ -181,6 +194,10 @@ class LeftOutTest : public ::testing::TestWithParam<LeftOutCase> {};
 } // namespace
 
 TEST_P(LeftOutTest, IsReportedWithItsCauseAndLeavesNothingInTheCopy) {
+    if (GetParam().notOnWindows)
+        KESTROVA_SKIP_ON_WINDOWS(GetParam().notOnWindows);
+    if (GetParam().cause == Cause::SymbolicLink && !kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     QTemporaryDir dir;
     const QString src = dir.filePath(u"src"_s);
     const QString dst = dir.filePath(u"dst"_s);
@@ -209,6 +226,8 @@ INSTANTIATE_TEST_SUITE_P(FolderCopy, LeftOutTest, ::testing::ValuesIn(leftOutCas
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FolderCopy, AFolderThatCannotBeListedIsReportedWhole) {
+    KESTROVA_SKIP_ON_WINDOWS("Qt's permissions set no access list there, so nothing makes the "
+                             "folder unlistable");
     if (::geteuid() == 0)
         GTEST_SKIP() << "root lists every folder";
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include "kestrova/platform/FolderDelete.h"
 
+#include "SystemFiles.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -27,11 +28,13 @@ TEST(FolderDelete, DeletesNestedTreeWithHiddenAndReadOnlyItems) {
 }
 
 TEST(FolderDelete, RemovesLinksWithoutFollowingThem) {
+    if (!kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     QTemporaryDir dir;
     writeFile(dir.filePath(u"outside/keep.txt"_s), "precious");
     const QString root = dir.filePath(u"tempdata"_s);
     QDir().mkpath(root);
-    QFile::link(dir.filePath(u"outside"_s), root + u"/link"_s);
+    ASSERT_TRUE(kestrova::testing::makeSymbolicLink(dir.filePath(u"outside"_s), root + u"/link"_s));
 
     deleteFolder(root);
 

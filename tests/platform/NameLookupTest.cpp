@@ -1,5 +1,6 @@
 #include "kestrova/platform/NameLookup.h"
 
+#include "PosixCalls.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -35,6 +36,8 @@ TEST(NameLookup, ResolvesEachComponentIgnoringCaseAndKeepsMissingSpelling) {
 }
 
 TEST(NameLookup, PrefersTheExactSpellingWhenSeveralMatch) {
+    KESTROVA_SKIP_ON_WINDOWS("its file systems ignore letter case: index.inf and INDEX.inf are "
+                             "one file there");
     QTemporaryDir dir;
     kestrova::testing::writeFile(dir.filePath(u"INDEX.inf"_s), "upper");
     kestrova::testing::writeFile(dir.filePath(u"index.inf"_s), "lower");

@@ -7,6 +7,7 @@
 #include "kestrova/platform/FolderCopy.h"
 #include "kestrova/platform/NameLookup.h"
 
+#include "SystemFiles.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -76,12 +77,17 @@ TEST(WindowsPlatform, AttributesAreSetAndReadAsTheSystemKeepsThem) {
 
     EXPECT_EQ(platform::windowsAttributes(file) & 0xFF,
               attribute::Archive | attribute::ReadOnly | attribute::Hidden);
+    platform::setWindowsAttributes(file, attribute::Archive); // so that the folder can go
+    if (kestrova::testing::underWine())
+        GTEST_SKIP() << "Wine keeps no NOT_CONTENT_INDEXED attribute: only Windows shows the "
+                        "folder's bits";
     EXPECT_EQ(platform::windowsAttributes(folder) & 0xFFFF,
               attribute::Directory | attribute::Hidden | attribute::NotContentIndexed);
-    platform::setWindowsAttributes(file, attribute::Archive); // so that the folder can go
 }
 
 TEST(WindowsPlatform, AReadOnlyFileInTheWayGivesTheCreateError) {
+    if (kestrova::testing::underWine())
+        GTEST_SKIP() << "Wine run as root writes read-only files: only Windows refuses them";
     QTemporaryDir dir;
     const QString path = dir.filePath(u"backup.zip"_s);
     writeFile(path, "old");

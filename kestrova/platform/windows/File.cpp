@@ -33,10 +33,12 @@ OpenParameters parametersFor(File::Mode mode) {
     return {GENERIC_READ, OPEN_EXISTING};
 }
 
-// Readers let other programs read and write (a log being written is still backed up); writers let
-// them read only, so nobody changes a file while we write it.
+// Readers let other programs read, write, rename and remove (a log being written is still backed
+// up, and a file the pipeline still reads can be removed, as on Linux); writers let them read only,
+// so nobody changes a file while we write it.
 DWORD shareModeFor(File::Mode mode) {
-    return mode == File::Mode::Read ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+    return mode == File::Mode::Read ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                    : FILE_SHARE_READ;
 }
 
 // The largest piece one ReadFile or WriteFile call moves.

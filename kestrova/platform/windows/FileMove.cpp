@@ -16,7 +16,8 @@ void moveFile(const QString& source, const QString& destination) {
         error = ERROR_ACCESS_DENIED; // a file move, as on Linux
     // Without MOVEFILE_REPLACE_EXISTING an existing destination is refused; without
     // MOVEFILE_COPY_ALLOWED so is another volume, as rename() refuses another file system.
-    else if (!::MoveFileExW(from.get(), windows::WidePath(destination).get(), 0))
+    // A file another program holds is tried again for a moment, then left as it was.
+    else if (!windows::moveRetrying(source, destination, 0))
         error = ::GetLastError();
     if (error != 0)
         throw Error(errortext::moveFailed(QDir::toNativeSeparators(source), int(error)));

@@ -6,10 +6,11 @@
 
 namespace kestrova::platform {
 
-// MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
+// MOVEFILE_WRITE_THROUGH returns once the rename is on the disk. A file another program holds for
+// a moment (an antivirus, an indexer) is tried again, as a move is.
 void replaceFile(const QString& source, const QString& destination) {
-    if (!::MoveFileExW(windows::WidePath(source).get(), windows::WidePath(destination).get(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!windows::moveRetrying(source, destination,
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw Error(errortext::moveFailed(QDir::toNativeSeparators(source), int(::GetLastError())));
 }
 

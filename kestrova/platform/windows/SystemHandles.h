@@ -10,10 +10,14 @@
 // Small helpers of the Windows implementations: wide paths and owners of the system's handles.
 namespace kestrova::platform::windows {
 
-// A path in the form the wide (W) functions take: backslashes, UTF-16, terminated by a zero.
+// A path in the form the wide (W) functions take: backslashes, UTF-16, terminated by a zero, and
+// the \\?\ form, which lifts the 260-character limit (a data tree may go deeper). That form takes
+// the path as it stands, so it is made absolute and clean first.
+QString extendedPath(const QString& path);
+
 class WidePath {
 public:
-    explicit WidePath(const QString& path) : m_native(QDir::toNativeSeparators(path)) {}
+    explicit WidePath(const QString& path) : m_native(extendedPath(path)) {}
     const wchar_t* get() const { return reinterpret_cast<const wchar_t*>(m_native.utf16()); }
 
 private:
@@ -92,6 +96,10 @@ template <typename Identity> bool identityOf(void* handle, Identity& identity) {
     identity.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     return true;
 }
+
+// MoveFileExW, tried again for a moment while another program holds either file (an antivirus, an
+// indexer or Mirovel itself): false with the last error when it still cannot.
+bool moveRetrying(const QString& source, const QString& destination, DWORD flags);
 
 inline QString nameOf(const WIN32_FIND_DATAW& data) {
     return QString::fromWCharArray(data.cFileName);
