@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite.
+# Installs what is missing, builds everything and runs the whole test suite: on Linux, then the
+# Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -19,3 +20,16 @@ ctest --test-dir "$build" -j2 --output-on-failure --timeout 600
 # with UBSan, each in a build of its own.
 tests/sanitizers/run.sh thread
 tests/sanitizers/run.sh address
+
+# The Windows stage: the MinGW-w64 kit from its cache (built when missing), the programs, the test
+# programs and the package cross-built, every test program under Wine, and the package used as a
+# practice would. The smoke run goes ahead when a test failed, and the stage fails after it.
+scripts/windows-kit.sh --jobs 2 >/dev/null
+scripts/windows-build.sh --jobs 2
+windows_tests=0
+scripts/windows-test.sh --jobs 2 || windows_tests=$?
+scripts/windows-smoke.sh
+if [ "$windows_tests" -ne 0 ]; then
+    echo "test.sh: tests failed under Wine; see build-windows/wine-test/results/" >&2
+    exit 1
+fi

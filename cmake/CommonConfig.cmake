@@ -21,9 +21,8 @@ target_compile_definitions(kestrova_common INTERFACE
 
 # The whole Windows build sees windows.h without its min and max macros and the parts it rarely
 # needs, and calls the wide-character (UTF-16) forms of the system's functions.
-set(KESTROVA_WINDOWS_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 if(WIN32)
-    target_compile_definitions(kestrova_common INTERFACE ${KESTROVA_WINDOWS_DEFINITIONS})
+    target_compile_definitions(kestrova_common INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 endif()
 
 # The programs' version resource (cmake/windows/VersionInfo.rc) reads the project's version from

@@ -10,20 +10,20 @@ KESTROVA_PACKAGES=(
     clang libclang-rt-14-dev
     python3 unzip zip openssl locales curl time age strace
     fonts-wine fonts-dejavu-core
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
     wine wine64
     golang-go dpkg-dev golang-filippo-edwards25519-dev golang-golang-x-crypto-dev
     golang-golang-x-sys-dev golang-golang-x-term-dev
 )
 
 # The Windows stage: the MinGW-w64 kit built from Debian's sources (scripts/windows-kit.sh), the
-# cross-build and its runs under Wine (scripts/windows-build.sh, scripts/windows-test.sh).
+# cross-build and its runs under Wine (scripts/windows-build.sh, scripts/windows-test.sh,
+# scripts/windows-smoke.sh).
 KESTROVA_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
     libz-mingw-w64-dev
     autoconf automake libtool dpkg-dev make util-linux
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    wine wine64 fonts-wine xvfb python3 zip unzip age time
+    wine wine64 fonts-wine xvfb xdotool imagemagick x11-utils python3 zip unzip age time
 )
 
 kestrova_as_root() {

@@ -2,7 +2,7 @@
 # Packages the Windows build for a practice: build-windows/Kestrova-windows-x64.zip, to be unzipped
 # into the Mirovel folder. The programs stripped, every DLL they load that is not the system's,
 # Qt's platform and style plugins, Qt's French texts, LISEZMOI.txt, and age.exe with age-keygen.exe
-# when scripts/windows-age.sh is there to make them. Nothing of the build machine's paths goes in.
+# (scripts/windows-age.sh), which the recovery sheet names. Nothing of the build machine's paths goes in.
 #
 #   scripts/windows/package.sh BUILD KIT
 set -euo pipefail
@@ -56,17 +56,13 @@ version=$(sed -n 's/^#define KESTROVA_VERSION_TEXT "\(.*\)"/\1/p' \
     sed "s/@VERSION@/$version/g; s/\$/\r/" "$repo/scripts/windows/LISEZMOI.txt"
 } >"$stage/LISEZMOI.txt"
 
-if [ -x "$repo/scripts/windows-age.sh" ]; then
-    age=$("$repo/scripts/windows-age.sh" | tail -n 1)
-    for file in "$age"/*; do
-        case $(basename "$file") in
-        age.exe | age-keygen.exe) "$strip" -o "$stage/$(basename "$file")" "$file" ;;
-        *) install -m 644 "$file" "$stage/$(basename "$file")" ;;
-        esac
-    done
-else
-    echo "windows-build: scripts/windows-age.sh is not there yet: the package goes without age.exe" >&2
-fi
+age=$("$repo/scripts/windows-age.sh" | tail -n 1)
+for file in "$age"/*; do
+    case $(basename "$file") in
+    age.exe | age-keygen.exe) "$strip" -o "$stage/$(basename "$file")" "$file" ;;
+    *) install -m 644 "$file" "$stage/$(basename "$file")" ;;
+    esac
+done
 
 # No folder of this machine may show through: a path would tell where it was built, and the
 # programs must not look for anything there.
