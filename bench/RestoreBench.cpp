@@ -82,14 +82,14 @@ int extractOnly(const QString& base, const QString& archive) {
     });
 }
 
-// The restore as the window runs it: the decision, the safety copy, the extraction.
+// The restore as the window runs it: the decision, the safety copy, the extraction, every
+// restored file flushed to the disk.
 int wholeRestore(const QString& base, const QString& archive) {
     WheelObserver observer;
     return childRun([&] {
-        return kestrova::archive::restoreArchive(base, archive,
-                                                 kestrova::archive::sidecarPath(archive),
-                                                 kestrova::archive::systemClock, observer)
-            .has_value();
+        return bool(kestrova::archive::restoreArchive(base, archive,
+                                                      kestrova::archive::sidecarPath(archive),
+                                                      kestrova::archive::systemClock, observer));
     });
 }
 

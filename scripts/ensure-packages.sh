@@ -8,7 +8,7 @@ KESTROVA_PACKAGES=(
     libsodium-dev
     libgtest-dev
     clang libclang-rt-14-dev
-    python3 unzip zip openssl locales curl time age
+    python3 unzip zip openssl locales curl time age strace
     fonts-wine fonts-dejavu-core
     wine wine64
     golang-go dpkg-dev golang-filippo-edwards25519-dev golang-golang-x-crypto-dev

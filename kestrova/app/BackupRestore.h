@@ -8,6 +8,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/cloud/AccountKey.h"
 #include "kestrova/cloud/CloudRequests.h"
+#include "kestrova/platform/FileLock.h"
 
 #include <QMargins>
 #include <QWidget>
@@ -61,6 +62,9 @@ private:
     void centreWithTheFrameShown();
 
     void FormCreate();
+    // Holds the base folder's lock while the window lives; when it has it, puts right what a
+    // crash left and says when the last restore did not end.
+    void recoverFromACrash();
     void loadcloudaccount();
     void FormClose();
     void img1Click();
@@ -144,6 +148,7 @@ private:
     QMargins m_centredWithFrame;          // the frame the window was last centred with
     bool m_centredWithShownFrame = false; // centred again once the platform drew the frame
     BackgroundWork m_work;                // the long work, off the window's thread
+    std::optional<platform::FileLock> m_baseFolderLock;
 
     LocalPanel m_local;
     OnlinePanel m_online;

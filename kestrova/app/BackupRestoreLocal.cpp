@@ -168,16 +168,19 @@ void TBackupRestore::loadzip() {
     WheelRestoreObserver observer(m_work, *m_local.prgw1, m_zipProgress,
                                   WheelRestoreObserver::OnSidecarFound::wheelTo99, *m_local.lbl2);
     const archive::Clock clock = m_environment.clock;
-    const std::optional<QString> safetyCopy = m_work.call([&] {
+    const archive::RestoreResult result = m_work.call([&] {
         return archive::restoreArchive(basedir, archive, archive::sidecarPath(archive), clock,
                                        observer);
     });
-    if (safetyCopy) {
+    if (result) {
         m_local.prgw1->setPosition(100);
-        m_local.lbl2->setText(paneltexts::restoreDone(QFileInfo(*safetyCopy).fileName()));
+        m_local.lbl2->setText(paneltexts::restoreDone(QFileInfo(result.safetyCopy).fileName(),
+                                                      qsizetype(result.skipped.size())));
         writestatus(archive::completion::RestoreDone);
     } else {
-        m_local.lbl2->setText(paneltexts::invalidArchive());
+        m_local.lbl2->setText(result.outcome == archive::RestoreResult::Outcome::NoRoom
+                                  ? paneltexts::noRoomToRestore()
+                                  : paneltexts::invalidArchive());
         m_local.prgw1->setPosition(44);
         m_local.prgw1->setColorDoneMin(controls::clRed);
         m_local.prgw1->setColorDoneMax(controls::clRed);

@@ -104,15 +104,18 @@ void TBackupRestore::loadozip(const QString& x) {
     WheelRestoreObserver observer(m_work, *m_local.prgw1, m_zipProgress,
                                   WheelRestoreObserver::OnSidecarFound::wheelStays, *m_online.lbl3);
     const archive::Clock clock = m_environment.clock;
-    const std::optional<QString> safetyCopy = m_work.call([&] {
+    const archive::RestoreResult result = m_work.call([&] {
         return archive::restoreArchive(basedir, x + u".zip"_s, x + u".zip.ini"_s, clock, observer);
     });
-    if (safetyCopy) {
-        m_online.lbl3->setText(paneltexts::restoreDone(QFileInfo(*safetyCopy).fileName()));
+    if (result) {
+        m_online.lbl3->setText(paneltexts::restoreDone(QFileInfo(result.safetyCopy).fileName(),
+                                                       qsizetype(result.skipped.size())));
         writestatus(archive::completion::RestoreDone);
         disable({m_online.btn11});
     } else {
-        m_online.lbl3->setText(paneltexts::invalidArchive());
+        m_online.lbl3->setText(result.outcome == archive::RestoreResult::Outcome::NoRoom
+                                   ? paneltexts::noRoomToRestore()
+                                   : paneltexts::invalidArchive());
     }
 }
 

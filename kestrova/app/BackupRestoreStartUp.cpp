@@ -3,7 +3,10 @@
 
 #include "kestrova/app/DefaultErrorHandler.h"
 #include "kestrova/app/FileDialog.h"
+#include "kestrova/app/MessageDialog.h"
 #include "kestrova/app/Picture.h"
+#include "kestrova/archive/CrashLeftovers.h"
+#include "kestrova/archive/RestoreMarker.h"
 #include "kestrova/archive/StatusFile.h"
 #include "kestrova/cloud/CloudAccount.h"
 #include "kestrova/platform/NameLookup.h"
@@ -24,6 +27,7 @@ void TBackupRestore::FormCreate() {
     m_local.btn1->resize(m_local.btn1->width(), m_local.edt1->height());
     m_online.btn5->resize(m_online.btn5->width(), m_online.edt2->height());
     m_basedir = m_environment.basedir;
+    guarded(this, [this] { recoverFromACrash(); });
     guarded(this, [this] {
         loadcloudaccount();
         QFile::remove(archive::statusFilePath(m_basedir)); // a failure is not reported
@@ -33,6 +37,23 @@ void TBackupRestore::FormCreate() {
         dlgOpen1->setInitialDir(backup);
         dlgSave1->setInitialDir(backup);
     });
+}
+
+// Interrupted renames are finished before any leftover goes, and only by the one Kestrova of this
+// base folder: a second window leaves everything to the first, whose work may be under way.
+void TBackupRestore::recoverFromACrash() {
+    m_baseFolderLock.emplace(archive::baseFolderLockPath(m_basedir));
+    if (!m_baseFolderLock->holds())
+        return;
+    archive::clearCrashLeftovers(m_basedir);
+    const std::optional<QString> safetyCopy = archive::readRestoreMarker(m_basedir);
+    if (!safetyCopy)
+        return;
+    MessageDialog::warning(
+        this, u"La dernière restauration ne s'est pas terminée. Les données d'avant sont dans la "
+              u"copie de sécurité « %1 » : restaurez-la pour revenir à l'état d'avant."_s.arg(
+                  *safetyCopy));
+    archive::removeRestoreMarker(m_basedir);
 }
 
 // Without the cloud account file the online panel cannot be reached (img1 disabled and hidden);

@@ -32,6 +32,14 @@ void MessageDialog::error(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, applicationTitle(), text);
 }
 
+void MessageDialog::warning(QWidget* parent, const QString& text) {
+    if (Script* script = Script::current()) {
+        script->record(Icon::Warning, applicationTitle(), text);
+        return;
+    }
+    QMessageBox::warning(parent, applicationTitle(), text);
+}
+
 void MessageDialog::message(QWidget* parent, const QString& text) {
     if (Script* script = Script::current()) {
         script->record(Icon::None, applicationTitle(), text);

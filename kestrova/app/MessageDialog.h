@@ -15,7 +15,7 @@ namespace kestrova::app {
 // waits on a modal box.
 class MessageDialog {
 public:
-    enum class Icon { None, Error, Question };
+    enum class Icon { None, Error, Warning, Question };
 
     struct Shown {
         Icon icon;
@@ -25,6 +25,8 @@ public:
 
     // An error box: error icon, the application's title, one OK button.
     static void error(QWidget* parent, const QString& text);
+    // A warning: warning icon, the application's title, one OK button.
+    static void warning(QWidget* parent, const QString& text);
     // A message: no icon, the application's title, one OK button.
     static void message(QWidget* parent, const QString& text);
     // A question box with Yes and No; true for Yes.

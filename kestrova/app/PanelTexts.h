@@ -25,9 +25,23 @@ inline QString backupDone(qsizetype leftOut = 0, bool encrypted = false) {
     return done + QStringLiteral(" : %1 fichiers non sauvegardés").arg(leftOut);
 }
 
-// Names the safety copy of the data the restore replaced, by its archive's file name.
-inline QString restoreDone(const QString& safetyCopy) {
-    return QStringLiteral("Restauration terminée (copie de sécurité : %1)").arg(safetyCopy);
+// Names the safety copy of the data the restore replaced, by its archive's file name, and says
+// how many files of the archive it did not restore.
+inline QString restoreDone(const QString& safetyCopy, qsizetype notRestored = 0) {
+    if (notRestored == 0)
+        return QStringLiteral("Restauration terminée (copie de sécurité : %1)").arg(safetyCopy);
+    if (notRestored == 1)
+        return QStringLiteral("Restauration terminée : 1 fichier non restauré (copie de sécurité "
+                              ": %1)")
+            .arg(safetyCopy);
+    return QStringLiteral("Restauration terminée : %1 fichiers non restaurés (copie de sécurité : "
+                          "%2)")
+        .arg(notRestored)
+        .arg(safetyCopy);
+}
+
+inline QString noRoomToRestore() {
+    return QStringLiteral("Espace insuffisant sur le disque pour restaurer cette sauvegarde");
 }
 
 inline QString invalidArchive() {

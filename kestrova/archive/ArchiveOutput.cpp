@@ -48,6 +48,7 @@ void ArchiveOutput::flush() {
 void ArchiveOutput::close() {
     flush();
     m_file.truncate(qint64(m_end));
+    m_file.flushToDisk(); // a backup is said done only once it is on the disk
     m_file.close();
     if (m_digest) {
         advanceDigest(m_end);

@@ -25,7 +25,7 @@ public:
     void append(const char* data, std::size_t size);
     // Overwrites bytes already appended.
     void patch(quint64 offset, const char* data, std::size_t size);
-    // Writes what was appended, cuts the file at its end and closes it.
+    // Writes what was appended, cuts the file at its end, flushes it to the disk and closes it.
     void close();
     const QString& path() const noexcept { return m_file.path(); }
 

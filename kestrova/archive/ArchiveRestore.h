@@ -1,11 +1,13 @@
 #pragma once
 
 #include "kestrova/archive/ArchiveName.h"
+#include "kestrova/archive/RestoreRoom.h"
+#include "kestrova/archive/SkippedEntry.h"
 #include "kestrova/archive/ZipHeader.h"
 
 #include <QString>
 
-#include <optional>
+#include <vector>
 
 namespace kestrova::archive {
 
@@ -31,19 +33,44 @@ bool acceptPair(const QString& archivePath, const QString& sidecarPath, RestoreO
 // Extracts the archive's entries that belong to the data tree into basedir, then makes the two
 // fix-ups (the Mvmtn folder's attributes, the ten "patients/CatN/Cmt" folders). Entries outside
 // the four data folders and the four settings files are skipped, and so are the archive itself
-// and its sidecar wherever they lie. Throws platform::Error when it fails, leaving the entries
-// extracted before it.
-void extractDataTree(const QString& basedir, const QString& archivePath, const QString& sidecarPath,
-                     RestoreObserver& observer);
+// and its sidecar wherever they lie, and every path through a symbolic link or a junction. Each
+// file replaces its target once whole. Returns the file entries skipped with their reasons.
+// Throws platform::Error when it fails, leaving the entries extracted before it.
+std::vector<SkippedEntry> extractDataTree(const QString& basedir, const QString& archivePath,
+                                          const QString& sidecarPath, RestoreObserver& observer);
 
-// A whole restore: the decision, with a safety copy of the current data tree (saveCurrentData)
-// made while the archive's digest is checked, then the extraction, then the safety copies beyond
-// the newest three go (keepNewestSafetyCopies). Returns the safety copy's archive path when
-// restored, nothing when refused (the copy discarded, nothing extracted). Throws platform::Error
-// for every other failure; when the safety copy fails nothing is extracted.
-std::optional<QString> restoreArchive(const QString& basedir, const QString& archivePath,
-                                      const QString& sidecarPath, const Clock& clock,
-                                      RestoreObserver& observer);
+struct RestoreOptions {
+    // A test seam: the free space of the data tree's volume.
+    FreeSpace freeSpace;
+};
+
+struct RestoreResult {
+    enum class Outcome {
+        Restored,
+        Refused, // the pair was not accepted
+        NoRoom,  // accepted, but the restore would not fit on the data tree's volume
+    };
+    Outcome outcome = Outcome::Refused;
+    QString safetyCopy;                // its archive's path, when restored
+    std::vector<SkippedEntry> skipped; // the file entries not restored
+    explicit operator bool() const { return outcome == Outcome::Restored; }
+};
+
+// A whole restore: the check that it fits on the volume; the decision, with a safety copy of the
+// current data tree (saveCurrentData, on the disk when it returns) made while the archive's digest
+// is checked (a refusal discards it); the marker that names it (writeRestoreMarker); the
+// extraction; every restored file flushed to the disk; the marker removed; the safety copies
+// beyond the newest three removed (keepNewestSafetyCopies); the list of what was skipped beside
+// the archive (writeRestoreLog). Refused or without room, nothing is extracted or written. Throws
+// platform::Error for every other failure: when the safety copy fails nothing is extracted; when
+// the extraction fails its text says that the data tree is partly restored and names the safety
+// copy, and the marker stays.
+RestoreResult restoreArchive(const QString& basedir, const QString& archivePath,
+                             const QString& sidecarPath, const Clock& clock,
+                             RestoreObserver& observer, const RestoreOptions& options = {});
+
+// The text of an extraction that failed part-way: its cause, then what it means for the data.
+QString partlyRestoredText(const QString& cause, const QString& safetyCopyName);
 
 // The wheel position for each progress event. Keeps the output path of the last event for the
 // window's lifetime, so it carries from one restore to the next.

@@ -3,6 +3,7 @@
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/DataTree.h"
+#include "kestrova/archive/PairPlacement.h"
 #include "kestrova/archive/StagingCopy.h"
 #include "kestrova/archive/StagingWalk.h"
 #include "kestrova/archive/ZipWriter.h"
@@ -95,8 +96,8 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
                                             const QString& archivePath,
                                             std::optional<ZipWriter>& writer,
                                             const BackupOptions& options) {
-    // Made anew before the copy starts: were the data tree to lead to the archive (a folder link),
-    // the copy would find it under its final name, never half replaced.
+    // Made anew before the copy starts, under its temporary name: were the data tree to lead to
+    // the backup folder (a folder link), the copy would find the old archive whole, not this one.
     QFile::remove(archivePath);
     // A backup leaves the processors and the disk to the practice's programs first; a safety copy,
     // which the user waits for, takes them at its own priority and compresses fast, as it need not
@@ -179,10 +180,32 @@ void collectfiles(const QString& folder, const QString& fileName, QStringList& e
         extrafiles.append(u'\\' + stored);
 }
 
+namespace {
+
+// The archive and its sidecar as they are written, under temporary names until placePair; a build
+// that does not get there removes them. Once the archive has its name, its whole sidecar stays for
+// the next start to put in place (finishPlacement), should its own rename have failed.
+struct TemporaryPair {
+    explicit TemporaryPair(const QString& archivePath)
+        : archive(temporaryPath(archivePath)), sidecar(temporaryPath(sidecarPath(archivePath))) {}
+    ~TemporaryPair() {
+        if (QFile::remove(archive))
+            QFile::remove(sidecar);
+    }
+    TemporaryPair(const TemporaryPair&) = delete;
+    TemporaryPair& operator=(const TemporaryPair&) = delete;
+
+    QString archive;
+    QString sidecar;
+};
+
+} // namespace
+
 BackupResult buildBackup(const QString& basedir, const QString& archivePath,
                          const BackupObserver& observer, const BackupOptions& options) {
     QStringList extrafiles;
-    platform::File(archivePath, platform::File::Mode::CreateTruncate).close();
+    TemporaryPair pair(archivePath);
+    platform::File(pair.archive, platform::File::Mode::CreateTruncate).close();
     observer(BackupMilestone::ArchiveCreated);
 
     // A staging folder left by a failed run would bring back files deleted since: start afresh.
@@ -191,7 +214,7 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
     QDir().mkdir(staging);
     BackupResult result;
     std::optional<ZipWriter> writer;
-    result.leftOut = archiveDataFolders(basedir, staging, archivePath, writer, options);
+    result.leftOut = archiveDataFolders(basedir, staging, pair.archive, writer, options);
     platform::returnFreeMemory(); // what the pipeline's threads held
     platform::deleteFolder(staging);
 
@@ -208,16 +231,18 @@ BackupResult buildBackup(const QString& basedir, const QString& archivePath,
         settings.push_back({entryName, QFileInfo(path).size(), path, {}});
     }
     writer->addFiles(QString(), settings);
-    writer->close();
+    writer->close(); // on the disk when it returns
     observer(BackupMilestone::ExtraFilesAdded);
 
     // The digest of the archive's bytes was taken as they were written, read back from the file.
-    platform::File sidecar(sidecarPath(archivePath), platform::File::Mode::CreateTruncate);
+    platform::File sidecar(pair.sidecar, platform::File::Mode::CreateTruncate);
     const QString md5 = maskchars(writer->md5Hex());
     observer(BackupMilestone::DigestComputed);
     const QByteArray text = md5.toUtf8();
     sidecar.write(text.constData(), text.size());
+    sidecar.flushToDisk();
     sidecar.close();
+    placePair(pair.archive, pair.sidecar, archivePath, options.placement);
     writeLeftOutLog(archivePath, result.leftOut);
     result.md5 = md5;
     return result;

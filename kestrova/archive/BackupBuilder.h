@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrova/archive/PairPlacement.h"
 #include "kestrova/archive/ZipWriter.h"
 #include "kestrova/platform/FolderCopy.h"
 
@@ -43,6 +44,8 @@ struct BackupOptions {
     // told (0, total) once the data folders are listed, then after every file or block. The total
     // is what the copy expects until it ends; the share done/total never goes back.
     CompressionProgress compressed;
+    // A test seam: told each step of putting the finished pair in place.
+    PlacementObserver placement;
 };
 
 // A file of the data folders that is not in the archive, and why.
@@ -64,9 +67,12 @@ QString leftOutLogPath(const QString& archivePath);
 void collectfiles(const QString& folder, const QString& fileName, QStringList& extrafiles);
 
 // Saves the data tree of basedir into the archive at archivePath and writes its checksum sidecar.
-// When files of the data folders are left out, lists them one a line, with their reasons, in a
-// UTF-8 file at leftOutLogPath; a complete backup removes a list of that name left by an earlier
-// run. Errors end the build where they occur and leave what was made so far.
+// Both are written under temporary names beside archivePath and flushed to the disk, then put in
+// place (placePair): when it returns the pair is on the disk, and an archive of that name that was
+// there before stays whole until the new one replaces it. When files of the data folders are left
+// out, lists them one a line, with their reasons, in a UTF-8 file at leftOutLogPath; a complete
+// backup removes a list of that name left by an earlier run. Errors end the build where they occur;
+// the temporary files go, and what was at archivePath stays as it was.
 BackupResult buildBackup(const QString& basedir, const QString& archivePath,
                          const BackupObserver& observer, const BackupOptions& options = {});
 

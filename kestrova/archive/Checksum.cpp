@@ -1,8 +1,10 @@
 #include "kestrova/archive/Checksum.h"
 
+#include "kestrova/archive/CharacterMask.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/File.h"
+#include "kestrova/platform/TextFile.h"
 
 #include <openssl/evp.h>
 
@@ -45,6 +47,10 @@ QString Md5::finish() {
     check(EVP_DigestFinal_ex(m_context.get(), digest, &size));
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(digest), qsizetype(size)).toHex());
+}
+
+QString sidecarDigest(const QString& sidecarPath) {
+    return maskchars(platform::readFirstLine(sidecarPath, SidecarLineLimit));
 }
 
 QString md5Hex(const QString& path) {

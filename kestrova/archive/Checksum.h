@@ -40,6 +40,10 @@ private:
     std::unique_ptr<evp_md_ctx_st, ContextFree> m_context;
 };
 
+// The digest text a sidecar holds: its first line unmasked. Read up to SidecarLineLimit bytes.
+// Throws Error when the sidecar cannot be read.
+QString sidecarDigest(const QString& sidecarPath);
+
 // The MD5 of a whole file as 32 lower-case hexadecimal digits, read as a stream.
 QString md5Hex(const QString& path);
 // The same of a file opened for reading, from where it is to its end.

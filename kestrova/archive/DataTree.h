@@ -30,4 +30,9 @@ inline QString stagingFolder() {
     return QStringLiteral("tempdata");
 }
 
+// The temporary folder of an online restore, in the base folder.
+inline QString onlineTempFolder() {
+    return QStringLiteral("tempbck");
+}
+
 } // namespace kestrova::archive::datatree

@@ -1,11 +1,16 @@
 #include "kestrova/archive/EntryOutput.h"
 
 #include "kestrova/archive/MemoryBudget.h"
+#include "kestrova/archive/TemporaryName.h"
+#include "kestrova/platform/Durability.h"
+#include "kestrova/platform/FileReplace.h"
 #include "kestrova/platform/FolderCreate.h"
 
 #include <QFile>
 
 #include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::archive {
 
@@ -20,7 +25,11 @@ constexpr std::size_t MaxSpares = budget::PipelineBytes / EntryOutput::BufferSiz
 
 } // namespace
 
-EntryOutput::EntryOutput(const std::vector<SameFile>& untouched) : m_untouched(untouched) {
+QString EntryOutput::temporaryName() {
+    return u"~restauration"_s + temporarySuffix();
+}
+
+EntryOutput::EntryOutput() {
     m_spare.reserve(MaxSpares); // so that the writer keeps a spare without allocating
     m_thread = std::thread([this] { run(); });
 }
@@ -65,7 +74,7 @@ void EntryOutput::close(const QDateTime& lastWrite, std::optional<quint32> attri
     push({.kind = Task::Kind::Close, .lastWrite = lastWrite, .attributes = attributes});
 }
 
-int EntryOutput::finish() {
+std::vector<SkippedEntry> EntryOutput::finish() {
     std::unique_lock lock(m_mutex);
     waitFor(lock, [&] { return m_tasks.empty() && !m_busy; });
     throwIfFailed();
@@ -177,14 +186,7 @@ void EntryOutput::perform(Task& task) {
             m_out->write(task.data.get(), task.size);
         return;
     case Task::Kind::Close:
-        if (m_out) {
-            // Set through the open file: no path to look up again. Closing changes neither.
-            m_out->setLastWriteTime(task.lastWrite);
-            if (task.attributes)
-                m_out->setWindowsAttributes(*task.attributes);
-            m_out->close();
-            m_out.reset();
-        }
+        closeFile(task);
         return;
     }
 }
@@ -192,29 +194,32 @@ void EntryOutput::perform(Task& task) {
 void EntryOutput::openFile(const QString& path, bool createFolder) {
     if (createFolder)
         platform::createFolder(path.left(path.lastIndexOf(u'/')));
-    const auto untouched = [&](auto&& same) {
-        return std::any_of(m_untouched.begin(), m_untouched.end(), same);
-    };
-    std::optional<File> out;
+    m_target = path;
     try {
-        out.emplace(path, File::Mode::Rewrite);
-    } catch (const Error&) {
-        // A read-only archive, say: skipped all the same.
-        if (untouched([&](const SameFile& file) { return file.isAt(path); })) {
-            ++m_skipped;
-            return;
-        }
-        throw;
+        m_out.emplace(path.left(path.lastIndexOf(u'/') + 1) + temporaryName(),
+                      File::Mode::CreateTruncate);
+    } catch (const Error& error) {
+        m_skipped.push_back({path, error.message()}); // a folder that takes no new file
     }
-    // Asked of the open file, so a new file costs no look-up by path.
-    const File::Identity identity = out->identity();
-    if (untouched([&](const SameFile& file) { return file.is(identity); })) {
-        ++m_skipped;
+}
+
+void EntryOutput::closeFile(const Task& task) {
+    if (!m_out)
         return;
+    // Set through the open file: no path to look up again. Closing changes neither.
+    m_out->setLastWriteTime(task.lastWrite);
+    if (task.attributes)
+        m_out->setWindowsAttributes(*task.attributes);
+    platform::flushBeforeRename(*m_out);
+    m_out->close();
+    const QString written = m_out->path();
+    m_out.reset();
+    try {
+        platform::replaceFile(written, m_target);
+    } catch (const Error& error) {
+        QFile::remove(written);
+        m_skipped.push_back({m_target, error.message()}); // a folder in the way, say
     }
-    if (identity.size > 0)
-        out->truncate(0);
-    m_out = std::move(out);
 }
 
 void EntryOutput::abandon() noexcept {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestrova/archive/EntryPath.h"
+#include "kestrova/archive/SkippedEntry.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
 
@@ -22,14 +22,19 @@ namespace kestrova::archive {
 // reads and inflates the next entries: creating, filling and closing thousands of small files is
 // system time that the inflating need not wait for. Memory stays bounded: the caller waits while
 // the budget's bytes or tasks (an archive of many empty files or folders) wait to be written.
+// Each file is written under a temporary name in its folder and renamed over its target once
+// whole: a file whose entry fails, or an extraction cut short, leaves the target as it was.
 class EntryOutput {
 public:
     static constexpr qint64 BufferSize = 256 * 1024;
 
-    // untouched: files never written (an entry that leads to one is skipped); they must outlive
-    // the writer.
-    explicit EntryOutput(const std::vector<SameFile>& untouched);
-    // Lets the writer finish what it was given; a file whose entry was not closed is removed.
+    // The name each file is written under, in its target's folder, until it is renamed: one file
+    // is written at a time, so one name serves.
+    static QString temporaryName();
+
+    EntryOutput();
+    // Lets the writer finish what it was given; a file whose entry was not closed is removed and
+    // its target stays as it was.
     ~EntryOutput();
     EntryOutput(const EntryOutput&) = delete;
     EntryOutput& operator=(const EntryOutput&) = delete;
@@ -42,15 +47,17 @@ public:
     std::unique_ptr<char[]> buffer(qint64 size);
     // A folder with its parents, made in its turn among the files.
     void makeFolder(const QString& path);
-    // The next file: created (its folder first when createFolder is set), or emptied.
+    // The next file, to replace what is at path (its folder made first when createFolder is set).
     void open(const QString& path, bool createFolder);
     void write(std::unique_ptr<char[]> data, qint64 size);
-    // The file is whole: its last-write time and its attribute bits, when given, are set and it
-    // is closed.
+    // The file is whole: its last-write time and its attribute bits, when given, are set, it is
+    // closed and renamed over its target.
     void close(const QDateTime& lastWrite, std::optional<quint32> attributes);
-    // Waits until all given is written. Returns the entries skipped because, once open, they
-    // proved to lead to an untouched file.
-    int finish();
+    // Waits until all given is written. Returns the files not written, by full path: those whose
+    // file could not be made or renamed over its target (a folder in the way, no permission), each
+    // with its reason; their targets are as they were. Any other failure (a full disk) ends the
+    // writing and is thrown.
+    std::vector<SkippedEntry> finish();
 
 private:
     struct Task {
@@ -72,9 +79,8 @@ private:
     void written(Task& task) noexcept; // its bytes are written
     void perform(Task& task);
     void openFile(const QString& path, bool createFolder);
+    void closeFile(const Task& task);
     void abandon() noexcept;
-
-    const std::vector<SameFile>& m_untouched;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -89,7 +95,8 @@ private:
 
     // The writer's thread alone uses these.
     std::optional<platform::File> m_out; // none while an entry is skipped
-    int m_skipped = 0;
+    QString m_target;                    // what m_out replaces once whole
+    std::vector<SkippedEntry> m_skipped;
 
     std::thread m_thread; // last: started once all above is ready
 };

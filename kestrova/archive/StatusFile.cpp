@@ -15,6 +15,7 @@ void writestatus(const QString& basedir, int code) {
     platform::File file(statusFilePath(basedir), platform::File::Mode::Append);
     const QByteArray digits = QByteArray::number(code);
     file.write(digits.constData(), digits.size());
+    file.flushToDisk(); // the host product may act on the digit at once
     file.close();
 }
 

@@ -8,6 +8,7 @@
 #include "kestrova/archive/WholeInflater.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
+#include "kestrova/platform/FileAttributes.h"
 #include "kestrova/platform/NameLookup.h"
 
 #include <QSet>
@@ -92,8 +93,7 @@ struct ZipReader::Workspace {
     LocalDosTimes times;
     EntryOutput output;
 
-    Workspace(File& file, quint64 fileSize, const std::vector<SameFile>& untouched)
-        : archive(file, fileSize), output(untouched) {
+    Workspace(File& file, quint64 fileSize) : archive(file, fileSize) {
         if (inflateInit2(&stream, RawWindowBits) != Z_OK)
             throw Error(errortext::outOfMemory());
     }
@@ -247,27 +247,94 @@ bool ZipReader::isUntouched(const QString& path) const {
                        [&](const SameFile& file) { return file.isAt(path); });
 }
 
-int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress,
-                          const EntryFilter& accept) {
-    const bool utf8 =
-        std::all_of(m_directory.entries.begin(), m_directory.entries.end(),
-                    [](const zip::Entry& entry) { return (entry.flags & zip::FlagUtf8Name) != 0; });
+namespace {
+
+// Why containedPath refused a name.
+QString refusalOf(const QString& name) {
+    const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+    const bool misread = std::any_of(parts.begin(), parts.end(), [](const QString& part) {
+        return part != u"."_s && part != u".."_s && windowsReadsAsSomethingElse(part);
+    });
+    return misread ? skipreason::readAsSomethingElse() : skipreason::outsideTheFolder();
+}
+
+} // namespace
+
+// Whether the path below the folder meets a symbolic link or a junction on its way, the item
+// itself included: only what exists is asked, and each folder found to be none once.
+bool ZipReader::Links::onTheWay(const QString& folder, const QString& path,
+                                const platform::NameResolver& names) {
+    for (qsizetype at = path.indexOf(u'/', folder.size() + 1); at >= 0;
+         at = path.indexOf(u'/', at + 1)) {
+        const QString step = path.left(at);
+        if (plainFolders.contains(step))
+            continue;
+        if (!names.exists(step))
+            return false; // nothing below it exists either
+        if (platform::isLinkOrJunction(step))
+            return true;
+        plainFolders.insert(step);
+    }
+    return names.exists(path) && platform::isLinkOrJunction(path);
+}
+
+bool ZipReader::namesAreUtf8() const {
+    return std::all_of(
+        m_directory.entries.begin(), m_directory.entries.end(),
+        [](const zip::Entry& entry) { return (entry.flags & zip::FlagUtf8Name) != 0; });
+}
+
+std::vector<ZipReader::PlannedFile> ZipReader::plannedFiles(const QString& folder,
+                                                            const EntryFilter& accept) const {
+    const bool utf8 = namesAreUtf8();
     platform::NameResolver names(folder);
-    Workspace workspace(m_file, m_size, m_untouched);
-    QSet<QString> folders; // made or found during this extraction: no need to ask again
-    QSet<QString> written; // files of this extraction, by resolved path
-    int skipped = 0;
+    std::vector<PlannedFile> planned;
     for (const zip::Entry& entry : m_directory.entries) {
         const QString name = decodeName(entry.name, utf8);
         const std::optional<QString> relative = containedPath(name);
+        if (!relative || name.endsWith(u'/') || name.endsWith(u'\\'))
+            continue;
+        const QString path = names.resolve(*relative);
+        if (!accept || accept(*relative, path, false))
+            planned.push_back({path, entry.uncompressedSize});
+    }
+    return planned;
+}
+
+std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
+                                                const ProgressHandler& progress,
+                                                const EntryFilter& accept) {
+    const bool utf8 = namesAreUtf8();
+    platform::NameResolver names(folder);
+    Workspace workspace(m_file, m_size);
+    QSet<QString> folders; // made or found during this extraction: no need to ask again
+    QSet<QString> written; // files of this extraction, by resolved path
+    Links links;
+    std::vector<SkippedEntry> skipped;
+    const auto skip = [&](const QString& name, const QString& reason) {
+        skipped.push_back({name, reason});
+    };
+    for (const zip::Entry& entry : m_directory.entries) {
+        const QString name = decodeName(entry.name, utf8);
+        const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
+        const std::optional<QString> relative = containedPath(name);
         if (!relative) {
-            ++skipped;
+            skip(name, refusalOf(name));
             continue;
         }
         const QString path = names.resolve(*relative);
-        const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
-        if ((accept && !accept(*relative, path, isFolder)) || (isFolder && isUntouched(path))) {
-            ++skipped;
+        if (accept && !accept(*relative, path, isFolder)) {
+            skip(*relative, skipreason::outsideTheDataTree());
+            continue;
+        }
+        // Never written through: the backup does not follow links, so what lies behind one is in
+        // no safety copy.
+        if (links.onTheWay(folder, path, names)) {
+            skip(*relative, skipreason::throughALink());
+            continue;
+        }
+        if (isFolder && isUntouched(path)) {
+            skip(*relative, skipreason::theArchiveItself());
             continue;
         }
         if (isFolder) {
@@ -278,12 +345,12 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
         }
         // Names that differ only in letter case resolve to one file: the first entry keeps it.
         if (written.contains(path)) {
-            ++skipped;
+            skip(*relative, skipreason::sameNameInOtherLetters());
             continue;
         }
         // A name that was not there cannot lead to a file that is: no look-up for a new file.
         if (names.exists(path) && isUntouched(path)) {
-            ++skipped;
+            skip(*relative, skipreason::theArchiveItself());
             continue;
         }
         const QString parent = path.left(path.lastIndexOf(u'/'));
@@ -294,7 +361,11 @@ int ZipReader::extractAll(const QString& folder, const ProgressHandler& progress
         names.created(path);
         written.insert(path);
     }
-    return skipped + workspace.output.finish();
+    for (SkippedEntry& failed : workspace.output.finish()) {
+        failed.name = failed.name.mid(folder.size() + 1);
+        skipped.push_back(std::move(failed));
+    }
+    return skipped;
 }
 
 void ZipReader::extractFile(const zip::Entry& entry, const QString& path, bool newFolder,

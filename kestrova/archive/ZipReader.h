@@ -1,11 +1,13 @@
 #pragma once
 
 #include "kestrova/archive/EntryPath.h"
+#include "kestrova/archive/SkippedEntry.h"
 #include "kestrova/archive/ZipFormat.h"
 #include "kestrova/archive/ZipHeader.h"
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/NameLookup.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -41,15 +43,26 @@ public:
     // Extracts every entry, in central-directory order, into folder, replacing files of the same
     // names; each path component resolves against what exists ignoring letter case. Skipped: an
     // entry whose path would leave folder (absolute, a drive, ".." climbing out) or holds a name
-    // Windows reads as something else, one that accept refuses, and one that leads to the archive
-    // itself or to a file given to leaveUntouched (through links too). Each entry's CRC-32 is
-    // checked; a damaged entry leaves no output file and ends the extraction with the reader's
-    // error, as does a damaged structure. Returns the number of entries skipped.
-    int extractAll(const QString& folder, const ProgressHandler& progress,
-                   const EntryFilter& accept = {});
+    // Windows reads as something else, one that accept refuses, one whose path meets a symbolic
+    // link or a junction below folder, one that leads to the archive itself or to a file given to
+    // leaveUntouched, and one whose file cannot be made or put in place. Each file is replaced by
+    // a rename once whole and its CRC-32 checked; a damaged entry leaves its target as it was and
+    // ends the extraction with the reader's error, as does a damaged structure. Returns the entries
+    // skipped, each with its reason.
+    std::vector<SkippedEntry> extractAll(const QString& folder, const ProgressHandler& progress,
+                                         const EntryFilter& accept = {});
+
+    // A file entry that extractAll would write, before anything is: its output path and the size
+    // its central directory declares.
+    struct PlannedFile {
+        QString path;
+        quint64 size = 0;
+    };
+    // The file entries inside folder that accept takes, as extractAll resolves their paths.
+    std::vector<PlannedFile> plannedFiles(const QString& folder, const EntryFilter& accept) const;
 
     // Another file that extractAll must never write, as it never writes the archive itself: an
-    // entry that leads to it is skipped. Given before extractAll, whose writer thread reads them.
+    // entry that leads to it is skipped. Given before extractAll.
     void leaveUntouched(const QString& path);
 
     struct Workspace;
@@ -59,6 +72,14 @@ private:
     void extractFile(const zip::Entry& entry, const QString& path, bool newFolder,
                      Workspace& workspace, const ProgressHandler& progress);
     bool isUntouched(const QString& path) const;
+    bool namesAreUtf8() const;
+
+    // The links met on the way to each output path, the folders found to be none kept.
+    struct Links {
+        QSet<QString> plainFolders;
+        bool onTheWay(const QString& folder, const QString& path,
+                      const platform::NameResolver& names);
+    };
 
     platform::File m_file;
     zip::CentralDirectory m_directory;

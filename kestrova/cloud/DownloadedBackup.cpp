@@ -1,9 +1,11 @@
 #include "kestrova/cloud/DownloadedBackup.h"
 
+#include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/PairPlacement.h"
 #include "kestrova/cloud/CloudRequests.h"
 #include "kestrova/cloud/OnlineName.h"
 #include "kestrova/crypto/AgeDecryptor.h"
-#include "kestrova/platform/FileMove.h"
+#include "kestrova/platform/FileAttributes.h"
 #include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/FolderDelete.h"
 #include "kestrova/platform/NameLookup.h"
@@ -108,19 +110,32 @@ BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, c
     return fromOutcome(files.fetch(zipName));
 }
 
-QString takeDownloadedBackup(const QString& basedir, const QString& name) {
+QString takeDownloadedBackup(const QString& basedir, const QString& name,
+                             const archive::PlacementObserver& observer) {
     const QString folder = downloadFolder(basedir, name);
     const QString zipName = name + u".zip"_s;
-    const QString iniName = zipName + u".ini"_s;
     const QString backup = platform::resolveIgnoringCase(basedir, u"backup"_s);
-    for (const QString& file : {iniName, zipName}) {
+    platform::createFolder(backup);
+    const QString archive = folder + u'/' + zipName;
+    const QString sidecar = archive::sidecarPath(archive);
+    // An older copy spelt in other letters: the same file to Windows, which the rename replaces;
+    // another beside it on Linux, which goes once the pair is in place.
+    std::vector<std::pair<QString, QString>> otherSpellings; // the older one, the new one
+    for (const QString& file : {zipName, archive::sidecarPath(zipName)}) {
         const QString older = platform::resolveIgnoringCase(backup, file);
-        if (QFileInfo(older).isFile())
+        if (older != backup + u'/' + file && QFileInfo(older).isFile())
+            otherSpellings.emplace_back(older, backup + u'/' + file);
+    }
+    // On the disk before either replaces anything: a crash leaves the old pair or the new one.
+    archive::flushWrittenFile(archive);
+    archive::flushWrittenFile(sidecar);
+    archive::placePair(archive, sidecar, backup + u'/' + zipName, observer);
+    for (const auto& [older, placed] : otherSpellings) {
+        const auto olderFile = platform::fileIdentity(older);
+        const auto placedFile = platform::fileIdentity(placed);
+        if (olderFile && !(placedFile && placedFile->sameFileAs(*olderFile)))
             QFile::remove(older);
     }
-    platform::createFolder(backup);
-    for (const QString& file : {zipName, iniName})
-        platform::moveFile(folder + u'/' + file, backup + u'/' + file);
     platform::deleteFolder(onlineTempFolder(basedir));
     return backup + u'/' + name;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrova/archive/PairPlacement.h"
 #include "kestrova/cloud/AccountKey.h"
 #include "kestrova/cloud/ProvenDownload.h"
 
@@ -39,11 +40,13 @@ enum class BackupDownload {
 BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, const QString& name,
                               const AccountKey& key);
 
-// What follows a download of the online backup name that holds both files: replaces name +
-// ".zip.ini" and name + ".zip" of the backup folder (created when missing) by the downloaded
-// ones, deletes tempbck and returns the archive's path without ".zip", for the restore. Throws
-// platform::Error when a file cannot be moved; what was done until then stays.
-QString takeDownloadedBackup(const QString& basedir, const QString& name);
+// What follows a download of the online backup name that holds both files: puts the downloaded
+// pair, flushed to the disk, in place of name + ".zip" and name + ".zip.ini" of the backup folder
+// (created when missing) as a backup's pair is placed (archive::placePair: a crash leaves the old
+// pair or the new one), deletes tempbck and returns the archive's path without ".zip", for the
+// restore. Throws platform::Error when a file cannot be placed. observer: a test seam.
+QString takeDownloadedBackup(const QString& basedir, const QString& name,
+                             const archive::PlacementObserver& observer = {});
 
 // Deletes tempbck when it goes out of scope, whatever the restore met on its way.
 class TempFolderRemoval {

@@ -67,6 +67,9 @@ public:
     // no path is looked up again. Failures are ignored likewise.
     void setLastWriteTime(const QDateTime& time);
     void setWindowsAttributes(quint32 bits);
+    // Puts the file's bytes on the disk before returning (fdatasync, FlushFileBuffers), so that
+    // a power cut after it cannot lose them. Throws Error with the write text when it cannot.
+    void flushToDisk();
     // Flushes to the system and closes; a failure of the close is reported.
     void close();
 

@@ -36,6 +36,10 @@ qint64 fileSize(const QString& path);
 // The identity of what is at path, links followed; nothing when nothing is there.
 std::optional<File::Identity> fileIdentity(const QString& path);
 
+// Whether what is at path is itself a symbolic link or, on Windows, any reparse point (a junction,
+// a mount point): a name that leads elsewhere. False when nothing is there.
+bool isLinkOrJunction(const QString& path);
+
 // Sets the last-write time; failures are ignored, as a time that cannot be kept loses no data.
 void setLastWriteTime(const QString& path, const QDateTime& time);
 

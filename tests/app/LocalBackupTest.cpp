@@ -172,6 +172,7 @@ TEST_F(LocalBackupTest, AnUnwritableStatusFileEndsTheBackupWithTheButtonsDisable
     EXPECT_EQ(localState(), stopped);
 }
 
+// Found before the archive takes its name: no archive stands without its sidecar.
 TEST_F(LocalBackupTest, ASidecarThatCannotBeWrittenStopsTheWheelAtTheChecksumStep) {
     click(u"btn2"_s);
     QDir().mkpath(at(Proposed + u".ini"_s)); // a folder stands where the sidecar should be
@@ -180,8 +181,9 @@ TEST_F(LocalBackupTest, ASidecarThatCannotBeWrittenStopsTheWheelAtTheChecksumSte
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(u"Impossible de créer le fichier"_s))
         << boxes[0].text.toStdString();
-    EXPECT_EQ(localState(), errorRaised(InBackupMode, u"Apposition de la somme de contrôle"_s, 91));
+    EXPECT_EQ(localState(), errorRaised(InBackupMode, u"Apposition de la somme de contrôle"_s, 95));
     EXPECT_FALSE(statusExists());
+    EXPECT_FALSE(QFileInfo::exists(at(Proposed)));
 }
 
 TEST_F(LocalBackupTest, AnUnwritableStatusFileKeepsTheWindowOpenOnClose) {

@@ -1,9 +1,11 @@
+#include "PosixCalls.h"
 #include "WindowFixture.h"
 
 #include "kestrova/app/FileDialog.h"
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/RestoreMarker.h"
 #include "kestrova/controls/ProgressWheel.h"
 
 #include <QDir>
@@ -171,7 +173,11 @@ TEST_F(LocalRestoreTest, ADamagedArchiveWithAMatchingSidecarIsShownAndStopsThePa
     const auto boxes = takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Error);
-    EXPECT_EQ(boxes[0].text, u"Signature de l'en-tête local Zip non valide."_s);
+    const std::optional<QString> safetyCopy = kestrova::archive::readRestoreMarker(base());
+    ASSERT_TRUE(safetyCopy); // the next start will say it too
+    EXPECT_EQ(boxes[0].text, kestrova::archive::partlyRestoredText(
+                                 u"Signature de l'en-tête local Zip non valide"_s, *safetyCopy) +
+                                 u'.');
     LocalState chosen = restored(archive, {});
     EXPECT_EQ(localState(), errorRaised(chosen, u"Vérification de la validité du fichier"_s, 99));
     EXPECT_FALSE(statusExists());
@@ -268,4 +274,30 @@ TEST_F(LocalRestoreTest, ASafetyCopyThatFailsExtractsNothing) {
     EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "changed since the backup");
     EXPECT_FALSE(QFileInfo::exists(at(u"index.inf"_s)));
     EXPECT_FALSE(statusExists());
+}
+
+// What the restore left out is said as the backup says it: counted in the final text, listed
+// beside the archive, and the code written all the same.
+TEST_F(LocalRestoreTest, SaysHowManyFilesItDidNotRestoreAndListsThem) {
+    KESTROVA_SKIP_ON_WINDOWS("symbolic links need a privilege there; junctions are left unproven");
+    const QString archive = backup(u"avec lien.zip"_s);
+    const QString outside = at(u"ailleurs"_s);
+    writeFile(outside + u"/hors.txt"_s, "outside the data tree");
+    QDir(at(u"Transfert"_s)).removeRecursively();
+    ASSERT_TRUE(QFile::link(outside, at(u"Transfert"_s)));
+
+    chooseArchive(archive);
+    click(u"btn4"_s);
+    const QString safetyCopy = u"MvSecu 12-11-2018 20-59-00.zip"_s;
+    EXPECT_EQ(localState(),
+              restoreEnded(archive,
+                           u"Restauration terminée : 1 fichier non restauré (copie de sécurité : "
+                           u"%1)"_s.arg(safetyCopy),
+                           100));
+    EXPECT_EQ(status(), "2");
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{u"hors.txt"_s});
+    const QString log = QString::fromUtf8(readFile(archive + u".restauration.log"_s));
+    EXPECT_TRUE(log.startsWith(u"Transfert/"_s)) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(u" : lien symbolique ou jonction sur le chemin, non suivi\r\n"_s))
+        << log.toStdString();
 }

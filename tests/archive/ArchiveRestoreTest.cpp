@@ -3,6 +3,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/RestoreMarker.h"
 #include "kestrova/platform/Error.h"
 
 #include "PosixCalls.h"
@@ -119,8 +120,10 @@ protected:
     }
 
     bool restore(const QString& archivePath, const QString& sidecarPath) {
-        m_safetyCopy = restoreArchive(target(), archivePath, sidecarPath, clock(), m_observer);
-        return m_safetyCopy.has_value();
+        m_result = restoreArchive(target(), archivePath, sidecarPath, clock(), m_observer);
+        if (m_result)
+            m_safetyCopy = m_result.safetyCopy;
+        return bool(m_result);
     }
     kestrova::archive::Clock clock() const {
         return [] {
@@ -132,6 +135,7 @@ protected:
     QTemporaryDir m_dir;
     RecordingObserver m_observer;
     std::optional<QString> m_safetyCopy;
+    kestrova::archive::RestoreResult m_result;
 };
 
 TEST_F(ArchiveRestoreTest, BackupComesBackIdenticalIntoAnEmptyBaseFolder) {
@@ -337,20 +341,29 @@ TEST_F(ArchiveRestoreTest, SidecarWithoutItsArchiveIsTheOpenError) {
     EXPECT_FALSE(QFileInfo::exists(target()));
 }
 
+// Said as a restore that stopped part-way, naming the safety copy, whose marker stays for the next
+// start; the damaged entry's file keeps its content from before.
 TEST_F(ArchiveRestoreTest, DamagedEntryAfterTheDecisionIsTheReadError) {
     const QString a = at(u"bad.zip"_s);
     writeFile(a, rawZip({{.name = "Logs/a.txt", .data = "a"},
                          {.name = "Logs/b.txt", .data = "b", .crc = 0xDEADBEEF}}));
     writeFile(a + u".ini"_s, maskedDigest(a));
+    writeFile(target() + u"/Logs/b.txt"_s, "b before");
+    const QString safetyCopy =
+        QFileInfo(kestrova::archive::makesafetyname(target(), clock())).fileName();
     try {
         restore(a, a + u".ini"_s);
         FAIL() << "no error";
     } catch (const kestrova::platform::Error& error) {
-        EXPECT_EQ(error.message(), u"Erreur de lecture du fichier zip"_s);
+        EXPECT_EQ(error.message(), kestrova::archive::partlyRestoredText(
+                                       u"Erreur de lecture du fichier zip"_s, safetyCopy));
     }
     EXPECT_EQ(readFile(target() + u"/Logs/a.txt"_s), "a");
-    EXPECT_FALSE(QFileInfo::exists(target() + u"/Logs/b.txt"_s));
+    EXPECT_EQ(readFile(target() + u"/Logs/b.txt"_s), "b before");
+    EXPECT_EQ(QDir(target() + u"/Logs"_s).entryList(QDir::Files),
+              (QStringList{u"a.txt"_s, u"b.txt"_s}));
     EXPECT_FALSE(QFileInfo::exists(target() + u"/patients"_s)); // no fix-up after a failure
+    EXPECT_EQ(kestrova::archive::readRestoreMarker(target()), safetyCopy);
 }
 
 // A data tree may go deeper than the 260 characters Windows allows a path by default: such a file
@@ -561,6 +574,13 @@ TEST_P(CraftedEntryTest, IsSkippedAndTheDataEntriesAreRestored) {
     for (const QString& name :
          QStringList{u"backup/x.zip"_s, u"backup/x.zip.ini"_s, safetyCopy, safetyCopy + u".ini"_s})
         EXPECT_EQ(after.erase(name), 1u) << name.toStdString();
+    // What was skipped is said beside the archive, one a line with its reason.
+    ASSERT_EQ(m_result.skipped.size(), 1u);
+    const QByteArray log = after[u"backup/x.zip.restauration.log"_s].bytes;
+    const QByteArray line = " : " + m_result.skipped[0].reason.toUtf8() + "\r\n";
+    EXPECT_TRUE(log.endsWith(line)) << log.data();
+    EXPECT_EQ(log.count('\n'), 1);
+    after.erase(u"backup/x.zip.restauration.log"_s);
     QStringList written;
     for (const auto& item : after)
         written.append(item.first);

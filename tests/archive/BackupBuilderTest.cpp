@@ -135,24 +135,34 @@ TEST_F(BackupBuilderTest, EachMilestoneSeesTheFilesInTheirStateOfThatStep) {
     QDir().mkpath(at(u"backup"_s));
     writeFile(archivePath(), "an older archive of the same name");
     writeFile(archivePath() + u".ini"_s, "an older sidecar");
+    // The older pair stays whole until the new one, written under other names, replaces it.
+    const auto olderPairIsWhole = [&] {
+        EXPECT_EQ(readFile(archivePath()), "an older archive of the same name");
+        EXPECT_EQ(readFile(archivePath() + u".ini"_s), "an older sidecar");
+    };
+    const QString temporaryArchive = kestrova::archive::temporaryPath(archivePath());
+    const QString temporarySidecar = kestrova::archive::temporaryPath(archivePath() + u".ini"_s);
     buildBackup(base(), archivePath(), [&](BackupMilestone m) {
+        olderPairIsWhole();
         switch (m) {
         case BackupMilestone::ArchiveCreated:
-            EXPECT_EQ(QFileInfo(archivePath()).size(), 0);
+            EXPECT_EQ(QFileInfo(temporaryArchive).size(), 0);
             break;
         case BackupMilestone::ExtraFilesCollected:
             EXPECT_FALSE(QFileInfo::exists(at(u"tempdata"_s)));
             break;
         case BackupMilestone::ExtraFilesAdded:
-            EXPECT_EQ(readFile(archivePath() + u".ini"_s), "an older sidecar");
+            EXPECT_FALSE(QFileInfo::exists(temporarySidecar));
             break;
         case BackupMilestone::DigestComputed:
-            EXPECT_TRUE(QFileInfo::exists(archivePath() + u".ini"_s));
-            EXPECT_EQ(QFileInfo(archivePath() + u".ini"_s).size(), 0);
+            EXPECT_TRUE(QFileInfo::exists(temporarySidecar));
+            EXPECT_EQ(QFileInfo(temporarySidecar).size(), 0);
             break;
         }
     });
     EXPECT_EQ(QFileInfo(archivePath() + u".ini"_s).size(), 32 * 3);
+    EXPECT_FALSE(QFileInfo::exists(temporaryArchive));
+    EXPECT_FALSE(QFileInfo::exists(temporarySidecar));
 }
 
 TEST_F(BackupBuilderTest, EmptyDataTreeGivesTheEndRecordAlone) {
@@ -293,13 +303,16 @@ TEST_F(BackupBuilderTest, KeptFilesAreNotStagedAndTheArchiveIsTheSameAsWhenTheyW
 }
 
 // The copy runs beside the archive: when the archive cannot be written, the build ends with that
-// error and the copy stops with it.
+// error and the copy stops with it. An older pair of the same name stays as it was, and nothing
+// of the new one is left.
 TEST_F(BackupBuilderTest, AnArchiveThatCannotBeWrittenEndsTheBuildAndItsCopy) {
     for (int i = 0; i < 60; ++i)
         writeFile(at(u"Patients/Cat0/scan%1.bin"_s.arg(i)),
                   kestrova::testing::randomBytes(64 * 1024));
     for (const QString& folder : {u"Logs"_s, u"Transfert"_s, u"Mvmtn"_s, u"backup"_s})
         QDir().mkpath(at(folder));
+    writeFile(archivePath(), "an older archive of the same name");
+    writeFile(archivePath() + u".ini"_s, "an older sidecar");
 
     KESTROVA_SKIP_ON_WINDOWS("a full disk is shown by a forked child's file size limit");
     const auto child = kestrova::testing::runInChild(1024 * 1024, [&] {
@@ -314,7 +327,12 @@ TEST_F(BackupBuilderTest, AnArchiveThatCannotBeWrittenEndsTheBuildAndItsCopy) {
     ASSERT_EQ(child.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(child.output),
               u"Impossible d'écrire dans le fichier \"%1\". La taille du fichier dépasse la limite "
-              u"autorisée et ne peut pas être enregistrée."_s.arg(archivePath()));
+              u"autorisée et ne peut pas être enregistrée."_s.arg(
+                  kestrova::archive::temporaryPath(archivePath())));
+    EXPECT_EQ(readFile(archivePath()), "an older archive of the same name");
+    EXPECT_EQ(readFile(archivePath() + u".ini"_s), "an older sidecar");
+    EXPECT_EQ(QDir(at(u"backup"_s)).entryList(QDir::Files),
+              (QStringList{u"MvBcK test.zip"_s, u"MvBcK test.zip.ini"_s}));
 }
 
 TEST(CollectFiles, FindsStoredCaseAndNeverTheConfigurationFile) {

@@ -24,21 +24,21 @@ using kestrova::archive::EntryOutput;
 namespace budget = kestrova::archive::budget;
 using namespace std::chrono_literals;
 
-// The writer is held up (a FIFO it opens waits for a reader) while an archive of many folders is
-// read: the reader waits once the budget's tasks wait, instead of queueing them all.
+// The writer is held up (a FIFO stands where it writes the file, and waits for a reader) while an
+// archive of many folders is read: the reader waits once the budget's tasks wait, instead of
+// queueing them all.
 TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
     QTemporaryDir dir;
     KESTROVA_SKIP_ON_WINDOWS("the writer is held up by a FIFO, which Windows has not");
-    const QString fifo = dir.filePath(u"tube"_s);
+    const QString fifo = dir.filePath(EntryOutput::temporaryName());
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     constexpr std::size_t Folders = 20 * budget::RestoreWriterTasks;
-    const std::vector<kestrova::archive::SameFile> untouched;
     std::atomic<std::size_t> given = 0;
     std::atomic<bool> allGiven = false;
     {
-        EntryOutput output(untouched);
+        EntryOutput output;
         std::thread reader([&] {
-            output.open(fifo, false);
+            output.open(dir.filePath(u"tube"_s), false);
             for (std::size_t i = 0; i < Folders; ++i) {
                 output.makeFolder(dir.filePath(u"f%1"_s.arg(i % 64)));
                 ++given;
@@ -57,7 +57,7 @@ TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
         // The writer goes on once the FIFO has a reader.
         const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
         reader.join();
-        EXPECT_EQ(output.finish(), 0);
+        EXPECT_TRUE(output.finish().empty());
         ::close(fd);
     }
     EXPECT_EQ(given, Folders);

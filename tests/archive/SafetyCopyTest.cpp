@@ -3,6 +3,7 @@
 #include "kestrova/archive/ArchiveRestore.h"
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/Checksum.h"
+#include "kestrova/archive/TemporaryName.h"
 #include "kestrova/platform/Error.h"
 
 #include "ChildProcess.h"
@@ -24,6 +25,7 @@
 using namespace Qt::Literals::StringLiterals;
 using kestrova::archive::restoreArchive;
 using kestrova::archive::safetyCopyPath;
+using kestrova::testing::dataOf;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
 
@@ -38,19 +40,6 @@ public:
     int started = 0;
     int done = 0;
 };
-
-// Every file below root with its bytes, by relative path; the backup folder left out.
-std::map<QString, QByteArray> dataOf(const QString& root) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (!relative.startsWith(u"backup/"_s))
-            files[relative] = readFile(path);
-    }
-    return files;
-}
 
 class SafetyCopyTest : public ::testing::Test {
 protected:
@@ -99,11 +88,11 @@ TEST_F(SafetyCopyTest, ItRestoresTodaysDataByteForByte) {
     const std::map<QString, QByteArray> today = dataOf(base());
     const QString archive = yesterdaysBackup();
 
-    const auto safetyCopy =
-        restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer);
-    ASSERT_TRUE(safetyCopy);
-    EXPECT_EQ(*safetyCopy, kestrova::archive::makesafetyname(base(), clock()));
-    EXPECT_TRUE(QFileInfo(*safetyCopy).fileName().startsWith(u"MvSecu "_s));
+    const auto restored = restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer);
+    ASSERT_TRUE(restored);
+    const QString safetyCopy = restored.safetyCopy;
+    EXPECT_EQ(safetyCopy, kestrova::archive::makesafetyname(base(), clock()));
+    EXPECT_TRUE(QFileInfo(safetyCopy).fileName().startsWith(u"MvSecu "_s));
     EXPECT_EQ(m_observer.started, 1);
     EXPECT_EQ(m_observer.done, 1);
     EXPECT_EQ(readFile(at(u"Logs/journal.log"_s)), "yesterday's journal");
@@ -111,7 +100,7 @@ TEST_F(SafetyCopyTest, ItRestoresTodaysDataByteForByte) {
     EXPECT_FALSE(QFileInfo::exists(at(u"tempdata"_s)));
 
     m_now += 1;
-    ASSERT_TRUE(restoreArchive(base(), *safetyCopy, *safetyCopy + u".ini"_s, clock(), m_observer));
+    ASSERT_TRUE(restoreArchive(base(), safetyCopy, safetyCopy + u".ini"_s, clock(), m_observer));
     std::map<QString, QByteArray> now = dataOf(base());
     for (const auto& [name, bytes] : today)
         EXPECT_EQ(now[name], bytes) << name.toStdString();
@@ -167,11 +156,10 @@ TEST_F(SafetyCopyTest, ARestoreThatSucceedsKeepsTheThreeNewestSafetyCopies) {
     for (const QString& copy : older)
         EXPECT_TRUE(QFileInfo::exists(copy)) << "a refused restore removed " << copy.toStdString();
 
-    const auto safetyCopy =
-        restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer);
-    ASSERT_TRUE(safetyCopy);
-    EXPECT_TRUE(QFileInfo::exists(*safetyCopy));
-    EXPECT_TRUE(QFileInfo::exists(*safetyCopy + u".ini"_s));
+    const auto restored = restoreArchive(base(), archive, archive + u".ini"_s, clock(), m_observer);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(QFileInfo::exists(restored.safetyCopy));
+    EXPECT_TRUE(QFileInfo::exists(restored.safetyCopy + u".ini"_s));
     for (int day = 0; day < 4; ++day) {
         const bool kept = day >= 2; // the two newest earlier ones, beside today's
         for (const QString& path :
@@ -224,8 +212,8 @@ TEST_F(SafetyCopyTest, ACopyThatFailsExtractsNothingAndLeavesNothing) {
     ASSERT_EQ(child.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(child.output),
               u"Impossible d'écrire dans le fichier \"%1\". La taille du fichier dépasse la limite "
-              u"autorisée et ne peut pas être enregistrée."_s.arg(
-                  kestrova::archive::safetyCopyPath(base(), clock())));
+              u"autorisée et ne peut pas être enregistrée."_s.arg(kestrova::archive::temporaryPath(
+                  kestrova::archive::safetyCopyPath(base(), clock()))));
     EXPECT_EQ(dataOf(base()), today);
     EXPECT_TRUE(QDir(at(u"backup"_s)).isEmpty());
 }

@@ -54,10 +54,13 @@ protected:
     // Extracts the archive into base, recording the progress events.
     int extract() {
         ZipReader reader(archive());
-        return reader.extractAll(
-            base(), [&](const QString& path, const TZipHeader& header, qint64 position) {
-                m_events.push_back({path, header, position});
-            });
+        return int(
+            reader
+                .extractAll(base(),
+                            [&](const QString& path, const TZipHeader& header, qint64 position) {
+                                m_events.push_back({path, header, position});
+                            })
+                .size());
     }
 
     QString extractError() {
@@ -261,9 +264,9 @@ TEST_F(ZipReaderTest, EntriesThatWouldLeaveTheFolderAreSkipped) {
 
     ZipReader reader(archive());
     QStringList paths;
-    const int skipped = reader.extractAll(
+    const auto skipped = reader.extractAll(
         target, [&](const QString& path, const TZipHeader&, qint64) { paths.append(path); });
-    EXPECT_EQ(skipped, int(hostile.size()));
+    EXPECT_EQ(skipped.size(), hostile.size());
     EXPECT_EQ(treeOf(run), (QStringList{u"base"_s, u"base/inside.txt"_s}));
     paths.removeDuplicates();
     EXPECT_EQ(paths, QStringList{target + u"/inside.txt"_s});
@@ -396,22 +399,30 @@ TEST_F(ZipReaderTest, TimesAndDosAttributesComeBack) {
 
 // ---- Failures ----
 
-TEST_F(ZipReaderTest, AFileInTheWayStopsTheExtractionWithTheCreateError) {
-    QDir().mkpath(base() + u"/b.txt"_s);
+// A file that cannot take its place is one entry not restored, with the system's reason; the
+// extraction goes on.
+TEST_F(ZipReaderTest, AFolderInTheWayIsSkippedWithItsReasonAndTheRestIsWritten) {
+    QDir().mkpath(base() + u"/b.txt/inside"_s);
     writeFile(archive(), rawZip({{.name = "a.txt", .data = "a"},
                                  {.name = "b.txt", .data = "b"},
                                  {.name = "c.txt", .data = "c"}}));
-    EXPECT_EQ(extractError(),
-              u"Impossible de créer le fichier \"%1\". Accès refusé."_s.arg(base() + u"/b.txt"_s));
+    ZipReader reader(archive());
+    const auto skipped =
+        reader.extractAll(base(), [](const QString&, const TZipHeader&, qint64) {});
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].name, u"b.txt"_s);
+    EXPECT_TRUE(skipped[0].reason.startsWith(u"Impossible de déplacer"_s))
+        << skipped[0].reason.toStdString();
     EXPECT_EQ(readFile(base() + u"/a.txt"_s), "a");
-    EXPECT_FALSE(QFileInfo::exists(base() + u"/c.txt"_s));
+    EXPECT_EQ(readFile(base() + u"/c.txt"_s), "c");
+    EXPECT_TRUE(QFileInfo(base() + u"/b.txt/inside"_s).isDir());
+    EXPECT_EQ(QDir(base()).entryList(QDir::Files), (QStringList{u"a.txt"_s, u"c.txt"_s}));
 }
 
 struct DamageCase {
     const char* label;
     RawEntry damaged; // named b.txt, between two good entries
     QString message;
-    bool previousKept; // the b.txt already there stays when the damage is found before writing
 };
 
 const QString ReadError = u"Erreur de lecture du fichier zip"_s;
@@ -432,66 +443,53 @@ std::vector<DamageCase> damageCases() {
     return {
         {"StoredBlocksChanged",
          {.name = "b.txt", .data = small, .stored = changed(deflateRaw(small, 0), 700)},
-         ReadError,
-         false},
+         ReadError},
         {"StoredBlocksChangedInALargeEntry",
          {.name = "b.txt", .data = large, .stored = changed(deflateRaw(large, 0), 150000)},
-         ReadError,
-         false},
+         ReadError},
         {"StoredBlockLengthsDisagree", // NLEN is no longer LEN's complement
          {.name = "b.txt", .data = small, .stored = changed(deflateRaw(small, 0), 3)},
-         ReadError,
-         false},
+         ReadError},
         {"StoredBlocksCutShort",
          {.name = "b.txt", .data = large, .stored = deflateRaw(large, 0).left(100000)},
-         ReadError,
-         false},
-        {"CrcMismatchDeflate",
-         {.name = "b.txt", .data = data, .crc = 0x12345678},
-         ReadError,
-         false},
+         ReadError},
+        {"CrcMismatchDeflate", {.name = "b.txt", .data = data, .crc = 0x12345678}, ReadError},
         {"CrcMismatchStored",
          {.name = "b.txt", .data = data, .method = 0, .crc = 0x12345678},
-         ReadError,
-         false},
+         ReadError},
         {"DeflateStreamDamaged",
          {.name = "b.txt", .data = data, .stored = QByteArray(40, '\xFF')},
-         ReadError,
-         false},
+         ReadError},
         {"DeflateStreamCutShort",
          {.name = "b.txt", .data = data, .stored = kestrova::testing::deflateRaw(data).left(5)},
-         ReadError,
-         false},
+         ReadError},
         {"MoreDataThanAnnounced",
          {.name = "b.txt", .data = "short", .stored = kestrova::testing::deflateRaw(data)},
-         ReadError,
-         false},
+         ReadError},
         {"StoredSizesDisagree",
          {.name = "b.txt", .data = data, .method = 0, .stored = data.left(10)},
-         ReadError,
-         true},
-        {"UnknownMethod", {.name = "b.txt", .data = data, .method = 12}, ReadError, true},
-        {"Encrypted", {.name = "b.txt", .data = data, .flags = 0x0801}, ReadError, true},
+         ReadError},
+        {"UnknownMethod", {.name = "b.txt", .data = data, .method = 12}, ReadError},
+        {"Encrypted", {.name = "b.txt", .data = data, .flags = 0x0801}, ReadError},
         {"LocalSignature",
          {.name = "b.txt", .data = data, .localSignature = 0x04034b51},
-         u"Signature de l'en-tête local Zip non valide"_s,
-         true},
+         u"Signature de l'en-tête local Zip non valide"_s},
     };
 }
 
 class DamagedEntryTest : public ZipReaderTest, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedEntryTest, EndsTheExtractionWithTheReadersErrorAndLeavesNoDamagedFile) {
+// The damaged file is written under another name until it proves whole: the one it would replace
+// stays as it was, whether the damage is found before its first byte or after its last.
+TEST_P(DamagedEntryTest, EndsTheExtractionWithTheReadersErrorAndLeavesTheTargetAsItWas) {
     writeFile(base() + u"/b.txt"_s, "previous");
     writeFile(archive(), rawZip({{.name = "a.txt", .data = "a"},
                                  GetParam().damaged,
                                  {.name = "c.txt", .data = "c"}}));
     EXPECT_EQ(extractError(), GetParam().message);
     EXPECT_EQ(readFile(base() + u"/a.txt"_s), "a");
-    if (GetParam().previousKept)
-        EXPECT_EQ(readFile(base() + u"/b.txt"_s), "previous");
-    else
-        EXPECT_FALSE(QFileInfo::exists(base() + u"/b.txt"_s));
+    EXPECT_EQ(readFile(base() + u"/b.txt"_s), "previous");
+    EXPECT_EQ(QDir(base()).entryList(QDir::Files), (QStringList{u"a.txt"_s, u"b.txt"_s}));
     EXPECT_FALSE(QFileInfo::exists(base() + u"/c.txt"_s));
 }
 

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -19,6 +20,18 @@ void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& la
     if (lastWrite.isValid())
         file.setFileTime(lastWrite, QFileDevice::FileModificationTime);
     file.close();
+}
+
+std::map<QString, QByteArray> dataOf(const QString& root) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (!relative.startsWith(QStringLiteral("backup/")))
+            files[relative] = readFile(path);
+    }
+    return files;
 }
 
 QByteArray readFile(const QString& path) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <ctime>
+#include <map>
 #include <ostream>
 
 namespace kestrova::testing {
@@ -13,6 +14,9 @@ namespace kestrova::testing {
 // Writes bytes to path, creating its folders; sets the last-write time when one is given.
 void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& lastWrite = {});
 QByteArray readFile(const QString& path);
+// Every file below root (hidden ones too, links not followed into) with its bytes, by path
+// relative to root; the backup folder left out.
+std::map<QString, QByteArray> dataOf(const QString& root);
 // Bytes that look random, the same for the same size.
 QByteArray randomBytes(qsizetype size);
 

@@ -173,6 +173,15 @@ void File::setWindowsAttributes(quint32 bits) {
     ::fchmod(m_fd, info.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
 }
 
+void File::flushToDisk() {
+    int result = 0;
+    do {
+        result = ::fdatasync(m_fd);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        throw Error(errortext::writeFailed(m_path, errno));
+}
+
 void File::close() {
     if (m_fd < 0)
         return;

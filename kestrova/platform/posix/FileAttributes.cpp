@@ -47,6 +47,11 @@ std::optional<File::Identity> fileIdentity(const QString& path) {
     return File::Identity{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size)};
 }
 
+bool isLinkOrJunction(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 void setLastWriteTime(const QString& path, const QDateTime& time) {
     if (!time.isValid())
         return;

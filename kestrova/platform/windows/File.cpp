@@ -200,6 +200,11 @@ void File::setWindowsAttributes(quint32 bits) {
     ::SetFileInformationByHandle(m_handle, FileBasicInfo, &basic, sizeof basic);
 }
 
+void File::flushToDisk() {
+    if (!::FlushFileBuffers(m_handle))
+        throw Error(errortext::writeFailed(m_path, int(::GetLastError())));
+}
+
 void File::close() {
     if (!m_handle)
         return;

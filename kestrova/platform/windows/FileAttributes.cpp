@@ -24,6 +24,11 @@ qint64 fileSize(const QString& path) {
     return qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
+bool isLinkOrJunction(const QString& path) {
+    const DWORD attributes = ::GetFileAttributesW(windows::WidePath(path).get());
+    return attributes != INVALID_FILE_ATTRIBUTES && windows::isReparsePoint(attributes);
+}
+
 std::optional<File::Identity> fileIdentity(const QString& path) {
     // No access asked: the handle only answers what file it is; folders open too.
     void* handle = ::CreateFileW(windows::WidePath(path).get(), 0,
