@@ -157,8 +157,12 @@ QString floatToStr(Extended value, NumberFormat format) {
     const QLatin1StringView rounded(scientific, written.ptr);
     const qsizetype exponentAt = rounded.indexOf(u'e');
     const bool negative = rounded.startsWith(u'-');
-    QString digits =
-        QString(rounded.sliced(negative ? 1 : 0, exponentAt - (negative ? 1 : 0))).remove(u'.');
+    // Only the digits are taken: MinGW's libstdc++ writes the C library's decimal point for a long
+    // double ("1,25e+00" under a French locale), not the full stop of the standard.
+    QString digits;
+    for (const char c : rounded.first(exponentAt))
+        if (c >= '0' && c <= '9')
+            digits += QLatin1Char(c);
     while (digits.endsWith(u'0'))
         digits.chop(1);
     const int exponent = rounded.sliced(exponentAt + 1).toInt();

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,8 +121,9 @@ TEST_F(DialogTexts, ShowQtsTextsInFrenchAndTheCaptionsAsSet) {
     EXPECT_EQ(save.caption, u"Enregistrer sous"_s);
     EXPECT_EQ(save.buttons, QStringList({u"&Enregistrer"_s, u"Annuler"_s}));
     EXPECT_EQ(question.caption, u"Enregistrer sous"_s);
+    // The box names the file as the system writes paths.
     EXPECT_EQ(question.labels.value(0),
-              at(u"backup/nouvelle.zip"_s) +
+              QDir::toNativeSeparators(at(u"backup/nouvelle.zip"_s)) +
                   u"\nCe fichier n'existe pas.\nVoulez-vous le créer ?"_s);
     EXPECT_EQ(question.buttons, QStringList({u"&Oui"_s, u"&Non"_s}));
     EXPECT_EQ(again.caption, u"Enregistrer sous"_s);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,12 @@ protected:
 // Each long text the window shows is drawn whole inside its label and under nothing: not under
 // the wheel, not under the mode strip or a button, in the window's own font.
 TEST_P(LabelRoom, TheLongTextsCanBeReadWhole) {
+#ifdef _WIN32
+    if (QGuiApplication::platformName() == u"offscreen"_s)
+        GTEST_SKIP() << "on Windows the offscreen platform measures 11-pixel Tahoma 11 high with "
+                        "lines 10 apart, where the windows platform gives 13 as Windows does: "
+                        "the room Windows gives shows only in the windows platform";
+#endif
     auto* label = control<QLabel>(QString::fromLatin1(GetParam().label));
     if (QFileInfo::exists(u"/usr/share/wine/fonts/tahoma.ttf"_s)) {
         EXPECT_EQ(QFontInfo(label->font()).family(), u"Tahoma"_s);

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "PosixCalls.h"
+#include "SystemFiles.h"
 
 #include "kestrova/app/FileDialog.h"
 #include "kestrova/archive/CharacterMask.h"
@@ -201,21 +202,37 @@ TEST_F(LocalBackupTest, AnUnwritableStatusFileKeepsTheWindowOpenOnClose) {
 // The completion code is still written (Mirovel relies on it), but the label counts what was left
 // out and the list beside the archive names it; a complete run has no list.
 TEST_F(LocalBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheArchive) {
+    if (!kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
     struct Step {
         const char* what;
         std::function<void()> change;
         QString label;
         QByteArray list;
     };
+    // The list names each file as the system writes paths.
+    const auto line = [](const QString& item, const QString& reason) {
+        return (QDir::toNativeSeparators(item) + u" : "_s + reason + u"\r\n"_s).toUtf8();
+    };
+    const QByteArray link = line(u"Logs/lien"_s, u"lien symbolique, non suivi"_s);
+    // The second file left out: a FIFO, or on Windows, which has none, a second link.
+#ifdef _WIN32
+    const auto leaveOutSecond = [&] {
+        kestrova::testing::makeSymbolicLink(at(u"index.inf"_s), at(u"Patients/tube"_s));
+    };
+    const QByteArray second = line(u"Patients/tube"_s, u"lien symbolique, non suivi"_s);
+#else
+    const auto leaveOutSecond = [&] {
+        ::mkfifo(QFile::encodeName(at(u"Patients/tube"_s)).constData(), 0644);
+    };
+    const QByteArray second = line(u"Patients/tube"_s, u"ce n'est pas un fichier ordinaire"_s);
+#endif
     const Step steps[] = {
-        {"one symbolic link", [&] { QFile::link(at(u"index.inf"_s), at(u"Logs/lien"_s)); },
-         u"Sauvegarde terminée : 1 fichier non sauvegardé"_s,
-         "Logs/lien : lien symbolique, non suivi\r\n"},
-        {"and a FIFO",
-         [&] { ::mkfifo(QFile::encodeName(at(u"Patients/tube"_s)).constData(), 0644); },
-         u"Sauvegarde terminée : 2 fichiers non sauvegardés"_s,
-         "Logs/lien : lien symbolique, non suivi\r\n"
-         "Patients/tube : ce n'est pas un fichier ordinaire\r\n"},
+        {"one symbolic link",
+         [&] { kestrova::testing::makeSymbolicLink(at(u"index.inf"_s), at(u"Logs/lien"_s)); },
+         u"Sauvegarde terminée : 1 fichier non sauvegardé"_s, link},
+        {"and a second file", leaveOutSecond, u"Sauvegarde terminée : 2 fichiers non sauvegardés"_s,
+         link + second},
         {"nothing left out",
          [&] {
              QFile::remove(at(u"Logs/lien"_s));

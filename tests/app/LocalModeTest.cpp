@@ -1,7 +1,10 @@
 #include "WindowFixture.h"
 
+#include "PosixCalls.h"
+
 #include "kestrova/app/FileDialog.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -54,6 +57,8 @@ TEST_F(LocalModeTest, TheFocusLeavesADisabledButtonWithoutSelectingTheEditsText)
 }
 
 TEST_F(LocalModeTest, KeepsSeparatorsOtherThanSlashAndColonInTheProposedName) {
+    KESTROVA_SKIP_ON_WINDOWS("the date comes from the user's regional settings, which a test "
+                             "cannot change for itself alone, not from the C library's locale");
     ScopedLocale german("de_DE.UTF-8");
     ASSERT_TRUE(german.ok());
     click(u"btn2"_s);
@@ -80,7 +85,7 @@ TEST_F(LocalModeTest, ChoosingAnArchiveInRestoreModeShowsItsFullPathAndEnablesTh
     EXPECT_EQ(runs[0].initialDir, at(u"backup"_s));
     LocalState chosen = RestoreMode;
     chosen.btn4Enabled = true;
-    chosen.edt1Text = archive;
+    chosen.edt1Text = QDir::toNativeSeparators(archive); // as the system writes paths
     EXPECT_EQ(localState(), chosen);
     EXPECT_EQ(openDialog()->fileName(), archive);
 }
@@ -109,7 +114,8 @@ TEST_F(LocalModeTest, BrowsingInBackupModeStartsFromTheProposedName) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].dialog, u"dlgSave1"_s);
     EXPECT_EQ(runs[0].fileName, at(u"backup/"_s + Proposed));
-    EXPECT_EQ(control<QLineEdit>(u"edt1"_s)->text(), existing); // replaced without a question
+    // Replaced without a question.
+    EXPECT_EQ(control<QLineEdit>(u"edt1"_s)->text(), QDir::toNativeSeparators(existing));
     EXPECT_EQ(saveDialog()->fileName(), existing);
 }
 
@@ -131,7 +137,7 @@ TEST_F(LocalModeTest, ANewFileIsCreatedOnlyAfterTheUserAgrees) {
     EXPECT_EQ(boxes[0].icon, MessageDialog::Icon::Question);
     EXPECT_TRUE(boxes[0].text.contains(u"Ce fichier n'existe pas."_s));
     EXPECT_EQ(saveDialog()->fileName(), second + u".zip"_s);
-    EXPECT_EQ(control<QLineEdit>(u"edt1"_s)->text(), second + u".zip"_s);
+    EXPECT_EQ(control<QLineEdit>(u"edt1"_s)->text(), QDir::toNativeSeparators(second + u".zip"_s));
 }
 
 TEST_F(LocalModeTest, SwitchingPanelsKeepsTheLocalState) {

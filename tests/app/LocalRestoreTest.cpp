@@ -35,7 +35,7 @@ LocalState restoreEnded(const QString& archive, const QString& text, int positio
                         WheelColours colours = WheelColours::YellowToGreen) {
     LocalState state = kestrova::testing::restoreMode();
     state.btn4Enabled = true;
-    state.edt1Text = archive;
+    state.edt1Text = QDir::toNativeSeparators(archive); // as the system writes paths
     state.lbl2Text = text;
     state.wheelPosition = position;
     state.wheelColours = colours;

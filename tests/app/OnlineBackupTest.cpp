@@ -1,5 +1,7 @@
 #include "OnlineFixture.h"
 
+#include "SystemFiles.h"
+
 #include "kestrova/controls/ProgressWheel.h"
 
 #include <QDir>
@@ -128,15 +130,18 @@ TEST_F(OnlineBackupTest, StoresTheLocalArchiveAndSidecarByteForByteInANewFolder)
 }
 
 TEST_F(OnlineBackupTest, FilesLeftOutAreCountedInTheLabelAndListedBesideTheLocalArchive) {
-    QFile::link(at(u"index.inf"_s), at(u"Mvmtn/lien"_s));
+    if (!kestrova::testing::symbolicLinksWork())
+        GTEST_SKIP() << kestrova::testing::NoSymbolicLinks;
+    ASSERT_TRUE(kestrova::testing::makeSymbolicLink(at(u"index.inf"_s), at(u"Mvmtn/lien"_s)));
     openOnline(u"5"_s);
     backupOnline();
 
     const QString name = newOnlineName();
     EXPECT_EQ(lbl3(), u"Sauvegarde terminée : 1 fichier non sauvegardé"_s);
     EXPECT_EQ(status(), "1");
-    EXPECT_EQ(readFile(at(u"backup/"_s + name + u".zip.log"_s)),
-              "Mvmtn/lien : lien symbolique, non suivi\r\n");
+    // The list names the file as the system writes paths.
+    EXPECT_EQ(QString::fromUtf8(readFile(at(u"backup/"_s + name + u".zip.log"_s))),
+              QDir::toNativeSeparators(u"Mvmtn/lien"_s) + u" : lien symbolique, non suivi\r\n"_s);
     // Only the archive and its sidecar go up.
     EXPECT_EQ(QDir(online(name)).entryList(QDir::Files, QDir::Name),
               (QStringList{name + u".zip"_s, name + u".zip.ini"_s}));

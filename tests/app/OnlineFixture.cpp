@@ -54,7 +54,7 @@ void OnlineTest::makeOnlineBackup(const QString& name) {
 
 void OnlineTest::makeOnlineFolders(const QStringList& names) {
     for (const QString& name : names)
-        QDir().mkpath(online(name));
+        m_service.makeStoredFolder(u'/' + name);
 }
 
 void OnlineTest::makeAgedBackups(const QStringList& names) {

@@ -31,7 +31,8 @@ protected:
     // An online backup of the data tree as it now stands: the folder name holding name.zip and
     // name.zip.ini, made by the archive core.
     void makeOnlineBackup(const QString& name);
-    // Empty folders in the account's root.
+    // Empty folders in the account's root, made on the storage's own side, so that a name no
+    // Windows file name can hold (a '"') is made under Wine too.
     void makeOnlineFolders(const QStringList& names);
     // Online backups as retention sees them, oldest first: each folder holds its archive, stored
     // by the service an hour after the one before, long before any backup a test makes.

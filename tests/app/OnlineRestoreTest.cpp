@@ -76,8 +76,7 @@ protected:
 };
 
 TEST_F(OnlineRestoreTest, ListsTheFoldersOfEveryPageBetweenQuotes) {
-    for (const QString& name : {u"Une"_s, u"dit \"oui\""_s, u"Été"_s})
-        QDir().mkpath(online(name));
+    makeOnlineFolders({u"Une"_s, u"dit \"oui\""_s, u"Été"_s});
     writeFile(online(u"fichier.txt"_s), "a file is not listed");
     m_service.setListPageSize(2);
     m_service.setListOrder(u"reverse"_s);
@@ -168,7 +167,14 @@ TEST_F(OnlineRestoreTest, RestoresTheChosenBackupIntoTheBaseFolder) {
 }
 
 TEST_F(OnlineRestoreTest, RestoresABackupByItsExactNameAndMakesAMissingBackupFolder) {
+#ifdef _WIN32
+    // No Windows file name holds a '"': the backup comes down into the backup folder by its name.
+    const QString name = u"Lundi 'été'"_s;
+    const QByteArray path = R"({"path":"/Lundi '\u00e9t\u00e9'/Lundi '\u00e9t\u00e9'.zip"})";
+#else
     const QString name = u"Lundi \"été\""_s;
+    const QByteArray path = R"({"path":"/Lundi \"\u00e9t\u00e9\"/Lundi \"\u00e9t\u00e9\".zip"})";
+#endif
     makeOnlineBackup(name);
     changeTheDataTree();
     openOnline(u"5"_s);
@@ -179,8 +185,7 @@ TEST_F(OnlineRestoreTest, RestoresABackupByItsExactNameAndMakesAMissingBackupFol
     EXPECT_EQ(status(), "2");
     EXPECT_TRUE(QFileInfo(inBackup(name + u".zip"_s)).isFile());
     EXPECT_TRUE(QFileInfo(inBackup(name + u".zip.ini"_s)).isFile());
-    EXPECT_EQ(downloads().last().first,
-              R"({"path":"/Lundi \"\u00e9t\u00e9\"/Lundi \"\u00e9t\u00e9\".zip"})");
+    EXPECT_EQ(downloads().last().first, path);
 }
 
 TEST_F(OnlineRestoreTest, ATamperedSidecarIsRefused) {

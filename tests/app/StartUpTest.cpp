@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "SystemFiles.h"
+
 #include "kestrova/app/FileDialog.h"
 #include "kestrova/cloud/CloudAccount.h"
 
@@ -40,7 +42,11 @@ TEST_F(StartUpTest, OpeningAndClosingLeavesTheSingleDigitZero) {
 TEST_F(StartUpTest, UsesABackupFolderWrittenWithOtherLetterCase) {
     QDir().mkpath(at(u"Backup"_s));
     openWindow();
-    EXPECT_FALSE(QFileInfo::exists(at(u"backup"_s)));
+    // Read from the listing: where letter case is ignored, "backup" exists as "Backup" does.
+    const QStringList backupFolders = QDir(base())
+                                          .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                          .filter(u"backup"_s, Qt::CaseInsensitive);
+    EXPECT_EQ(backupFolders, QStringList{u"Backup"_s});
     EXPECT_EQ(initialDirOf(u"dlgSave1"_s), at(u"Backup"_s));
 }
 
@@ -83,7 +89,8 @@ TEST_F(StartUpTest, WithCloudAccountFileTheWindowOpensOnTheOnlinePanel) {
 
 TEST_F(StartUpTest, AnUnreadableCloudAccountFileIsShownAndEndsTheStartUp) {
     writeFile(at(u"transit"_s), "12");
-    ASSERT_TRUE(QFile::link(at(u"mvcloud.lic"_s), at(u"mvcloud.lic"_s))); // a link to itself
+    const kestrova::testing::UnopenableFile account(at(u"mvcloud.lic"_s));
+    ASSERT_TRUE(account.made());
     openWindow();
 
     const auto boxes = takeBoxes();

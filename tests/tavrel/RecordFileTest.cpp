@@ -1,6 +1,7 @@
 #include "tavrel/RecordFile.h"
 
 #include "OrdinaryUser.h"
+#include "PosixCalls.h"
 #include "RecordBytes.h"
 #include "TestFiles.h"
 #include "tavrel/Failure.h"
@@ -94,6 +95,7 @@ mode_t modeOf(const QString& path) {
 }
 
 TEST_F(RecordFileTest, RewriteCreatesTheFileAsAnyProgramWould) {
+    KESTROVA_SKIP_ON_WINDOWS("no umask or mode bits: a new file takes its folder's access list");
     const mode_t previous = umask(022);
     file().rewrite(GENINFFONT());
     umask(previous);
@@ -101,6 +103,7 @@ TEST_F(RecordFileTest, RewriteCreatesTheFileAsAnyProgramWould) {
 }
 
 TEST_F(RecordFileTest, RewriteKeepsThePermissionsOfTheOldFile) {
+    KESTROVA_SKIP_ON_WINDOWS("no mode bits to keep: chmod sets only the read-only attribute");
     writeFile(path(), QByteArray(32, '\0'));
     ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0640), 0);
     file().rewrite(GENINFFONT());

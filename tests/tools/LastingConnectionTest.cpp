@@ -3,6 +3,7 @@
 #include "kestrova/cloud/CloudAccount.h"
 #include "kestrova/cloud/CloudRequests.h"
 
+#include "OwnerOnlyAccess.h"
 #include "ServiceEmulator.h"
 #include "ServiceTokens.h"
 #include "TestFiles.h"
@@ -101,8 +102,7 @@ TEST_F(LastingConnection, TheOwnerAllowsTheAppAndKestrovaListsTheAccount) {
     EXPECT_EQ(account->appKey, AppKey);
     EXPECT_EQ(account->olimit, u"5"_s);
     EXPECT_EQ(readFile(accountFile()).count('\n'), 4);
-    EXPECT_EQ(QFile::permissions(accountFile()) & QFileDevice::Permissions(0x7077),
-              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(kestrova::testing::ownerOnlyAccessFault(accountFile()), QString());
     // What the service granted went into the file and nowhere else.
     EXPECT_FALSE(owner.said().contains(account->refreshToken));
     EXPECT_FALSE(owner.said().contains(account->token));

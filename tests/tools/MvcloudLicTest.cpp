@@ -3,6 +3,7 @@
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/crypto/AgeEncryptingReader.h"
 
+#include "OwnerOnlyAccess.h"
 #include "TestFiles.h"
 #include "ToolRun.h"
 
@@ -45,9 +46,7 @@ TEST(MvcloudLic, AWrittenTokenLoadsBackAsTheSameToken) {
 
         const QString file = base.filePath(u"mvcloud.lic"_s);
         EXPECT_EQ(kestrova::testing::readFile(file), formatCloudAccount({Token, u"5"_s}));
-        // Owner, group and others: only the owner reads and writes it.
-        EXPECT_EQ(QFile::permissions(file) & QFileDevice::Permissions(0x7077),
-                  QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(kestrova::testing::ownerOnlyAccessFault(file), QString());
     }
 }
 
@@ -174,8 +173,7 @@ TEST_F(EncryptionKey, NewKeyWritesLineFiveAndARecoverySheetThatAgeCanUse) {
     EXPECT_FALSE(result.output.contains(u"AGE-SECRET-KEY"_s));
 
     const QString sheet = QString::fromUtf8(kestrova::testing::readFile(sheetPath()));
-    EXPECT_EQ(QFile::permissions(sheetPath()) & QFileDevice::Permissions(0x7077),
-              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(kestrova::testing::ownerOnlyAccessFault(sheetPath()), QString());
     for (const QString& words :
          {recipient, QDate::currentDate().toString(u"dd/MM/yyyy"_s),
           u"age -d -i key.txt -o \"<nom>.zip\" \"<nom>.zip.age\""_s, u"loin de l'ordinateur"_s,

@@ -95,8 +95,10 @@ TEST_F(RecoverySheet, ItsLinesGiveBothFilesBackInAUnixShell) {
     writeKeyFile("\n");
     const QString path = QFileInfo(QStringLiteral(KESTROVA_AGE)).path() + u":/usr/bin:/bin"_s;
     for (const QString& line : ageLines()) {
+        // The shell itself sets the path: under Wine the Linux side runs it, and runs no env.
         const auto typed =
-            run(u"env"_s, {u"PATH="_s + path, u"sh"_s, u"-c"_s, line}, m_work.path());
+            run(u"sh"_s, {u"-c"_s, u"PATH=$1; export PATH; eval \"$2\""_s, u"sh"_s, path, line},
+                m_work.path());
         EXPECT_EQ(typed.exitCode, 0) << line.toStdString() << ": " << typed.output.toStdString();
     }
     expectBothFilesBack();
@@ -105,9 +107,11 @@ TEST_F(RecoverySheet, ItsLinesGiveBothFilesBackInAUnixShell) {
 // In a Windows command prompt (cmd under Wine), with the age.exe of the Windows package copied
 // into the folder, and key.txt as Notepad saves it (CRLF).
 TEST_F(RecoverySheet, ItsLinesGiveBothFilesBackInAWindowsCommandPrompt) {
+#ifndef _WIN32
     const QString wine = QStringLiteral(KESTROVA_WINE);
     if (wine.isEmpty())
         GTEST_SKIP() << "Wine is not installed: the Windows command prompt cannot be tried";
+#endif
     const QString ageExe = QStringLiteral(KESTROVA_WINDOWS_AGE_DIR) + u"/age.exe"_s;
     ASSERT_TRUE(QFileInfo(ageExe).isFile())
         << "no age.exe: run scripts/windows-age.sh, then configure again (test.sh does both)";
@@ -118,6 +122,13 @@ TEST_F(RecoverySheet, ItsLinesGiveBothFilesBackInAWindowsCommandPrompt) {
         typed += line.toUtf8() + "\r\n";
     writeFile(m_work.filePath(u"lignes.bat"_s), typed);
 
+#ifdef _WIN32
+    // This program runs in the Windows prompt's own system already.
+    const auto prompt = run(u"cmd.exe"_s, {u"/c"_s, u"lignes.bat"_s}, m_work.path());
+    std::cout << prompt.output.toStdString() << std::endl;
+    EXPECT_EQ(prompt.exitCode, 0);
+    expectBothFilesBack();
+#else
     QTemporaryDir home;
     const QStringList environment = {u"WINEPREFIX="_s + home.filePath(u"prefix"_s),
                                      u"WINEARCH=win64"_s, u"WINEDEBUG=-all"_s};
@@ -130,4 +141,5 @@ TEST_F(RecoverySheet, ItsLinesGiveBothFilesBackInAWindowsCommandPrompt) {
     EXPECT_EQ(prompt.exitCode, 0);
     expectBothFilesBack();
     run(u"env"_s, environment + QStringList{u"wineserver"_s, u"-k"_s});
+#endif
 }

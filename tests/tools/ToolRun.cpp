@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace kestrova::testing {
 
 ToolResult runTool(const QStringList& arguments, const QByteArray& input) {
@@ -16,7 +18,13 @@ ToolResult runTool(const QStringList& arguments, const QByteArray& input) {
     if (!process.waitForFinished(60000))
         return result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+#ifdef _WIN32
+    // Into a pipe the tool writes UTF-8, whatever the code page, and the C library's text mode
+    // ends its lines with CR LF, as Windows' text files are.
+    result.output = QString::fromUtf8(process.readAll()).replace(u"\r\n"_s, u"\n"_s);
+#else
     result.output = QString::fromLocal8Bit(process.readAll());
+#endif
     return result;
 }
 

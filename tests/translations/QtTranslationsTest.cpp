@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -54,7 +55,12 @@ TEST_F(QtTranslations, PutTheEditMenusIntoFrenchWhateverTheLanguage) {
 // On Windows the translations come from the program's folder, merged by windeployqt into one file.
 TEST(QtTranslationsBesideTheProgram, AreFoundInTheFirstFolderThatHoldsThem) {
     const QTemporaryDir empty, program;
+#ifdef _WIN32
+    // Where the build put it, as the package does.
+    const QString qtbase = QCoreApplication::applicationDirPath() + u"/translations/qtbase_fr.qm"_s;
+#else
     const QString qtbase = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qtbase_fr.qm"_s;
+#endif
     ASSERT_TRUE(QFile::copy(qtbase, program.filePath(u"qt_fr.qm"_s)));
     EXPECT_FALSE(translations::installQtTranslations({empty.path()}));
     EXPECT_TRUE(translations::installQtTranslations({empty.path(), program.path()}));
