@@ -4,6 +4,7 @@
 #include "kestrova/archive/Checksum.h"
 #include "kestrova/archive/DataTree.h"
 #include "kestrova/archive/PairPlacement.h"
+#include "kestrova/archive/ReasonList.h"
 #include "kestrova/archive/StagingCopy.h"
 #include "kestrova/archive/StagingWalk.h"
 #include "kestrova/archive/ZipWriter.h"
@@ -151,18 +152,10 @@ std::vector<LeftOutFile> archiveDataFolders(const QString& basedir, const QStrin
 }
 
 void writeLeftOutLog(const QString& archivePath, const std::vector<LeftOutFile>& leftOut) {
-    const QString path = leftOutLogPath(archivePath);
-    if (leftOut.empty()) {
-        QFile::remove(path); // an earlier run's list would no longer be true
-        return;
-    }
-    QString text;
+    QString lines;
     for (const LeftOutFile& file : leftOut)
-        text += file.path + u" : "_s + file.reason + u"\r\n"_s;
-    const QByteArray bytes = text.toUtf8();
-    platform::File log(path, platform::File::Mode::CreateTruncate);
-    log.write(bytes.constData(), bytes.size());
-    log.close();
+        lines += file.path + u" : "_s + file.reason + u"\r\n"_s;
+    writeReasonList(leftOutLogPath(archivePath), lines);
 }
 
 } // namespace

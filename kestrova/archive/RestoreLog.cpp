@@ -1,7 +1,7 @@
 #include "kestrova/archive/RestoreLog.h"
 
+#include "kestrova/archive/ReasonList.h"
 #include "kestrova/platform/Error.h"
-#include "kestrova/platform/File.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,19 +15,12 @@ QString restoreLogPath(const QString& archivePath) {
 }
 
 void writeRestoreLog(const QString& archivePath, const std::vector<SkippedEntry>& skipped) {
-    const QString path = restoreLogPath(archivePath);
-    if (skipped.empty()) {
-        QFile::remove(path); // an earlier run's list would no longer be true
-        return;
-    }
-    QString text;
+    QString lines;
     for (const SkippedEntry& entry : skipped)
-        text += QDir::toNativeSeparators(entry.name) + u" : "_s + entry.reason + u"\r\n"_s;
-    const QByteArray bytes = text.toUtf8();
+        lines += QDir::toNativeSeparators(entry.name) + u" : "_s + entry.reason + u"\r\n"_s;
+    const QString path = restoreLogPath(archivePath);
     try {
-        platform::File log(path, platform::File::Mode::CreateTruncate);
-        log.write(bytes.constData(), bytes.size());
-        log.close();
+        writeReasonList(path, lines);
     } catch (const platform::Error&) {
         QFile::remove(path); // a list cut short would say less than the text
     }
