@@ -3,8 +3,6 @@
 #include "kestrova/crypto/AgeX25519.h"
 #include "kestrova/platform/Error.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -58,24 +56,26 @@ void AgeEncryptingReader::seal(qint64 chunk) {
             throw platform::Error(changedWhileSent(m_plaintext.path()));
         done += n;
     }
-    checkUnchanged(chunk);
     m_sealedChunk.resize(size + TagSize);
     const bool final = chunk == chunkCount(m_plainSize) - 1;
+    m_sealedIndex = -1;
     sealChunk(m_payloadKey, quint64(chunk), final,
               reinterpret_cast<const unsigned char*>(m_plainChunk.constData()), std::size_t(size),
               reinterpret_cast<unsigned char*>(m_sealedChunk.data()));
+    checkUnchanged(chunk);
     m_sealedIndex = chunk;
 }
 
+// The chunk's tag authenticates its ciphertext under a key and nonce fixed for this chunk: other
+// plaintext gives another tag. Compared before any byte of the new sealing is handed out, so a
+// ciphertext of other plaintext under the same nonce never leaves the reader; and it costs nothing
+// beyond the sealing, where a digest of the plaintext cost more than the sealing itself.
 void AgeEncryptingReader::checkUnchanged(qint64 chunk) {
-    QByteArray digest(crypto_generichash_BYTES, Qt::Uninitialized);
-    crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), std::size_t(digest.size()),
-                       reinterpret_cast<const unsigned char*>(m_plainChunk.constData()),
-                       std::size_t(m_plainChunk.size()), nullptr, 0);
-    const auto known = m_digests.constFind(chunk);
-    if (known == m_digests.cend())
-        m_digests.insert(chunk, digest);
-    else if (*known != digest)
+    const QByteArray tag = m_sealedChunk.right(TagSize);
+    const auto known = m_tags.constFind(chunk);
+    if (known == m_tags.cend())
+        m_tags.insert(chunk, tag);
+    else if (*known != tag)
         throw platform::Error(changedWhileSent(m_plaintext.path()));
 }
 
@@ -84,7 +84,7 @@ void AgeEncryptingReader::settle(qint64 offset) {
     if (settled <= m_firstUnsettled)
         return;
     m_firstUnsettled = settled;
-    m_digests.removeIf([settled](const auto& digest) { return digest.key() < settled; });
+    m_tags.removeIf([settled](const auto& tag) { return tag.key() < settled; });
     if (m_sealedIndex < settled)
         m_sealedIndex = -1;
 }

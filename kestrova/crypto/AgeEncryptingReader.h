@@ -27,10 +27,10 @@ struct AgeFileSecrets {
 // opens; a file that has shrunk since makes a read throw platform::Error, and bytes added after
 // it are not encrypted.
 //
-// A chunk is sealed again from the file each time it is read again, so the reader keeps a digest
-// of each chunk's plaintext: a chunk whose plaintext changed since it was first read makes the
-// read throw, never sealed with the nonce of other plaintext. Digests go once the reader's user
-// settles the bytes before an offset; memory: one plaintext and one sealed chunk, and 32 bytes a
+// A chunk is sealed again from the file each time it is read again, so the reader keeps each
+// chunk's tag: a chunk whose plaintext changed since it was first read makes the read throw, its
+// new sealing never handed out under the nonce of other plaintext. Tags go once the reader's user
+// settles the bytes before an offset; memory: one plaintext and one sealed chunk, and 16 bytes a
 // chunk of what may still be read again.
 class AgeEncryptingReader {
 public:
@@ -48,12 +48,12 @@ public:
     // The age file's bytes before offset will not be read again: a later read of a chunk they
     // wholly hold throws platform::Error.
     void settle(qint64 offset);
-    // The chunks whose digest is kept.
-    qsizetype rememberedChunks() const noexcept { return m_digests.size(); }
+    // The chunks whose tag is kept.
+    qsizetype rememberedChunks() const noexcept { return m_tags.size(); }
 
 private:
     void seal(qint64 chunk);
-    // Throws unless the chunk's plaintext, just read, is what it was when first read.
+    // Throws unless the chunk, just sealed, is what it was when first sealed.
     void checkUnchanged(qint64 chunk);
 
     platform::File m_plaintext;
@@ -64,8 +64,8 @@ private:
     QByteArray m_plainChunk;
     QByteArray m_sealedChunk;
     qint64 m_sealedIndex = -1;
-    QHash<qint64, QByteArray> m_digests; // of each chunk's plaintext, by chunk
-    qint64 m_firstUnsettled = 0;         // the first chunk that may still be read
+    QHash<qint64, QByteArray> m_tags; // of each chunk sealed, by chunk
+    qint64 m_firstUnsettled = 0;      // the first chunk that may still be read
 };
 
 // Encrypts a whole file into another, through the reader.
