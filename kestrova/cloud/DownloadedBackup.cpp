@@ -4,7 +4,10 @@
 #include "kestrova/archive/PairPlacement.h"
 #include "kestrova/cloud/CloudRequests.h"
 #include "kestrova/cloud/OnlineName.h"
+#include "kestrova/cloud/StreamedDownload.h"
 #include "kestrova/crypto/AgeDecryptor.h"
+#include "kestrova/platform/Error.h"
+#include "kestrova/platform/File.h"
 #include "kestrova/platform/FileAttributes.h"
 #include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/FolderDelete.h"
@@ -12,9 +15,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <limits>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,6 +49,11 @@ BackupDownload fromOutcome(DownloadOutcome outcome) {
     return BackupDownload::Unproven;
 }
 
+BackupDownload decryptionRefused(crypto::AgeFailure failure) {
+    return failure == crypto::AgeFailure::NoMatch ? BackupDownload::WrongKey
+                                                  : BackupDownload::Altered;
+}
+
 // The files of one online backup folder and where they come down.
 class BackupFiles {
 public:
@@ -54,38 +64,80 @@ public:
     DownloadOutcome fetch(const QString& file) {
         const bool sidecar = file.endsWith(u".ini"_s, Qt::CaseInsensitive) ||
                              file.endsWith(u".ini"_s + AgeSuffix, Qt::CaseInsensitive);
-        return downloadProven(m_requests, u'/' + m_name + u'/' + file, local(file),
+        return downloadProven(m_requests, online(file), local(file),
                               sidecar ? m_requests.settings().largestSidecar
                                       : std::numeric_limits<qint64>::max());
     }
+
+    // The archive online as file comes down into the local archive, decrypted on its way with
+    // key when there is one. Its bytes are written, decrypted and proven on threads of their own
+    // while they arrive: the transfer's thread only receives, and no pass reads the file again.
+    // The local file stays only when the download is proven and decrypted whole.
+    BackupDownload fetchArchive(const QString& file, const QString& archive,
+                                const AccountKey* key) {
+        const QString path = local(archive);
+        platform::File out(path, platform::File::Mode::CreateTruncate);
+        auto removal = qScopeGuard([&] {
+            try {
+                out.close();
+            } catch (const platform::Error&) {
+                // The file goes whatever its close met.
+            }
+            QFile::remove(path);
+        });
+        const crypto::WriteAll write = [&](const char* data, qint64 size) {
+            out.write(data, size);
+        };
+        std::optional<crypto::AgeFailure> refusal;
+        const DownloadOutcome outcome =
+            downloadStreamed(m_requests, online(file), [&](const crypto::ReadSome& read) {
+                if (!key) {
+                    readAll(read, write);
+                    return;
+                }
+                try {
+                    crypto::decryptAge(read, write, key->identity());
+                } catch (const crypto::AgeDecryptionError& error) {
+                    refusal = error.failure();
+                }
+            });
+        if (outcome != DownloadOutcome::Proven)
+            return fromOutcome(outcome);
+        if (refusal)
+            return decryptionRefused(*refusal);
+        out.close();
+        removal.dismiss();
+        return BackupDownload::Whole;
+    }
+
     QString local(const QString& file) const { return localPathOf(m_folder, file); }
 
 private:
+    QString online(const QString& file) const { return u'/' + m_name + u'/' + file; }
+
     CloudRequests& m_requests;
     QString m_folder;
     QString m_name;
 };
 
-// Each file's encrypted form comes down whole and proven, then is decrypted beside it; the
-// encrypted copy goes at once, so tempbck holds the archive twice only while it is decrypted.
-BackupDownload downloadEncrypted(BackupFiles& files, const QStringList& names,
+// The encrypted sidecar comes down whole and proven, then is decrypted beside it; the archive is
+// decrypted as it comes down, so that tempbck never holds it twice.
+BackupDownload downloadEncrypted(BackupFiles& files, const QString& zipName,
                                  const AccountKey& key) {
-    for (const QString& file : names) {
-        const QString encrypted = file + AgeSuffix;
-        const DownloadOutcome outcome = files.fetch(encrypted);
-        if (outcome != DownloadOutcome::Proven)
-            return fromOutcome(outcome);
-        if (!key.encrypts())
-            return BackupDownload::NoKey;
-        try {
-            crypto::decryptAgeFile(files.local(encrypted), files.local(file), key.identity());
-        } catch (const crypto::AgeDecryptionError& error) {
-            return error.failure() == crypto::AgeFailure::NoMatch ? BackupDownload::WrongKey
-                                                                  : BackupDownload::Altered;
-        }
-        QFile::remove(files.local(encrypted));
+    const QString sidecar = zipName + u".ini"_s;
+    const QString encrypted = sidecar + AgeSuffix;
+    const DownloadOutcome outcome = files.fetch(encrypted);
+    if (outcome != DownloadOutcome::Proven)
+        return fromOutcome(outcome);
+    if (!key.encrypts())
+        return BackupDownload::NoKey;
+    try {
+        crypto::decryptAgeFile(files.local(encrypted), files.local(sidecar), key.identity());
+    } catch (const crypto::AgeDecryptionError& error) {
+        return decryptionRefused(error.failure());
     }
-    return BackupDownload::Whole;
+    QFile::remove(files.local(encrypted));
+    return files.fetchArchive(zipName + AgeSuffix, zipName, &key);
 }
 
 } // namespace
@@ -104,10 +156,10 @@ BackupDownload downloadBackup(CloudRequests& requests, const QString& basedir, c
     // The sidecar comes first: a backup without it is found before the archive's bytes travel.
     const DownloadOutcome sidecar = files.fetch(names.first());
     if (sidecar == DownloadOutcome::Missing)
-        return downloadEncrypted(files, names, key);
+        return downloadEncrypted(files, zipName, key);
     if (sidecar != DownloadOutcome::Proven)
         return fromOutcome(sidecar);
-    return fromOutcome(files.fetch(zipName));
+    return files.fetchArchive(zipName, zipName, nullptr);
 }
 
 QString takeDownloadedBackup(const QString& basedir, const QString& name,
