@@ -4,6 +4,7 @@
 #include "kestrova/cloud/CloudErrorText.h"
 #include "kestrova/cloud/DownloadTarget.h"
 #include "kestrova/cloud/JsonText.h"
+#include "kestrova/cloud/ReadAheadSource.h"
 #include "kestrova/cloud/TransferStop.h"
 #include "kestrova/platform/Error.h"
 
@@ -210,14 +211,17 @@ const RestResponse& CloudRequests::upload(UploadSource& source, const QString& p
     m_sentContentHash.clear();
     HashingSource hashed(source);
     m_uploadSize = hashed.size();
-    const RestResponse& answer =
-        m_uploadSize > m_settings.singleUploadLimit
-            ? uploadSession(hashed, path)
-            : sendUploadPart(u"2/files/upload"_s, QJsonObject{{u"path"_s, path}}, hashed, 0,
-                             m_uploadSize);
-    if (!refused(answer))
+    const RestResponse* answer = nullptr;
+    {
+        ReadAheadSource ahead(hashed);
+        answer = m_uploadSize > m_settings.singleUploadLimit
+                     ? &uploadSession(ahead, path)
+                     : &sendUploadPart(u"2/files/upload"_s, QJsonObject{{u"path"_s, path}}, ahead,
+                                       0, m_uploadSize);
+    }
+    if (!refused(*answer))
         m_sentContentHash = hashed.contentHash();
-    return answer;
+    return *answer;
 }
 
 qint64 CloudRequests::chunkSize() const {

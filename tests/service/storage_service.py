@@ -996,6 +996,10 @@ def busy_answer(fault):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # An answer goes out as its head, then its body: with Nagle's algorithm the body's small
+    # segment waits for the head's acknowledgement, which the client delays by 40 ms, so every
+    # answer came 40 ms late. The service's servers answer at once.
+    disable_nagle_algorithm = True
 
     def version_string(self):
         return "StorageServiceEmulator"
