@@ -35,11 +35,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,12 +139,15 @@ int roundTrip(const QStringList& args) {
     }
 }
 
-// Empties the account's root and the base folder between runs.
+// Empties the account's root and the base folder between runs, and writes back what is pending:
+// the emulator and the downloads write to the page cache, and a run that starts while hundreds of
+// MB of the one before are written back has its own writes held to the disk's pace.
 void resetBetweenRuns(const QString& storage, const QString& base) {
     QDir(storage).removeRecursively();
     QDir().mkpath(storage);
     QDir(base).removeRecursively();
     QDir().mkpath(base + u"/backup"_s);
+    runTool(u"sync"_s, {}, base);
 }
 
 bool sameFiles(const QString& a, const QString& b) {
@@ -173,18 +178,83 @@ struct PeerRun {
     Measured down;
     Measured unzip;
     Measured downFile;
+    Measured upSession; // the same chunks through an upload session, as ours goes up
     bool identical = false;
 
     double seconds() const { return up.seconds + down.seconds + unzip.seconds; }
     double filewiseSeconds() const { return up.seconds + downFile.seconds; }
     bool ok() const {
         return up.exitCode == 0 && down.exitCode == 0 && unzip.exitCode == 0 &&
-               downFile.exitCode == 0 && identical;
+               downFile.exitCode == 0 && upSession.exitCode == 0 && identical;
     }
 };
 
+// The archive cut into files of the chunks ours sends through an upload session, in folder.
+QStringList cutIntoChunks(const QString& archive, const QString& folder) {
+    const qint64 chunk = kestrova::cloud::ServiceSettings().uploadChunkSize;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QStringList chunks;
+    QFile whole(archive);
+    if (!whole.open(QIODevice::ReadOnly))
+        qFatal("cannot read the archive");
+    for (int i = 0; !whole.atEnd(); ++i) {
+        chunks.append(folder + u"/part-"_s + QString::number(i));
+        QFile part(chunks.last());
+        if (!part.open(QIODevice::WriteOnly) || part.write(whole.read(chunk)) < 0)
+            qFatal("cannot write a chunk");
+    }
+    return chunks;
+}
+
+// curl sends the archive through an upload session in the chunks ours sends: the start with the
+// first chunk, then one run that appends the others and finishes on the same connection.
+Measured curlSessionUpload(kestrova::testing::ServiceEmulator& service, const QStringList& chunks,
+                           const QString& target, const QStringList& common, const QString& work) {
+    const QString route = service.contentUrl() + u"/2/files/upload_session/"_s;
+    Measured started =
+        runTool(u"curl"_s,
+                common + QStringList{u"-T"_s, chunks.first(), u"-H"_s,
+                                     u"Dropbox-API-Arg: {\"close\":false}"_s, route + u"start"_s},
+                work);
+    const QString session =
+        QJsonDocument::fromJson(started.output).object().value("session_id"_L1).toString();
+    QStringList rest;
+    qint64 offset = QFileInfo(chunks.first()).size();
+    const auto cursor = [&] {
+        return u"{\"session_id\":\"%1\",\"offset\":%2}"_s.arg(session).arg(offset);
+    };
+    for (const QString& part : chunks.mid(1)) {
+        rest << common
+             << QStringList{u"-T"_s,
+                            part,
+                            u"-H"_s,
+                            u"Dropbox-API-Arg: {\"cursor\":%1,\"close\":false}"_s.arg(cursor()),
+                            u"-o"_s,
+                            u"/dev/null"_s,
+                            route + u"append_v2"_s,
+                            u"--next"_s};
+        offset += QFileInfo(part).size();
+    }
+    rest << common
+         << QStringList{u"-H"_s,
+                        u"Dropbox-API-Arg: {\"cursor\":%1,\"commit\":{\"path\":\"%2\","
+                        "\"mode\":\"add\"}}"_s.arg(cursor(), target),
+                        u"--data-binary"_s,
+                        QString(),
+                        u"-o"_s,
+                        u"/dev/null"_s,
+                        route + u"finish"_s};
+    const Measured finished = runTool(u"curl"_s, rest, work);
+    Measured both = finished;
+    both.seconds = started.seconds + finished.seconds;
+    both.peakKiB = std::max(started.peakKiB, finished.peakKiB);
+    both.exitCode = session.isEmpty() ? 1 : std::max(started.exitCode, finished.exitCode);
+    return both;
+}
+
 PeerRun peerRoundTrip(kestrova::testing::ServiceEmulator& service, const QString& archive,
-                      const QString& base, const QString& work) {
+                      const QStringList& chunks, const QString& base, const QString& work) {
     resetBetweenRuns(service.storage(), base);
     service.setSingleUploadLimit(2 * QFileInfo(archive).size());
     const QString name = QFileInfo(archive).completeBaseName();
@@ -195,6 +265,11 @@ PeerRun peerRoundTrip(kestrova::testing::ServiceEmulator& service, const QString
                              u"-H"_s,       u"Content-Type: application/octet-stream"_s};
     const QString downloaded = work + u"/curl-download.zip"_s;
     PeerRun run;
+    // Each upload starts as ours does, right after a reset.
+    const QString sessionTarget = u"/%1/%1 session.zip"_s.arg(name);
+    run.upSession = curlSessionUpload(service, chunks, sessionTarget, common, work);
+    const bool sessionStored = sameFiles(service.storage() + sessionTarget, archive);
+    resetBetweenRuns(service.storage(), base);
     run.up = runTool(u"curl"_s,
                      common + QStringList{u"-T"_s, archive, u"-H"_s,
                                           u"Dropbox-API-Arg: {\"path\":\"/%1/%1.zip\"}"_s.arg(name),
@@ -208,7 +283,8 @@ PeerRun peerRoundTrip(kestrova::testing::ServiceEmulator& service, const QString
         work);
     run.unzip =
         runTool(u"unzip"_s, {u"-o"_s, u"-q"_s, downloaded, u"-d"_s, base + u"/unzipped"_s}, work);
-    run.identical = sameFiles(base + u"/unzipped/"_s + name + u'/' + name + u".zip"_s, archive);
+    run.identical = sessionStored &&
+                    sameFiles(base + u"/unzipped/"_s + name + u'/' + name + u".zip"_s, archive);
     QFile::remove(downloaded);
     QDir(base + u"/unzipped"_s).removeRecursively();
     run.downFile = runTool(
@@ -284,39 +360,90 @@ Measured windowRoundTrip(kestrova::testing::ServiceEmulator& service, const QStr
 }
 
 // Our round trip and the peers' on one archive of size bytes, the best of rounds each.
+// The phases our round trip's child prints, in seconds.
+struct Phases {
+    double up = 1e9;
+    double down = 1e9;
+};
+
+Phases phasesOf(const QByteArray& output) {
+    static const QRegularExpression pattern(
+        u"upload and proof ([0-9.]+) s, download and proof ([0-9.]+) s"_s);
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(output));
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).toDouble(), match.captured(2).toDouble()};
+}
+
+// Our round trips and the peers', the best of rounds for each figure on its own, as other work
+// on the machine only ever slows a run down.
 struct RoundTrips {
     Measured ours{1e9, 0, 0, {}};
+    Phases ourPhases;
     PeerRun peer;
     bool ok = false;
 };
 
+void keepFaster(Measured& best, const Measured& run) {
+    if (run.seconds < best.seconds)
+        best = run;
+}
+
+// Our round trip alone, clear or encrypted, the best of rounds.
+RoundTrips ourBest(kestrova::testing::ServiceEmulator& service, const QString& archive,
+                   const QString& base, const QString& work, bool encrypted, int rounds) {
+    RoundTrips best;
+    for (int round = 0; round < rounds; ++round) {
+        const Measured a = ourRoundTrip(service, archive, base, work, encrypted);
+        if (a.exitCode != 0) {
+            std::printf("our round trip failed: %d (%s)\n", a.exitCode, a.output.constData());
+            return best;
+        }
+        keepFaster(best.ours, a);
+        const Phases phases = phasesOf(a.output);
+        best.ourPhases.up = std::min(best.ourPhases.up, phases.up);
+        best.ourPhases.down = std::min(best.ourPhases.down, phases.down);
+    }
+    best.ok = true;
+    return best;
+}
+
 RoundTrips compare(kestrova::testing::ServiceEmulator& service, const QString& work,
                    const QString& base, qint64 size, int rounds) {
     const QString archive = work + u"/MvBcK bench.zip"_s;
+    const QString chunkFolder = work + u"/chunks"_s;
     writeArchive(archive, size);
+    const QStringList chunks = cutIntoChunks(archive, chunkFolder);
     RoundTrips best;
-    best.peer.unzip.seconds = 1e9;
-    best.peer.downFile.seconds = 1e9;
+    for (Measured* peer : {&best.peer.up, &best.peer.down, &best.peer.unzip, &best.peer.downFile,
+                           &best.peer.upSession})
+        peer->seconds = 1e9;
+    // Taken alternately, so that a slower spell of the machine falls on both.
     for (int round = 0; round < rounds; ++round) {
-        const Measured a = ourRoundTrip(service, archive, base, work);
-        const PeerRun b = peerRoundTrip(service, archive, base, work);
-        if (a.exitCode != 0 || !b.ok()) {
-            std::printf("a round trip failed: ours %d (%s), curl and unzip %d %d %d %d, "
-                        "identical %d\n",
-                        a.exitCode, a.output.constData(), b.up.exitCode, b.down.exitCode,
-                        b.unzip.exitCode, b.downFile.exitCode, b.identical);
+        const RoundTrips a = ourBest(service, archive, base, work, false, 1);
+        const PeerRun b = peerRoundTrip(service, archive, chunks, base, work);
+        if (!a.ok || !b.ok()) {
+            std::printf("a round trip failed: curl and unzip %d %d %d %d %d, identical %d\n",
+                        b.up.exitCode, b.down.exitCode, b.unzip.exitCode, b.downFile.exitCode,
+                        b.upSession.exitCode, b.identical);
             QFile::remove(archive);
             QFile::remove(archive + u".ini"_s);
+            QDir(chunkFolder).removeRecursively();
             return best;
         }
-        if (a.seconds < best.ours.seconds)
-            best.ours = a;
-        if (b.seconds() < best.peer.seconds())
-            best.peer = b;
+        keepFaster(best.ours, a.ours);
+        best.ourPhases.up = std::min(best.ourPhases.up, a.ourPhases.up);
+        best.ourPhases.down = std::min(best.ourPhases.down, a.ourPhases.down);
+        keepFaster(best.peer.up, b.up);
+        keepFaster(best.peer.down, b.down);
+        keepFaster(best.peer.unzip, b.unzip);
+        keepFaster(best.peer.downFile, b.downFile);
+        keepFaster(best.peer.upSession, b.upSession);
     }
     resetBetweenRuns(service.storage(), base);
     QFile::remove(archive);
     QFile::remove(archive + u".ini"_s);
+    QDir(chunkFolder).removeRecursively();
     best.ok = true;
     return best;
 }
@@ -333,10 +460,23 @@ void report(const RoundTrips& run, qint64 size) {
                 "KiB)\n",
                 peer.seconds(), peer.up.seconds, peer.up.peakKiB, peer.down.seconds,
                 peer.down.peakKiB, peer.unzip.seconds, peer.unzip.peakKiB);
-    std::printf("  curl -T + curl download of the archive alone: %.2f s (down %.2f s)\n",
-                peer.filewiseSeconds(), peer.downFile.seconds);
+    std::printf("  curl -T + curl download of the archive alone: %.2f s (down %.2f s, peak %ld "
+                "KiB)\n",
+                peer.filewiseSeconds(), peer.downFile.seconds, peer.downFile.peakKiB);
+    std::printf("  curl through an upload session of the same chunks as ours: %.2f s (peak %ld "
+                "KiB)\n",
+                peer.upSession.seconds, peer.upSession.peakKiB);
     std::printf("  ratio ours / (curl + curl + unzip): %.2f; ours / (curl + curl): %.2f\n",
                 run.ours.seconds / peer.seconds(), run.ours.seconds / peer.filewiseSeconds());
+    std::printf("  against curl: round trip %.2f (goal 1.2); upload and proof %.2f s / %.2f s = "
+                "%.2f (goal 1.2), against curl's session of the same chunks %.2f; download and "
+                "proof %.2f s / %.2f s = %.2f (goal 1.2); peak memory ours %ld KiB, curl's %ld "
+                "KiB\n",
+                run.ours.seconds / peer.filewiseSeconds(), run.ourPhases.up, peer.up.seconds,
+                run.ourPhases.up / peer.up.seconds, run.ourPhases.up / peer.upSession.seconds,
+                run.ourPhases.down, peer.downFile.seconds,
+                run.ourPhases.down / peer.downFile.seconds, run.ours.peakKiB,
+                std::max(peer.up.peakKiB, peer.downFile.peakKiB));
 }
 
 } // namespace
@@ -374,10 +514,8 @@ int main(int argc, char** argv) {
     QFile::remove(small);
     QFile::remove(small + u".ini"_s);
 
-    // Two rounds, taken alternately; the best of each counts, as other work on the machine only
-    // ever slows a run down.
     const qint64 size = megabytes * MB;
-    const RoundTrips usual = compare(service, work, base, size, 2);
+    const RoundTrips usual = compare(service, work, base, size, 3);
     if (!usual.ok)
         return 1;
     report(usual, size);
@@ -386,13 +524,17 @@ int main(int argc, char** argv) {
     {
         const QString archive = work + u"/MvBcK bench.zip"_s;
         writeArchive(archive, size);
-        const Measured encrypted = ourRoundTrip(service, archive, base, work, true);
+        const RoundTrips encrypted = ourBest(service, archive, base, work, true, 2);
         QFile::remove(archive);
         QFile::remove(archive + u".ini"_s);
         std::printf("  ours encrypted to a key (age), checked identical: %s%.2f s, peak memory %ld "
-                    "KiB; ratio to ours in clear %.2f\n%s",
-                    encrypted.exitCode == 0 ? "" : "FAILED ", encrypted.seconds, encrypted.peakKiB,
-                    encrypted.seconds / usual.ours.seconds, encrypted.output.constData());
+                    "KiB; ratio to ours in clear %.2f (goal 1.15); upload and proof %.2f of the "
+                    "clear one's, download and proof %.2f\n%s",
+                    encrypted.ok ? "" : "FAILED ", encrypted.ours.seconds, encrypted.ours.peakKiB,
+                    encrypted.ours.seconds / usual.ours.seconds,
+                    encrypted.ourPhases.up / usual.ourPhases.up,
+                    encrypted.ourPhases.down / usual.ourPhases.down,
+                    encrypted.ours.output.constData());
     }
     std::printf("  our peak memory at %.0f MB / at %.0f MB: %.2f (chunk %lld MiB)\n",
                 double(size) / 1e6, double(smallSize) / 1e6,

@@ -49,6 +49,10 @@ BackupDownload fromOutcome(DownloadOutcome outcome) {
     return BackupDownload::Unproven;
 }
 
+// What each hand-over between the threads of an archive's download holds: a few of the
+// transfer's pieces, enough for the threads to overlap, little against the memory of the window.
+constexpr qint64 ArchiveHandOverBytes = MiB;
+
 BackupDownload decryptionRefused(crypto::AgeFailure failure) {
     return failure == crypto::AgeFailure::NoMatch ? BackupDownload::WrongKey
                                                   : BackupDownload::Altered;
@@ -89,8 +93,9 @@ public:
             out.write(data, size);
         };
         std::optional<crypto::AgeFailure> refusal;
-        const DownloadOutcome outcome =
-            downloadStreamed(m_requests, online(file), [&](const crypto::ReadSome& read) {
+        const DownloadOutcome outcome = downloadStreamed(
+            m_requests, online(file),
+            [&](const crypto::ReadSome& read) {
                 if (!key) {
                     readAll(read, write);
                     return;
@@ -100,7 +105,8 @@ public:
                 } catch (const crypto::AgeDecryptionError& error) {
                     refusal = error.failure();
                 }
-            });
+            },
+            ArchiveHandOverBytes);
         if (outcome != DownloadOutcome::Proven)
             return fromOutcome(outcome);
         if (refusal)

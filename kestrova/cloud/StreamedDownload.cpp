@@ -4,9 +4,9 @@
 
 namespace kestrova::cloud {
 
-StreamedTarget::StreamedTarget(const PipedReading::Reader& reader)
-    : m_hashing(StreamedBytes, [this, &reader](const crypto::ReadSome& read) {
-          PipedReading use(StreamedBytes, reader);
+StreamedTarget::StreamedTarget(const PipedReading::Reader& reader, qint64 capacity)
+    : m_hashing(capacity, [this, &reader, capacity](const crypto::ReadSome& read) {
+          PipedReading use(capacity, reader);
           readAll(read, [&](const char* data, qint64 size) {
               m_hasher.add(QByteArrayView(data, qsizetype(size)));
               use.write(data, size);
@@ -40,8 +40,8 @@ void StreamedTarget::rethrow() const {
 }
 
 DownloadOutcome downloadStreamed(CloudRequests& requests, const QString& path,
-                                 const PipedReading::Reader& reader) {
-    StreamedTarget target(reader);
+                                 const PipedReading::Reader& reader, qint64 capacity) {
+    StreamedTarget target(reader, capacity);
     const DownloadOutcome outcome = downloadProven(requests, path, target);
     target.rethrow();
     return outcome;

@@ -19,7 +19,8 @@ inline constexpr qint64 StreamedBytes = 4 * MiB;
 // it saw.
 class StreamedTarget : public DownloadTarget {
 public:
-    explicit StreamedTarget(const PipedReading::Reader& reader);
+    // Each of the two hand-overs holds at most capacity bytes.
+    explicit StreamedTarget(const PipedReading::Reader& reader, qint64 capacity = StreamedBytes);
 
     qint64 size() const noexcept override { return m_size; }
     bool append(const char* data, qint64 length) override;
@@ -43,6 +44,7 @@ private:
 // Proven answer says that reader saw the file the service holds, whole. Throws as downloadProven
 // does, and what reader threw.
 DownloadOutcome downloadStreamed(CloudRequests& requests, const QString& path,
-                                 const PipedReading::Reader& reader);
+                                 const PipedReading::Reader& reader,
+                                 qint64 capacity = StreamedBytes);
 
 } // namespace kestrova::cloud
