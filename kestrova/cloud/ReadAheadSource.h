@@ -11,7 +11,7 @@
 namespace kestrova::cloud {
 
 // The bytes a read-ahead holds at most.
-inline constexpr qint64 ReadAheadBytes = MiB;
+inline constexpr qint64 ReadAheadBytes = MiB / 2;
 
 // A source read ahead, in order, by a thread of its own into a bounded buffer, so that what
 // reading the inner source costs (the disk, the sealing, the hash of what is sent) runs beside
