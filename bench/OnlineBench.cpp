@@ -3,7 +3,12 @@
 // panel does it; against curl (upload in one request, the folder downloaded as a ZIP archive) and
 // Info-ZIP "unzip" on the same files, and against curl alone (upload, then each file downloaded).
 // The archive is random bytes, as incompressible as a real archive's Deflate data.
-// Our round trip runs once more encrypted to a key (age), and so does the window's.
+// Our round trip runs once more encrypted to a key (age), and so does the window's. Printed
+// against curl: the round trip against curl's upload plus its download of the archive alone, our
+// upload and its proof against curl's upload in one request and against curl sending the same
+// chunks through an upload session (ours must use one past 150 MiB), our download and its proof
+// against curl's; encrypted against clear; peak memory beside. Each run starts with the page cache
+// written back, so that none pays for the writes of the one before.
 // Usage: kestrova-online-bench [work folder] [size in MB] [--past-4gb]; prints figures, asserts
 // nothing. --past-4gb adds one run of an archive of 4,400 MB (past 4 GiB and past the 4 GB a file
 // that the folder download takes; the emulator's folder limits are raised for the peers' run).
