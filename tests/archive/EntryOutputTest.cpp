@@ -39,8 +39,9 @@ TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
         EntryOutput output;
         std::thread reader([&] {
             output.open(dir.filePath(u"tube"_s), false);
+            // The held file's folder, again and again: its writer is the one held up.
             for (std::size_t i = 0; i < Folders; ++i) {
-                output.makeFolder(dir.filePath(u"f%1"_s.arg(i % 64)));
+                output.makeFolder(dir.path());
                 ++given;
             }
             allGiven = true;
