@@ -23,11 +23,18 @@ namespace {
 // A writer is woken for this many tasks at once (about a dozen small files), not for each.
 constexpr std::size_t WakeBatch = 32;
 constexpr std::size_t MaxSpares = budget::PipelineBytes / EntryOutput::BufferSize;
+// What making, closing and renaming a file weighs in a writer's load, against the bytes of data
+// it inflates: about as long as inflating this much.
+constexpr qint64 FileShare = 8 * 1024;
 
 } // namespace
 
-QString EntryOutput::temporaryName() {
-    return u"~restauration"_s + temporarySuffix();
+QString EntryOutput::temporaryName(int writer) {
+    return u"~restauration-%1"_s.arg(writer) + temporarySuffix();
+}
+
+QString EntryOutput::temporaryNames() {
+    return u"~restauration*"_s + temporarySuffix();
 }
 
 int EntryOutput::defaultWriters() {
@@ -36,9 +43,10 @@ int EntryOutput::defaultWriters() {
 
 EntryOutput::EntryOutput(int writers) {
     m_spare.reserve(MaxSpares); // so that a writer keeps a spare without allocating
-    m_writers.reserve(std::size_t(std::max(writers, 1)));
-    for (int n = 0; n < std::max(writers, 1); ++n)
-        m_writers.push_back(std::make_unique<Writer>());
+    const int count = std::max(writers, 1);
+    m_writers.reserve(std::size_t(count));
+    for (int n = 0; n < count; ++n)
+        m_writers.push_back(std::make_unique<Writer>(n));
     for (const auto& writer : m_writers)
         writer->thread = std::thread([this, &writer = *writer] { run(writer); });
 }
@@ -69,20 +77,20 @@ std::unique_ptr<char[]> EntryOutput::buffer(qint64 size) {
     return std::make_unique_for_overwrite<char[]>(size_t(size));
 }
 
-EntryOutput::Writer& EntryOutput::writerOf(QStringView folder) {
-    return *m_writers[qHash(folder) % m_writers.size()];
-}
-
 void EntryOutput::makeFolder(const QString& path) {
-    push(writerOf(path), {.kind = Task::Kind::Folder, .path = path});
+    platform::createFolder(path);
 }
 
-void EntryOutput::open(const QString& path, bool createFolder) {
-    m_current = &writerOf(QStringView(path).left(path.lastIndexOf(u'/')));
-    push(*m_current, {.kind = Task::Kind::Open,
-                      .path = path,
-                      .createFolder = createFolder,
-                      .order = m_opened++});
+void EntryOutput::open(const QString& path, bool createFolder, const EntryShape& shape) {
+    if (createFolder)
+        platform::createFolder(path.left(path.lastIndexOf(u'/')));
+    {
+        const std::lock_guard lock(m_mutex);
+        m_current = std::ranges::min_element(m_writers, {}, [](const auto& writer) {
+                        return writer->load;
+                    })->get();
+    }
+    push(*m_current, {.kind = Task::Kind::Open, .path = path, .order = m_opened++, .shape = shape});
 }
 
 void EntryOutput::write(std::unique_ptr<char[]> data, qint64 size) {
@@ -120,6 +128,7 @@ void EntryOutput::push(Writer& writer, Task task) {
         waitFor(lock, [&] { return m_taskCount < budget::RestoreWriterTasks / 2; });
     throwIfFailed();
     m_waiting += task.size;
+    writer.load += task.kind == Task::Kind::Open ? FileShare : task.size;
     ++m_taskCount;
     writer.tasks.push_back(std::move(task));
     if (writer.idle && writer.tasks.size() >= WakeBatch)
@@ -140,15 +149,25 @@ void EntryOutput::waitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
     m_callerWaiting = false;
 }
 
-void EntryOutput::written(Task& task) noexcept {
+void EntryOutput::written(Writer& writer, Task& task) noexcept {
     if (task.size == 0)
         return;
     const std::lock_guard lock(m_mutex);
+    writer.load -= task.size;
     m_waiting -= task.size;
     if (task.size == BufferSize && m_spare.size() < MaxSpares)
         m_spare.push_back(std::move(task.data));
     if (m_callerWaiting && m_waiting <= budget::PipelineBytes / 2)
         m_callerWake.notify_one();
+}
+
+// Nothing more is written after a failure.
+void EntryOutput::dropTasks() {
+    for (const auto& writer : m_writers) {
+        m_taskCount -= writer->tasks.size();
+        writer->tasks.clear();
+        writer->wake.notify_one();
+    }
 }
 
 // Whatever a writer throws ends all writing and reaches the caller as its failure.
@@ -160,9 +179,7 @@ void EntryOutput::run(Writer& writer) noexcept {
             const std::lock_guard lock(m_mutex);
             if (!m_failure)
                 m_failure = std::current_exception();
-            for (const auto& each : m_writers)
-                each->tasks.clear();
-            m_taskCount = 0;
+            dropTasks();
             writer.busy = false;
         }
         m_callerWake.notify_one();
@@ -189,7 +206,10 @@ void EntryOutput::writeTasks(Writer& writer) {
             m_callerWake.notify_one(); // the tasks it waits on may have room now
         lock.unlock();
         std::exception_ptr failure;
+        qint64 filesDone = 0; // their shares of the load, given back with the batch
         for (Task& task : tasks) {
+            if (task.kind == Task::Kind::Open)
+                filesDone += FileShare;
             if (!failure) {
                 try {
                     perform(writer, task);
@@ -198,20 +218,16 @@ void EntryOutput::writeTasks(Writer& writer) {
                     abandon(writer);
                 }
             }
-            written(task);
+            written(writer, task);
             task.data.reset();
         }
         lock.lock();
+        writer.load -= filesDone;
         writer.busy = false;
         if (failure && !m_failure)
             m_failure = failure;
-        if (m_failure) { // nothing more is written after a failure
-            for (const auto& each : m_writers) {
-                m_taskCount -= each->tasks.size();
-                each->tasks.clear();
-                each->wake.notify_one();
-            }
-        }
+        if (m_failure)
+            dropTasks();
         if (m_callerWaiting)
             m_callerWake.notify_one();
     }
@@ -221,15 +237,11 @@ void EntryOutput::writeTasks(Writer& writer) {
 
 void EntryOutput::perform(Writer& writer, Task& task) {
     switch (task.kind) {
-    case Task::Kind::Folder:
-        platform::createFolder(task.path);
-        return;
     case Task::Kind::Open:
         openFile(writer, task);
         return;
     case Task::Kind::Write:
-        if (writer.out)
-            writer.out->write(task.data.get(), task.size);
+        writer.inflater.take(task.data.get(), task.size, writer.out ? &*writer.out : nullptr);
         return;
     case Task::Kind::Close:
         closeFile(writer, task);
@@ -239,12 +251,11 @@ void EntryOutput::perform(Writer& writer, Task& task) {
 
 void EntryOutput::openFile(Writer& writer, const Task& task) {
     const QString& path = task.path;
-    if (task.createFolder)
-        platform::createFolder(path.left(path.lastIndexOf(u'/')));
     writer.target = path;
     writer.order = task.order;
+    writer.inflater.begin(task.shape);
     try {
-        writer.out.emplace(path.left(path.lastIndexOf(u'/') + 1) + temporaryName(),
+        writer.out.emplace(path.left(path.lastIndexOf(u'/') + 1) + temporaryName(writer.index),
                            File::Mode::CreateTruncate);
     } catch (const Error& error) {
         // A folder that takes no new file.
@@ -253,6 +264,7 @@ void EntryOutput::openFile(Writer& writer, const Task& task) {
 }
 
 void EntryOutput::closeFile(Writer& writer, const Task& task) {
+    writer.inflater.end(writer.out ? &*writer.out : nullptr);
     if (!writer.out)
         return;
     // Set through the open file: no path to look up again. Closing changes neither.

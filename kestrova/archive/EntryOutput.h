@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrova/archive/EntryInflater.h"
 #include "kestrova/archive/SkippedEntry.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
@@ -18,24 +19,29 @@
 
 namespace kestrova::archive {
 
-// Writes the files of an extraction on threads of their own, while the caller reads and inflates
-// the next entries: creating, filling, closing and renaming thousands of small files is system
-// time that the inflating need not wait for, and that several writers share out. Each folder
-// belongs to one writer, which makes it and writes its files in the order given: a file never
-// waits for its folder on another thread, and writers in different folders do not contend for
-// one. Memory stays bounded: the caller waits while the budget's bytes or tasks (an archive of
-// many empty files or folders) wait to be written, whatever the number of writers.
+// Inflates and writes the files of an extraction on threads of their own, while the caller reads
+// the next entries: inflating, and creating, filling, closing and renaming thousands of small
+// files, is work that several writers share out. Each file goes whole to the writer with the least
+// work waiting; folders are made by the caller, before any file in them is given. Memory stays
+// bounded: the caller waits while the budget's bytes or tasks (an archive of many empty files)
+// wait to be written, whatever the number of writers.
 // Each file is written under a temporary name in its folder and renamed over its target once
 // whole: a file whose entry fails, or an extraction cut short, leaves the target as it was.
 class EntryOutput {
 public:
-    static constexpr qint64 BufferSize = 256 * 1024;
+    // The most of an entry's data handed at once.
+    static constexpr qint64 BufferSize = 64 * 1024;
+    // Past this, more writers only contend for the file system's journal.
+    static constexpr int MaxWriters = 4;
 
-    // The name each file is written under, in its target's folder, until it is renamed: a folder
-    // has one writer, which writes one file at a time, so one name serves.
-    static QString temporaryName();
+    // The name a writer writes each file under, in its target's folder, until it is renamed: a
+    // writer writes one file at a time, so one name serves it.
+    static QString temporaryName(int writer);
+    // A wildcard pattern that every writer's name matches.
+    static QString temporaryNames();
 
-    // writers: how many threads write; by default one per usable processor, up to MaxWriters.
+    // One writer per usable processor, up to MaxWriters.
+    static int defaultWriters();
     explicit EntryOutput(int writers = defaultWriters());
     // Lets the writers finish what they were given; a file whose entry was not closed is removed
     // and its target stays as it was.
@@ -43,40 +49,39 @@ public:
     EntryOutput(const EntryOutput&) = delete;
     EntryOutput& operator=(const EntryOutput&) = delete;
 
-    // Past this, more writers only contend for the file system's journal.
-    static constexpr int MaxWriters = 4;
-    static int defaultWriters();
-
     // Once a writer has failed nothing more is written, and these calls throw its failure,
     // whatever it was (a failed allocation included).
 
-    // A buffer of size bytes (at most BufferSize) to fill and hand to write; waits while too many
-    // bytes wait to be written.
+    // A buffer of size bytes (at most BufferSize) to fill with the entry's data and hand to write;
+    // waits while too many bytes wait to be written.
     std::unique_ptr<char[]> buffer(qint64 size);
-    // A folder with its parents, made in its turn among the files of that folder.
+    // A folder with its parents, made at once.
     void makeFolder(const QString& path);
-    // The next file, to replace what is at path (its folder made first when createFolder is set).
-    void open(const QString& path, bool createFolder);
+    // The next file, to replace what is at path (its folder made first, at once, when createFolder
+    // is set), from an entry of that shape.
+    void open(const QString& path, bool createFolder, const EntryShape& shape);
+    // The next bytes of the entry's data, as the archive holds them.
     void write(std::unique_ptr<char[]> data, qint64 size);
-    // The file is whole: its last-write time and its attribute bits, when given, are set, it is
-    // closed and renamed over its target.
+    // The entry's data is all given: once it proves whole (its size and CRC-32), the file's
+    // last-write time and its attribute bits, when given, are set, and it is closed and renamed
+    // over its target. Data found damaged ends the writing with the reader's error.
     void close(const QDateTime& lastWrite, std::optional<quint32> attributes);
     // Waits until all given is written. Returns the files not written, by full path and in the
     // order given: those whose file could not be made or renamed over its target (a folder in the
     // way, no permission), each with its reason; their targets are as they were. Any other
-    // failure (a full disk) ends the writing and is thrown.
+    // failure (a full disk, damaged data) ends the writing and is thrown.
     std::vector<SkippedEntry> finish();
 
 private:
     struct Task {
-        enum class Kind { Folder, Open, Write, Close } kind;
+        enum class Kind { Open, Write, Close } kind;
         QString path{};
-        bool createFolder = false;
         std::unique_ptr<char[]> data{};
         qint64 size = 0;
         QDateTime lastWrite{};
         std::optional<quint32> attributes{};
         std::size_t order = 0; // of an Open among the files given
+        EntryShape shape{};    // of an Open
     };
 
     struct Skipped {
@@ -85,11 +90,15 @@ private:
     };
 
     struct Writer {
+        explicit Writer(int index) : index(index) {}
+        const int index;
         std::condition_variable wake;
         std::deque<Task> tasks;
+        qint64 load = 0;   // bytes given and not yet written, and a share for each file
         bool busy = false; // holds tasks
         bool idle = false; // waits for tasks
         // Its own thread alone uses these.
+        EntryInflater inflater;
         std::optional<platform::File> out; // none while an entry is skipped
         QString target;                    // what out replaces once whole
         std::size_t order = 0;             // of the file open
@@ -97,7 +106,6 @@ private:
         std::thread thread;
     };
 
-    Writer& writerOf(QStringView folder);
     void push(Writer& writer, Task task);
     void throwIfFailed() const; // the mutex held
     bool allWritten() const;    // the mutex held
@@ -105,7 +113,8 @@ private:
     void writeTasks(Writer& writer);
     // Waits, the mutex held, until ready() holds or a writer fails; wakes the writers first.
     template <typename Ready> void waitFor(std::unique_lock<std::mutex>& lock, Ready ready);
-    void written(Task& task) noexcept; // its bytes are written
+    void written(Writer& writer, Task& task) noexcept; // its bytes are written
+    void dropTasks();                                  // the mutex held
     void perform(Writer& writer, Task& task);
     static void openFile(Writer& writer, const Task& task);
     static void closeFile(Writer& writer, const Task& task);
