@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#define ZLIB_CONST // the inflater only reads its input
+#include <zlib.h>
 
 namespace kestrova::archive {
 
@@ -25,15 +27,20 @@ constexpr int RawWindowBits = -15;
 
 } // namespace
 
-EntryInflater::EntryInflater()
-    : m_output(std::make_unique_for_overwrite<char[]>(std::size_t(OutputSize))) {
-    if (inflateInit2(&m_stream, RawWindowBits) != Z_OK)
-        throw Error(errortext::outOfMemory());
+void EntryInflater::EndStream::operator()(z_stream_s* stream) const noexcept {
+    inflateEnd(stream);
+    delete stream;
 }
 
-EntryInflater::~EntryInflater() {
-    inflateEnd(&m_stream);
+EntryInflater::EntryInflater()
+    : m_output(std::make_unique_for_overwrite<char[]>(std::size_t(OutputSize))) {
+    auto stream = std::make_unique<z_stream>();
+    if (inflateInit2(stream.get(), RawWindowBits) != Z_OK)
+        throw Error(errortext::outOfMemory());
+    m_stream.reset(stream.release());
 }
+
+EntryInflater::~EntryInflater() = default;
 
 void EntryInflater::begin(const EntryShape& shape) {
     m_shape = shape;
@@ -46,7 +53,7 @@ void EntryInflater::begin(const EntryShape& shape) {
     if (m_shape.compressedSize == 0)
         m_shape.deflated = false;
     if (m_shape.deflated)
-        inflateReset(&m_stream);
+        inflateReset(m_stream.get());
 }
 
 void EntryInflater::take(const char* data, qint64 size, platform::File* out) {
@@ -73,7 +80,7 @@ void EntryInflater::take(const char* data, qint64 size, platform::File* out) {
 }
 
 void EntryInflater::stream(const char* data, qint64 size, platform::File* out) {
-    z_stream& z = m_stream;
+    z_stream& z = *m_stream;
     z.next_in = reinterpret_cast<const Bytef*>(data);
     z.avail_in = uInt(size);
     // A call that fills the whole output buffer may hold more output back: call again before

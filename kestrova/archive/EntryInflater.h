@@ -6,8 +6,7 @@
 
 #include <memory>
 
-#define ZLIB_CONST // input is only read
-#include <zlib.h>
+struct z_stream_s;
 
 namespace kestrova::platform {
 class File;
@@ -50,8 +49,12 @@ private:
     void added(qint64 size, platform::File* out);
     void flush(platform::File* out);
 
+    struct EndStream {
+        void operator()(z_stream_s* stream) const noexcept;
+    };
+
     EntryShape m_shape;
-    z_stream m_stream{};
+    std::unique_ptr<z_stream_s, EndStream> m_stream;
     WholeInflater m_whole;
     std::unique_ptr<char[]> m_output;
     qint64 m_filled = 0;  // bytes in m_output
