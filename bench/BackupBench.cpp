@@ -14,6 +14,7 @@
 #include "kestrova/archive/ZipWriter.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/Processors.h"
+#include "kestrova/platform/ThreadPriority.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,8 +35,12 @@ double seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// The core's build, its phases timed by its own reports.
+// The core's build, its phases timed by its own reports. In the background, the calling thread is
+// lowered too, as the window's worker is: the archive's writer and its digest then run at the
+// priority of the threads that feed them.
 int coreBackup(const QString& base, const QString& archive, bool background) {
+    if (background)
+        kestrova::platform::enterBackground();
     QElapsedTimer timer;
     timer.start();
     double copied = 0;
