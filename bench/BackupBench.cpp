@@ -9,6 +9,7 @@
 #include "DataTreeGenerator.h"
 #include "LoopGap.h"
 
+#include "kestrova/app/ApplicationSetup.h"
 #include "kestrova/app/BackupRestore.h"
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/ZipWriter.h"
@@ -90,6 +91,7 @@ int windowBackup(int argc, char** argv, const QString& base) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    kestrova::app::setUpApplication(); // as the program does
     kestrova::app::WindowEnvironment environment;
     environment.basedir = base;
     kestrova::app::TBackupRestore window(environment);
