@@ -9,11 +9,13 @@
 #include "DataTreeGenerator.h"
 #include "LoopGap.h"
 
+#include "kestrova/app/ApplicationSetup.h"
 #include "kestrova/app/BackupRestore.h"
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/ZipWriter.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/Processors.h"
+#include "kestrova/platform/ThreadPriority.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,8 +36,12 @@ double seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// The core's build, its phases timed by its own reports.
+// The core's build, its phases timed by its own reports. In the background, the calling thread is
+// lowered too, as the window's worker is: the archive's writer and its digest then run at the
+// priority of the threads that feed them.
 int coreBackup(const QString& base, const QString& archive, bool background) {
+    if (background)
+        kestrova::platform::enterBackground();
     QElapsedTimer timer;
     timer.start();
     double copied = 0;
@@ -85,6 +91,7 @@ int windowBackup(int argc, char** argv, const QString& base) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    kestrova::app::setUpApplication(); // as the program does
     kestrova::app::WindowEnvironment environment;
     environment.basedir = base;
     kestrova::app::TBackupRestore window(environment);

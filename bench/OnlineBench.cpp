@@ -24,6 +24,7 @@
 
 #include "ServiceEmulator.h"
 
+#include "kestrova/app/ApplicationSetup.h"
 #include "kestrova/app/BackupRestore.h"
 #include "kestrova/archive/CharacterMask.h"
 #include "kestrova/archive/Checksum.h"
@@ -51,6 +52,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::bench::Measured;
@@ -309,6 +311,7 @@ int windowRoundTrip(int argc, char** argv, const QStringList& args) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    kestrova::app::setUpApplication(); // as the program does
     kestrova::app::WindowEnvironment environment;
     environment.basedir = args[5];
     environment.service.rpcUrl = args[2];
@@ -327,15 +330,17 @@ int windowRoundTrip(int argc, char** argv, const QStringList& args) {
     button(u"btn6"_s)->click();
     button(u"Connect"_s)->click();
     const QString backedUp = lbl3->text();
+    const long backupPeak = kestrova::bench::peakKiB(RUSAGE_SELF);
     button(u"btn7"_s)->click();
     button(u"Connect"_s)->click();
     window.findChild<QListWidget*>(u"lst1"_s)->setCurrentRow(0);
     button(u"btn11"_s)->click();
     gap.stop();
     std::printf("  window: online backup then restore %.2f s (\"%s\", then \"%s\"), longest time "
-                "without its event loop %.0f ms (ticks of %d ms)\n",
+                "without its event loop %.0f ms (ticks of %d ms); peak memory once backed up %ld "
+                "KiB\n",
                 seconds(timer), qPrintable(backedUp), qPrintable(lbl3->text()), gap.longestMs(),
-                kestrova::bench::LoopGap::TickMs);
+                kestrova::bench::LoopGap::TickMs, backupPeak);
     return 0;
 }
 

@@ -169,6 +169,8 @@ RestoreResult restoreArchive(const QString& basedir, const QString& archivePath,
     if (copyFailure)
         std::rethrow_exception(copyFailure);
     result.safetyCopy = *safetyCopy;
+    platform::returnFreeMemory(); // what the safety copy's threads held, before the writers take
+                                  // theirs
     if (!reader)
         reader.emplace(archivePath); // its error, before any file changes
     observer.safetyCopyDone();

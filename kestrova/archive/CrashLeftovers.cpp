@@ -58,13 +58,15 @@ void finishOnlineRestore(const QString& tempFolder, const QString& backup) {
     }
 }
 
-// Each restored file is written under one name in its target's folder until it is renamed.
+// Each restored file is written under its writer's name in its target's folder until it is
+// renamed.
 void removeRestoreTemporaries(const QString& basedir) {
-    const QString name = EntryOutput::temporaryName();
-    QFile::remove(basedir + u'/' + name);
+    const QStringList names{EntryOutput::temporaryNames()};
+    constexpr auto files = QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks;
+    for (const QString& name : QDir(basedir).entryList(names, files))
+        QFile::remove(basedir + u'/' + name);
     for (const QString& folder : datatree::folders()) {
-        QDirIterator it(platform::resolveIgnoringCase(basedir, folder), {name},
-                        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+        QDirIterator it(platform::resolveIgnoringCase(basedir, folder), names, files,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             QFile::remove(it.next());

@@ -5,6 +5,7 @@
 #include "kestrova/platform/Durability.h"
 #include "kestrova/platform/FileReplace.h"
 #include "kestrova/platform/FolderCreate.h"
+#include "kestrova/platform/Processors.h"
 
 #include <QFile>
 
@@ -19,19 +20,35 @@ using platform::File;
 
 namespace {
 
-// The writer is woken for this many tasks at once (about a dozen small files), not for each.
+// A writer is woken for this many tasks at once (about a dozen small files), not for each.
 constexpr std::size_t WakeBatch = 32;
 constexpr std::size_t MaxSpares = budget::PipelineBytes / EntryOutput::BufferSize;
+// What making, closing and renaming a file weighs in a writer's load, against the bytes of data
+// it inflates: about as long as inflating this much.
+constexpr qint64 FileShare = 8 * 1024;
 
 } // namespace
 
-QString EntryOutput::temporaryName() {
-    return u"~restauration"_s + temporarySuffix();
+QString EntryOutput::temporaryName(int writer) {
+    return u"~restauration-%1"_s.arg(writer) + temporarySuffix();
 }
 
-EntryOutput::EntryOutput() {
-    m_spare.reserve(MaxSpares); // so that the writer keeps a spare without allocating
-    m_thread = std::thread([this] { run(); });
+QString EntryOutput::temporaryNames() {
+    return u"~restauration*"_s + temporarySuffix();
+}
+
+int EntryOutput::defaultWriters() {
+    return std::clamp(platform::usableProcessors(), 1, MaxWriters);
+}
+
+EntryOutput::EntryOutput(int writers) {
+    m_spare.reserve(MaxSpares); // so that a writer keeps a spare without allocating
+    const int count = std::max(writers, 1);
+    m_writers.reserve(std::size_t(count));
+    for (int n = 0; n < count; ++n)
+        m_writers.push_back(std::make_unique<Writer>(n));
+    for (const auto& writer : m_writers)
+        writer->thread = std::thread([this, &writer = *writer] { run(writer); });
 }
 
 EntryOutput::~EntryOutput() {
@@ -39,8 +56,10 @@ EntryOutput::~EntryOutput() {
         const std::lock_guard lock(m_mutex);
         m_ending = true;
     }
-    m_changed.notify_all();
-    m_thread.join();
+    for (const auto& writer : m_writers) {
+        writer->wake.notify_one();
+        writer->thread.join();
+    }
 }
 
 std::unique_ptr<char[]> EntryOutput::buffer(qint64 size) {
@@ -59,37 +78,61 @@ std::unique_ptr<char[]> EntryOutput::buffer(qint64 size) {
 }
 
 void EntryOutput::makeFolder(const QString& path) {
-    push({.kind = Task::Kind::Folder, .path = path});
+    platform::createFolder(path);
 }
 
-void EntryOutput::open(const QString& path, bool createFolder) {
-    push({.kind = Task::Kind::Open, .path = path, .createFolder = createFolder});
+void EntryOutput::open(const QString& path, bool createFolder, const EntryShape& shape) {
+    if (createFolder)
+        platform::createFolder(path.left(path.lastIndexOf(u'/')));
+    {
+        const std::lock_guard lock(m_mutex);
+        m_current = std::ranges::min_element(m_writers, {}, [](const auto& writer) {
+                        return writer->load;
+                    })->get();
+    }
+    push(*m_current, {.kind = Task::Kind::Open, .path = path, .order = m_opened++, .shape = shape});
 }
 
 void EntryOutput::write(std::unique_ptr<char[]> data, qint64 size) {
-    push({.kind = Task::Kind::Write, .data = std::move(data), .size = size});
+    push(*m_current, {.kind = Task::Kind::Write, .data = std::move(data), .size = size});
 }
 
 void EntryOutput::close(const QDateTime& lastWrite, std::optional<quint32> attributes) {
-    push({.kind = Task::Kind::Close, .lastWrite = lastWrite, .attributes = attributes});
+    push(*m_current, {.kind = Task::Kind::Close, .lastWrite = lastWrite, .attributes = attributes});
 }
 
 std::vector<SkippedEntry> EntryOutput::finish() {
     std::unique_lock lock(m_mutex);
-    waitFor(lock, [&] { return m_tasks.empty() && !m_busy; });
+    waitFor(lock, [&] { return allWritten(); });
     throwIfFailed();
-    return m_skipped;
+    // Each writer's are in its own order; together, in the order given.
+    std::vector<Skipped> all;
+    for (const auto& writer : m_writers)
+        all.insert(all.end(), writer->skipped.begin(), writer->skipped.end());
+    std::ranges::sort(all, {}, &Skipped::order);
+    std::vector<SkippedEntry> skipped;
+    skipped.reserve(all.size());
+    for (Skipped& one : all)
+        skipped.push_back(std::move(one.entry));
+    return skipped;
 }
 
-void EntryOutput::push(Task task) {
+bool EntryOutput::allWritten() const {
+    return std::ranges::all_of(
+        m_writers, [](const auto& writer) { return writer->tasks.empty() && !writer->busy; });
+}
+
+void EntryOutput::push(Writer& writer, Task task) {
     std::unique_lock lock(m_mutex);
-    if (m_tasks.size() >= budget::RestoreWriterTasks)
-        waitFor(lock, [&] { return m_tasks.size() < budget::RestoreWriterTasks / 2; });
+    if (m_taskCount >= budget::RestoreWriterTasks)
+        waitFor(lock, [&] { return m_taskCount < budget::RestoreWriterTasks / 2; });
     throwIfFailed();
     m_waiting += task.size;
-    m_tasks.push_back(std::move(task));
-    if (m_writerIdle && m_tasks.size() >= WakeBatch)
-        m_changed.notify_all();
+    writer.load += task.kind == Task::Kind::Open ? FileShare : task.size;
+    ++m_taskCount;
+    writer.tasks.push_back(std::move(task));
+    if (writer.idle && writer.tasks.size() >= WakeBatch)
+        writer.wake.notify_one();
 }
 
 void EntryOutput::throwIfFailed() const {
@@ -100,142 +143,161 @@ void EntryOutput::throwIfFailed() const {
 template <typename Ready>
 void EntryOutput::waitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
     m_callerWaiting = true;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_failure || ready(); });
+    for (const auto& writer : m_writers)
+        writer->wake.notify_one();
+    m_callerWake.wait(lock, [&] { return m_failure || ready(); });
     m_callerWaiting = false;
 }
 
-void EntryOutput::written(Task& task) noexcept {
+void EntryOutput::written(Writer& writer, Task& task) noexcept {
     if (task.size == 0)
         return;
     const std::lock_guard lock(m_mutex);
+    writer.load -= task.size;
     m_waiting -= task.size;
     if (task.size == BufferSize && m_spare.size() < MaxSpares)
         m_spare.push_back(std::move(task.data));
     if (m_callerWaiting && m_waiting <= budget::PipelineBytes / 2)
-        m_changed.notify_all();
+        m_callerWake.notify_one();
 }
 
-// Whatever the writer throws ends the writing and reaches the caller as its failure.
-void EntryOutput::run() noexcept {
+// Nothing more is written after a failure.
+void EntryOutput::dropTasks() {
+    for (const auto& writer : m_writers) {
+        m_taskCount -= writer->tasks.size();
+        writer->tasks.clear();
+        writer->wake.notify_one();
+    }
+}
+
+// Whatever a writer throws ends all writing and reaches the caller as its failure.
+void EntryOutput::run(Writer& writer) noexcept {
     try {
-        writeTasks();
+        writeTasks(writer);
     } catch (...) {
         {
             const std::lock_guard lock(m_mutex);
             if (!m_failure)
                 m_failure = std::current_exception();
-            m_tasks.clear();
-            m_busy = false;
+            dropTasks();
+            writer.busy = false;
         }
-        m_changed.notify_all();
-        abandon();
+        m_callerWake.notify_one();
+        abandon(writer);
     }
 }
 
-void EntryOutput::writeTasks() {
+void EntryOutput::writeTasks(Writer& writer) {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_writerIdle = true;
-        m_changed.wait(lock, [&] {
-            return m_ending || m_tasks.size() >= WakeBatch || (m_callerWaiting && !m_tasks.empty());
+        writer.idle = true;
+        writer.wake.wait(lock, [&] {
+            return m_ending || m_failure || writer.tasks.size() >= WakeBatch ||
+                   (m_callerWaiting && !writer.tasks.empty());
         });
-        m_writerIdle = false;
-        if (m_tasks.empty())
-            break; // ending, and all given is done
+        writer.idle = false;
+        if (writer.tasks.empty())
+            break; // ending, or another writer failed, and all given is done
         std::deque<Task> tasks;
-        tasks.swap(m_tasks);
-        m_busy = true;
+        tasks.swap(writer.tasks);
+        m_taskCount -= tasks.size();
+        writer.busy = true;
+        if (m_callerWaiting)
+            m_callerWake.notify_one(); // the tasks it waits on may have room now
         lock.unlock();
         std::exception_ptr failure;
+        qint64 filesDone = 0; // their shares of the load, given back with the batch
         for (Task& task : tasks) {
+            if (task.kind == Task::Kind::Open)
+                filesDone += FileShare;
             if (!failure) {
                 try {
-                    perform(task);
+                    perform(writer, task);
                 } catch (...) {
                     failure = std::current_exception();
-                    abandon();
+                    abandon(writer);
                 }
             }
-            written(task);
+            written(writer, task);
             task.data.reset();
         }
         lock.lock();
-        m_busy = false;
+        writer.load -= filesDone;
+        writer.busy = false;
         if (failure && !m_failure)
             m_failure = failure;
         if (m_failure)
-            m_tasks.clear(); // nothing more is written after a failure
+            dropTasks();
         if (m_callerWaiting)
-            m_changed.notify_all();
+            m_callerWake.notify_one();
     }
     lock.unlock();
-    abandon(); // an entry that was never closed leaves no file
+    abandon(writer); // an entry that was never closed leaves no file
 }
 
-void EntryOutput::perform(Task& task) {
+void EntryOutput::perform(Writer& writer, Task& task) {
     switch (task.kind) {
-    case Task::Kind::Folder:
-        platform::createFolder(task.path);
-        return;
     case Task::Kind::Open:
-        openFile(task.path, task.createFolder);
+        openFile(writer, task);
         return;
     case Task::Kind::Write:
-        if (m_out)
-            m_out->write(task.data.get(), task.size);
+        writer.inflater.take(task.data.get(), task.size, writer.out ? &*writer.out : nullptr);
         return;
     case Task::Kind::Close:
-        closeFile(task);
+        closeFile(writer, task);
         return;
     }
 }
 
-void EntryOutput::openFile(const QString& path, bool createFolder) {
-    if (createFolder)
-        platform::createFolder(path.left(path.lastIndexOf(u'/')));
-    m_target = path;
+void EntryOutput::openFile(Writer& writer, const Task& task) {
+    const QString& path = task.path;
+    writer.target = path;
+    writer.order = task.order;
+    writer.inflater.begin(task.shape);
     try {
-        m_out.emplace(path.left(path.lastIndexOf(u'/') + 1) + temporaryName(),
-                      File::Mode::CreateTruncate);
+        writer.out.emplace(path.left(path.lastIndexOf(u'/') + 1) + temporaryName(writer.index),
+                           File::Mode::CreateTruncate);
     } catch (const Error& error) {
-        m_skipped.push_back({path, error.message()}); // a folder that takes no new file
+        // A folder that takes no new file.
+        writer.skipped.push_back({task.order, {path, error.message()}});
     }
 }
 
-void EntryOutput::closeFile(const Task& task) {
-    if (!m_out)
+void EntryOutput::closeFile(Writer& writer, const Task& task) {
+    writer.inflater.end(writer.out ? &*writer.out : nullptr);
+    if (!writer.out)
         return;
     // Set through the open file: no path to look up again. Closing changes neither.
-    m_out->setLastWriteTime(task.lastWrite);
+    writer.out->setLastWriteTime(task.lastWrite);
     if (task.attributes)
-        m_out->setWindowsAttributes(*task.attributes);
-    platform::flushBeforeRename(*m_out);
-    m_out->close();
-    const QString written = m_out->path();
-    m_out.reset();
+        writer.out->setWindowsAttributes(*task.attributes);
+    platform::flushBeforeRename(*writer.out);
+    writer.out->close();
+    const QString written = writer.out->path();
+    writer.out.reset();
     try {
-        platform::replaceFile(written, m_target);
+        platform::replaceFile(written, writer.target);
     } catch (const Error& error) {
         QFile::remove(written);
-        m_skipped.push_back({m_target, error.message()}); // a folder in the way, say
+        // A folder in the way, say.
+        writer.skipped.push_back({writer.order, {writer.target, error.message()}});
     }
 }
 
-void EntryOutput::abandon() noexcept {
-    if (!m_out)
+void EntryOutput::abandon(Writer& writer) noexcept {
+    if (!writer.out)
         return;
     try {
-        const QString path = m_out->path();
+        const QString path = writer.out->path();
         try {
-            m_out->close();
+            writer.out->close();
         } catch (const Error&) {
             // The file goes anyway.
         }
-        m_out.reset();
+        writer.out.reset();
         QFile::remove(path);
     } catch (...) {
-        m_out.reset(); // no memory left to name it: the file stays, cut off
+        writer.out.reset(); // no memory left to name it: the file stays, cut off
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestrova/archive/EntryInflater.h"
 #include "kestrova/archive/SkippedEntry.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/File.h"
@@ -18,87 +19,121 @@
 
 namespace kestrova::archive {
 
-// Writes the files of an extraction on a thread of its own, in the order given, while the caller
-// reads and inflates the next entries: creating, filling and closing thousands of small files is
-// system time that the inflating need not wait for. Memory stays bounded: the caller waits while
-// the budget's bytes or tasks (an archive of many empty files or folders) wait to be written.
+// Inflates and writes the files of an extraction on threads of their own, while the caller reads
+// the next entries: inflating, and creating, filling, closing and renaming thousands of small
+// files, is work that several writers share out. Each file goes whole to the writer with the least
+// work waiting; folders are made by the caller, before any file in them is given. Memory stays
+// bounded: the caller waits while the budget's bytes or tasks (an archive of many empty files)
+// wait to be written, whatever the number of writers.
 // Each file is written under a temporary name in its folder and renamed over its target once
 // whole: a file whose entry fails, or an extraction cut short, leaves the target as it was.
 class EntryOutput {
 public:
-    static constexpr qint64 BufferSize = 256 * 1024;
+    // The most of an entry's data handed at once.
+    static constexpr qint64 BufferSize = 64 * 1024;
+    // Past this, more writers only contend for the file system's journal.
+    static constexpr int MaxWriters = 4;
 
-    // The name each file is written under, in its target's folder, until it is renamed: one file
-    // is written at a time, so one name serves.
-    static QString temporaryName();
+    // The name a writer writes each file under, in its target's folder, until it is renamed: a
+    // writer writes one file at a time, so one name serves it.
+    static QString temporaryName(int writer);
+    // A wildcard pattern that every writer's name matches.
+    static QString temporaryNames();
 
-    EntryOutput();
-    // Lets the writer finish what it was given; a file whose entry was not closed is removed and
-    // its target stays as it was.
+    // One writer per usable processor, up to MaxWriters.
+    static int defaultWriters();
+    explicit EntryOutput(int writers = defaultWriters());
+    // Lets the writers finish what they were given; a file whose entry was not closed is removed
+    // and its target stays as it was.
     ~EntryOutput();
     EntryOutput(const EntryOutput&) = delete;
     EntryOutput& operator=(const EntryOutput&) = delete;
 
-    // Once the writer has failed it writes nothing more, and these calls throw its failure,
+    // Once a writer has failed nothing more is written, and these calls throw its failure,
     // whatever it was (a failed allocation included).
 
-    // A buffer of size bytes (at most BufferSize) to fill and hand to write; waits while too many
-    // bytes wait to be written.
+    // A buffer of size bytes (at most BufferSize) to fill with the entry's data and hand to write;
+    // waits while too many bytes wait to be written.
     std::unique_ptr<char[]> buffer(qint64 size);
-    // A folder with its parents, made in its turn among the files.
+    // A folder with its parents, made at once.
     void makeFolder(const QString& path);
-    // The next file, to replace what is at path (its folder made first when createFolder is set).
-    void open(const QString& path, bool createFolder);
+    // The next file, to replace what is at path (its folder made first, at once, when createFolder
+    // is set), from an entry of that shape.
+    void open(const QString& path, bool createFolder, const EntryShape& shape);
+    // The next bytes of the entry's data, as the archive holds them.
     void write(std::unique_ptr<char[]> data, qint64 size);
-    // The file is whole: its last-write time and its attribute bits, when given, are set, it is
-    // closed and renamed over its target.
+    // The entry's data is all given: once it proves whole (its size and CRC-32), the file's
+    // last-write time and its attribute bits, when given, are set, and it is closed and renamed
+    // over its target. Data found damaged ends the writing with the reader's error.
     void close(const QDateTime& lastWrite, std::optional<quint32> attributes);
-    // Waits until all given is written. Returns the files not written, by full path: those whose
-    // file could not be made or renamed over its target (a folder in the way, no permission), each
-    // with its reason; their targets are as they were. Any other failure (a full disk) ends the
-    // writing and is thrown.
+    // Waits until all given is written. Returns the files not written, by full path and in the
+    // order given: those whose file could not be made or renamed over its target (a folder in the
+    // way, no permission), each with its reason; their targets are as they were. Any other
+    // failure (a full disk, damaged data) ends the writing and is thrown.
     std::vector<SkippedEntry> finish();
 
 private:
     struct Task {
-        enum class Kind { Folder, Open, Write, Close } kind;
+        enum class Kind { Open, Write, Close } kind;
         QString path{};
-        bool createFolder = false;
         std::unique_ptr<char[]> data{};
         qint64 size = 0;
         QDateTime lastWrite{};
         std::optional<quint32> attributes{};
+        std::size_t order = 0; // of an Open among the files given
+        EntryShape shape{};    // of an Open
     };
 
-    void push(Task task);
+    struct Skipped {
+        std::size_t order;
+        SkippedEntry entry;
+    };
+
+    struct Writer {
+        explicit Writer(int index) : index(index) {}
+        const int index;
+        std::condition_variable wake;
+        std::deque<Task> tasks;
+        qint64 load = 0;   // bytes given and not yet written, and a share for each file
+        bool busy = false; // holds tasks
+        bool idle = false; // waits for tasks
+        // Its own thread alone uses these.
+        EntryInflater inflater;
+        std::optional<platform::File> out; // none while an entry is skipped
+        QString target;                    // what out replaces once whole
+        std::size_t order = 0;             // of the file open
+        std::vector<Skipped> skipped;
+        std::thread thread;
+    };
+
+    void push(Writer& writer, Task task);
     void throwIfFailed() const; // the mutex held
-    void run() noexcept;
-    void writeTasks();
-    // Waits, the mutex held, until ready() holds or the writer fails; wakes the writer first.
+    bool allWritten() const;    // the mutex held
+    void run(Writer& writer) noexcept;
+    void writeTasks(Writer& writer);
+    // Waits, the mutex held, until ready() holds or a writer fails; wakes the writers first.
     template <typename Ready> void waitFor(std::unique_lock<std::mutex>& lock, Ready ready);
-    void written(Task& task) noexcept; // its bytes are written
-    void perform(Task& task);
-    void openFile(const QString& path, bool createFolder);
-    void closeFile(const Task& task);
-    void abandon() noexcept;
+    void written(Writer& writer, Task& task) noexcept; // its bytes are written
+    void dropTasks();                                  // the mutex held
+    void perform(Writer& writer, Task& task);
+    static void openFile(Writer& writer, const Task& task);
+    static void closeFile(Writer& writer, const Task& task);
+    static void abandon(Writer& writer) noexcept;
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Task> m_tasks;
+    std::condition_variable m_callerWake;
+    std::size_t m_taskCount = 0;                  // tasks given and not yet taken by a writer
     qint64 m_waiting = 0;                         // bytes given to write and not yet written
     std::vector<std::unique_ptr<char[]>> m_spare; // full buffers written, for reuse; reserved
-    bool m_busy = false;                          // the writer holds tasks
-    bool m_writerIdle = false;                    // the writer waits for tasks
-    bool m_callerWaiting = false;                 // the caller waits for the writer
+    bool m_callerWaiting = false;                 // the caller waits for the writers
     bool m_ending = false;                        // nothing more will be given
     std::exception_ptr m_failure;
 
-    // The writer's thread alone uses these.
-    std::optional<platform::File> m_out; // none while an entry is skipped
-    QString m_target;                    // what m_out replaces once whole
-    std::vector<SkippedEntry> m_skipped;
+    // The caller's alone.
+    Writer* m_current = nullptr; // the writer of the file being given
+    std::size_t m_opened = 0;
 
-    std::thread m_thread; // last: started once all above is ready
+    std::vector<std::unique_ptr<Writer>> m_writers; // last: started once all above is ready
 };
 
 } // namespace kestrova::archive

@@ -5,7 +5,6 @@
 #include "kestrova/archive/EntryPath.h"
 #include "kestrova/archive/LocalDosTimes.h"
 #include "kestrova/archive/ReadAhead.h"
-#include "kestrova/archive/WholeInflater.h"
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/FileAttributes.h"
@@ -13,14 +12,10 @@
 
 #include <QSet>
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
-#define ZLIB_CONST // the inflater reads straight from the read-ahead buffer, which it never changes
-#include <zlib.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,15 +27,6 @@ namespace errortext = platform::errortext;
 
 namespace {
 
-// The inflater's input buffer: each refill from the archive takes up to this much compressed data.
-constexpr qint64 RefillSize = 64 * 1024;
-// An entry of at most one refill that inflates into one of the writer's buffers is inflated whole:
-// its progress events are those of a streamed entry (one refill at 0, then its size), and its
-// bytes are inflated straight into the buffer the writer takes.
-constexpr qint64 WholeInflateMaxInput = RefillSize;
-constexpr qint64 WholeInflateMaxOutput = EntryOutput::BufferSize;
-// zlib manual: a negative windowBits reads raw deflate data, without zlib header or trailer.
-constexpr int RawWindowBits = -15;
 // The high byte of "version made by" names the system that wrote the entry; on host 0 (MS-DOS and
 // Windows) the low byte of the external attributes holds the file's attribute bits.
 constexpr int DosHost = 0;
@@ -84,144 +70,15 @@ TZipHeader readLocalHeader(ReadAhead& archive, quint64 fileSize, const zip::Entr
 
 } // namespace
 
-// The reading, the inflater, the writer of the files and the time conversions of the extraction,
-// made once and used for every entry.
+// The reading, the writers of the files and the time conversions of the extraction, made once and
+// used for every entry.
 struct ZipReader::Workspace {
     ReadAhead archive;
-    z_stream stream{};
-    WholeInflater whole;
     LocalDosTimes times;
     EntryOutput output;
 
-    Workspace(File& file, quint64 fileSize) : archive(file, fileSize) {
-        if (inflateInit2(&stream, RawWindowBits) != Z_OK)
-            throw Error(errortext::outOfMemory());
-    }
-    ~Workspace() { inflateEnd(&stream); }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
+    Workspace(File& file, quint64 fileSize) : archive(file, fileSize) {}
 };
-
-namespace {
-
-// Inflates or copies one entry into the writer's buffers, checking its size and CRC-32 on the way.
-class EntryWriter {
-public:
-    EntryWriter(ReadAhead& archive, const zip::Entry& entry, quint64 dataStart, EntryOutput& out)
-        : m_archive(archive), m_entry(entry), m_at(dataStart), m_remaining(entry.compressedSize),
-          m_out(out) {}
-
-    // Inflates the whole entry at once; it is at most WholeInflateMaxOutput bytes.
-    void inflateWhole(WholeInflater& inflater) {
-        const qint64 compressed = qint64(m_remaining);
-        const char* const input = take(compressed);
-        char* const space = room(); // as large as the entry, a byte at least
-        const auto size = qint64(m_entry.uncompressedSize);
-        if (!inflater.inflate(input, compressed, space, size))
-            readError(); // a damaged stream, or one of another size than announced
-        added(space, size);
-    }
-
-    // Calls refilled(bytes inflated so far) before each refill of the inflater's input.
-    template <typename Refilled> void inflateAll(z_stream& z, const Refilled& refilled) {
-        inflateReset(&z);
-        z.avail_in = 0;
-        int status = Z_OK;
-        // A call that fills the whole output buffer may hold more output back: call again before
-        // asking for more input.
-        bool needInput = true;
-        while (status != Z_STREAM_END) {
-            if (z.avail_in == 0 && needInput) {
-                if (m_remaining == 0)
-                    readError(); // the data ends before the Deflate stream does
-                refilled(qint64(m_written + quint64(m_filled)));
-                const qint64 n = std::min<qint64>(qint64(m_remaining), RefillSize);
-                z.next_in = reinterpret_cast<const Bytef*>(take(n));
-                z.avail_in = uInt(n);
-            }
-            char* const space = room();
-            const qint64 roomSize = m_capacity - m_filled;
-            z.next_out = reinterpret_cast<Bytef*>(space);
-            z.avail_out = uInt(roomSize);
-            status = inflate(&z, Z_NO_FLUSH);
-            if (status == Z_MEM_ERROR)
-                throw Error(errortext::outOfMemory());
-            if (status == Z_BUF_ERROR && z.avail_in == 0) {
-                needInput = true; // nothing was held back after all
-                continue;
-            }
-            if (status != Z_OK && status != Z_STREAM_END)
-                readError(); // a damaged stream, or one that asks for a dictionary
-            added(space, roomSize - qint64(z.avail_out));
-            needInput = z.avail_out != 0;
-        }
-    }
-
-    void copyAll() {
-        while (m_remaining > 0) {
-            char* const space = room();
-            const qint64 n = std::min<qint64>(qint64(m_remaining), m_capacity - m_filled);
-            std::memcpy(space, take(n), size_t(n));
-            added(space, n);
-        }
-    }
-
-    // Hands the last bytes to the writer and returns how many the entry had; throws the reader's
-    // error when they are not the entry's whole data.
-    qint64 finish() {
-        if (m_written + quint64(m_filled) != m_entry.uncompressedSize || m_crc != m_entry.crc32)
-            readError();
-        if (m_filled > 0)
-            m_out.write(std::move(m_buffer), m_filled);
-        return qint64(m_entry.uncompressedSize);
-    }
-
-private:
-    // The next n bytes of the entry's data, at most what remains.
-    const char* take(qint64 n) {
-        const char* data = m_archive.at(m_at, n);
-        m_at += quint64(n);
-        m_remaining -= quint64(n);
-        return data;
-    }
-
-    // Where the next bytes go: the rest of the current buffer, or a fresh one as large as what the
-    // entry has left (a byte at least, so a surplus shows).
-    char* room() {
-        if (!m_buffer) {
-            const quint64 left = m_entry.uncompressedSize - m_written;
-            m_capacity = qint64(std::clamp<quint64>(left, 1, EntryOutput::BufferSize));
-            m_buffer = m_out.buffer(m_capacity);
-        }
-        return m_buffer.get() + m_filled;
-    }
-
-    void added(const char* data, qint64 size) {
-        // More bytes than the central directory announces: never write past the entry's size.
-        if (quint64(size) > m_entry.uncompressedSize - m_written - quint64(m_filled))
-            readError();
-        m_crc = libdeflate_crc32(m_crc, data, size_t(size));
-        m_filled += size;
-        if (m_filled == m_capacity) {
-            m_out.write(std::move(m_buffer), m_filled);
-            m_written += quint64(m_filled);
-            m_filled = 0;
-        }
-    }
-
-    ReadAhead& m_archive;
-    const zip::Entry& m_entry;
-    quint64 m_at;
-    quint64 m_remaining;
-    EntryOutput& m_out;
-    quint32 m_crc = 0;
-    std::unique_ptr<char[]> m_buffer;
-    qint64 m_capacity = 0;
-    qint64 m_filled = 0;   // bytes in m_buffer
-    quint64 m_written = 0; // bytes handed to the writer before them
-};
-
-} // namespace
 
 bool ZipReader::isZipArchive(const QString& path) {
     try {
@@ -379,26 +236,27 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path, bool n
         (entry.method != zip::MethodDeflate && entry.method != zip::MethodStored))
         readError();
 
-    workspace.output.open(path, newFolder);
-    EntryWriter writer(workspace.archive, entry, dataStart, workspace.output);
-    // An empty entry reports only its end.
-    const bool reportRefills = entry.uncompressedSize > 0;
-    // Some writers store an empty file as Deflate with no data at all: nothing to inflate.
-    const bool inflates = entry.method == zip::MethodDeflate && entry.compressedSize > 0;
-    if (inflates && qint64(entry.compressedSize) <= WholeInflateMaxInput &&
-        qint64(entry.uncompressedSize) <= WholeInflateMaxOutput) {
-        if (reportRefills)
-            progress(path, header, 0);
-        writer.inflateWhole(workspace.whole);
-    } else if (inflates) {
-        writer.inflateAll(workspace.stream, [&](qint64 written) {
-            if (reportRefills)
-                progress(path, header, written);
-        });
-    } else {
-        writer.copyAll();
+    const EntryShape shape{.deflated = entry.method == zip::MethodDeflate,
+                           .compressedSize = entry.compressedSize,
+                           .size = entry.uncompressedSize,
+                           .crc = entry.crc32};
+    workspace.output.open(path, newFolder, shape);
+    // The writers inflate and check the data; a deflated entry reports each piece handed over (the
+    // first at 0) by the share of its data handed so far, then its size.
+    const bool reportPieces = shape.deflated && entry.uncompressedSize > 0;
+    for (quint64 handed = 0; handed < entry.compressedSize;) {
+        if (reportPieces)
+            progress(path, header,
+                     qint64(double(entry.uncompressedSize) * double(handed) /
+                            double(entry.compressedSize)));
+        const qint64 n =
+            qint64(std::min<quint64>(entry.compressedSize - handed, EntryOutput::BufferSize));
+        std::unique_ptr<char[]> piece = workspace.output.buffer(n);
+        std::memcpy(piece.get(), workspace.archive.at(dataStart + handed, n), std::size_t(n));
+        workspace.output.write(std::move(piece), n);
+        handed += quint64(n);
     }
-    progress(path, header, writer.finish());
+    progress(path, header, qint64(entry.uncompressedSize));
     std::optional<quint32> attributes;
     if (entry.versionMadeBy >> 8 == DosHost)
         attributes = entry.externalAttributes & 0xFF;

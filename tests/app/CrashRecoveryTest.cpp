@@ -53,7 +53,7 @@ protected:
 
         writeFile(at(u"tempdata/Patients/Cat0/copy.txt"_s), "patient data in clear");
         writeFile(at(u"tempbck/other/other.zip"_s), "patient data in clear");
-        writeFile(at(u"Patients/Cat0/"_s + kestrova::archive::EntryOutput::temporaryName()),
+        writeFile(at(u"Patients/Cat0/"_s + kestrova::archive::EntryOutput::temporaryName(2)),
                   "half a restored file");
         writeFile(at(u"Patients/Cat0/note.txt"_s), "a file of the data tree");
         writeFile(at(u"restauration-en-cours.txt"_s), "MvBcK 11-11-2018 08-00-00.zip\r\n");

@@ -76,11 +76,13 @@ public:
         return find(isRename, {from, to});
     }
     // The indexes of the renames whose source is named that.
-    std::vector<std::size_t> renamesFrom(const QString& fileName) const {
+    // Renames of files whose name matches the wildcard pattern.
+    std::vector<std::size_t> renamesFrom(const QString& pattern) const {
+        const QRegularExpression name = QRegularExpression::fromWildcard(pattern);
         std::vector<std::size_t> found;
         for (std::size_t i = 0; i < m_calls.size(); ++i) {
             if (isRename(m_calls[i].name) && !m_calls[i].paths.isEmpty() &&
-                m_calls[i].paths.first().endsWith(u'/' + fileName))
+                name.match(m_calls[i].paths.first().section(u'/', -1)).hasMatch())
                 found.push_back(i);
         }
         return found;
@@ -176,7 +178,7 @@ TEST_F(DurabilityTraceTest, ARestoredTreeIsOnTheDiskBeforeItsDigit) {
 
     // The safety copy is placed, then the marker is on the disk, before the first file changes.
     const std::vector<std::size_t> restored =
-        trace.renamesFrom(kestrova::archive::EntryOutput::temporaryName());
+        trace.renamesFrom(kestrova::archive::EntryOutput::temporaryNames());
     ASSERT_EQ(restored.size(), 13u);
     const QString marker = base + u"/restauration-en-cours.txt"_s;
     const auto markerFlushed = trace.flush(marker);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,23 +26,23 @@ namespace budget = kestrova::archive::budget;
 using namespace std::chrono_literals;
 
 // The writer is held up (a FIFO stands where it writes the file, and waits for a reader) while an
-// archive of many folders is read: the reader waits once the budget's tasks wait, instead of
+// archive of many empty files is read: the reader waits once the budget's tasks wait, instead of
 // queueing them all.
 TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
     QTemporaryDir dir;
     KESTROVA_SKIP_ON_WINDOWS("the writer is held up by a FIFO, which Windows has not");
-    const QString fifo = dir.filePath(EntryOutput::temporaryName());
+    const QString fifo = dir.filePath(EntryOutput::temporaryName(0));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-    constexpr std::size_t Folders = 20 * budget::RestoreWriterTasks;
-    std::atomic<std::size_t> given = 0;
+    constexpr std::size_t Files = 10 * budget::RestoreWriterTasks;
+    std::atomic<std::size_t> given = 0; // tasks: an opening and a closing for each file
     std::atomic<bool> allGiven = false;
     {
-        EntryOutput output;
+        EntryOutput output(1);
         std::thread reader([&] {
-            output.open(dir.filePath(u"tube"_s), false);
-            for (std::size_t i = 0; i < Folders; ++i) {
-                output.makeFolder(dir.filePath(u"f%1"_s.arg(i % 64)));
-                ++given;
+            for (std::size_t i = 0; i < Files; ++i) {
+                output.open(dir.filePath(u"f%1"_s.arg(i)), false, {});
+                output.close({}, std::nullopt);
+                given += 2;
             }
             allGiven = true;
         });
@@ -60,5 +61,6 @@ TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
         EXPECT_TRUE(output.finish().empty());
         ::close(fd);
     }
-    EXPECT_EQ(given, Folders);
+    EXPECT_EQ(given, 2 * Files);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(u"f%1"_s.arg(Files - 1))));
 }

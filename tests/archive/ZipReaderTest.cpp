@@ -480,7 +480,8 @@ std::vector<DamageCase> damageCases() {
 class DamagedEntryTest : public ZipReaderTest, public ::testing::WithParamInterface<DamageCase> {};
 
 // The damaged file is written under another name until it proves whole: the one it would replace
-// stays as it was, whether the damage is found before its first byte or after its last.
+// stays as it was, whether the damage is found before its first byte or after its last, and no
+// temporary stays. A file given after it may have been placed meanwhile by another writer, whole.
 TEST_P(DamagedEntryTest, EndsTheExtractionWithTheReadersErrorAndLeavesTheTargetAsItWas) {
     writeFile(base() + u"/b.txt"_s, "previous");
     writeFile(archive(), rawZip({{.name = "a.txt", .data = "a"},
@@ -489,8 +490,13 @@ TEST_P(DamagedEntryTest, EndsTheExtractionWithTheReadersErrorAndLeavesTheTargetA
     EXPECT_EQ(extractError(), GetParam().message);
     EXPECT_EQ(readFile(base() + u"/a.txt"_s), "a");
     EXPECT_EQ(readFile(base() + u"/b.txt"_s), "previous");
-    EXPECT_EQ(QDir(base()).entryList(QDir::Files), (QStringList{u"a.txt"_s, u"b.txt"_s}));
-    EXPECT_FALSE(QFileInfo::exists(base() + u"/c.txt"_s));
+    const QStringList files = QDir(base()).entryList(QDir::Files | QDir::Hidden);
+    if (files.contains(u"c.txt"_s)) {
+        EXPECT_EQ(files, (QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}));
+        EXPECT_EQ(readFile(base() + u"/c.txt"_s), "c");
+    } else {
+        EXPECT_EQ(files, (QStringList{u"a.txt"_s, u"b.txt"_s}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedEntryTest, ::testing::ValuesIn(damageCases()),

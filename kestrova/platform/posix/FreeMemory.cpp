@@ -10,4 +10,11 @@ void returnFreeMemory() {
     ::malloc_trim(0);
 }
 
+// glibc raises its threshold for mapping a block past each mapped block freed, up to 32 MiB, and
+// keeps what falls below it in the arenas; a threshold that is set stays.
+void giveLargeBlocksBack() {
+    constexpr int LargeBlock = 128 * 1024; // glibc's own default
+    ::mallopt(M_MMAP_THRESHOLD, LargeBlock);
+}
+
 } // namespace kestrova::platform

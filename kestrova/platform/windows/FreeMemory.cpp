@@ -5,4 +5,6 @@ namespace kestrova::platform {
 // The Windows heap gives large free blocks back to the system itself.
 void returnFreeMemory() {}
 
+void giveLargeBlocksBack() {}
+
 } // namespace kestrova::platform
