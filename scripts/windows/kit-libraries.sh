@@ -53,7 +53,7 @@ kit_build_libsodium() {
 
 kit_build_openssl() {
     local source=$1 build=$2 prefix=$3
-    # The programs use SHA-256 and ChaCha20-Poly1305 through EVP only; 3.0's Configure refuses no-docs. libcrypto reads
+    # The programs use SHA-256 through EVP only; 3.0's Configure refuses no-docs. libcrypto reads
     # no openssl.cnf by itself (no-autoload-config), and the folders it would name are a neutral
     # /kestrova-kit rather than the kit's: installed through DESTDIR, then moved into the kit.
     (cd "$build" && "$source/Configure" mingw64 --cross-compile-prefix=$KIT_HOST- CC=gcc-posix \
