@@ -111,6 +111,7 @@ class ContentHasher:
 
     def __init__(self):
         self._digests = hashlib.sha256()
+        self._blocks = []  # the digests of the whole blocks, for extend
         self._block = hashlib.sha256()
         self._in_block = 0
 
@@ -122,9 +123,24 @@ class ContentHasher:
             self._in_block += take
             view = view[take:]
             if self._in_block == BLOCK_SIZE:
-                self._digests.update(self._block.digest())
+                self._add_block(self._block.digest())
                 self._block = hashlib.sha256()
                 self._in_block = 0
+
+    def _add_block(self, digest):
+        self._digests.update(digest)
+        self._blocks.append(digest)
+
+    def extend(self, other):
+        """Goes on with what other hashed, as if it had been given here: only at a block's start,
+        where other's blocks are this one's next. False, changing nothing, anywhere else."""
+        if self._in_block:
+            return False
+        for digest in other._blocks:
+            self._add_block(digest)
+        self._block = other._block.copy()
+        self._in_block = other._in_block
+        return True
 
     def hexdigest(self):
         digests = self._digests.copy()
@@ -674,11 +690,26 @@ def session_cursor(route, service, argument):
     return session
 
 
+# The body was hashed as it came: a session at a block's start takes those digests, and a spooled
+# body is appended by the kernel, so that an append costs the emulator what a single upload does.
 def append_to_session(session, body):
-    with open(session["path"], "ab") as file:
-        for chunk in body.chunks():
-            file.write(chunk)
-            session["hasher"].update(chunk)
+    hashed = session["hasher"].extend(body.hasher)
+    with open(session["path"], "r+b") as file:
+        if body.path is not None and hashed:
+            with open(body.path, "rb") as spooled:
+                copied = 0
+                while copied < body.size:
+                    sent = os.copy_file_range(spooled.fileno(), file.fileno(),
+                                              body.size - copied, copied, session["size"] + copied)
+                    if sent == 0:
+                        raise ValueError("spooled body cut short")
+                    copied += sent
+        else:
+            file.seek(session["size"])
+            for chunk in body.chunks():
+                file.write(chunk)
+                if not hashed:
+                    session["hasher"].update(chunk)
     session["size"] += body.size
 
 

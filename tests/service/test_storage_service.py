@@ -247,6 +247,37 @@ class Emulator(Running):
             cursors.add(page["cursor"])
             status, page = self.rpc("list_folder/continue", {"cursor": page["cursor"]})
 
+    def test_a_session_of_spooled_chunks_stores_them_whole_with_their_content_hash(self):
+        block = storage_service.BLOCK_SIZE
+        # Chunks past the spooling size, at block edges and off them.
+        for sizes in ((block, 2 * block, 12345), (block + 7, 3 * storage_service.MIB, block)):
+            data = os.urandom(sum(sizes))
+            pieces = []
+            at = 0
+            for size in sizes:
+                pieces.append(data[at:at + size])
+                at += size
+
+            def session(route, argument, piece):
+                status, body = self.call(
+                    "upload_session/" + route,
+                    [("Authorization", "Bearer " + TOKEN),
+                     ("Content-Type", "application/octet-stream"),
+                     ("Dropbox-API-Arg", json.dumps(argument))], piece, content=True)
+                self.assertEqual(status, 200, body)
+                return json.loads(body) if body != b"null" else None
+
+            started = session("start", {}, pieces[0])
+            cursor = {"session_id": started["session_id"], "offset": len(pieces[0])}
+            session("append_v2", {"cursor": cursor}, pieces[1])
+            cursor["offset"] += len(pieces[1])
+            path = "/session-%d.bin" % sizes[0]
+            stored = session("finish", {"cursor": cursor, "commit": {"path": path}}, pieces[2])
+            self.assertEqual(stored["content_hash"], reference_content_hash(data), sizes)
+            with open(os.path.join(self.storage, path[1:]), "rb") as file:
+                self.assertEqual(file.read(), data, sizes)
+            os.remove(os.path.join(self.storage, path[1:]))
+
     def test_paths_never_leave_the_account(self):
         for path in ("/..", "/../outside", "/a/./b", "/a//b", "/a/"):
             status, body = self.rpc("create_folder_v2", {"path": path})
