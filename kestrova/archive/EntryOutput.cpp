@@ -94,11 +94,15 @@ void EntryOutput::open(const QString& path, bool createFolder, const EntryShape&
 }
 
 void EntryOutput::write(std::unique_ptr<char[]> data, qint64 size) {
-    push(*m_current, {.kind = Task::Kind::Write, .data = std::move(data), .size = size});
+    push(*m_current,
+         {.kind = Task::Kind::Write, .data = std::move(data), .size = size, .order = m_opened - 1});
 }
 
 void EntryOutput::close(const QDateTime& lastWrite, std::optional<quint32> attributes) {
-    push(*m_current, {.kind = Task::Kind::Close, .lastWrite = lastWrite, .attributes = attributes});
+    push(*m_current, {.kind = Task::Kind::Close,
+                      .lastWrite = lastWrite,
+                      .attributes = attributes,
+                      .order = m_opened - 1});
 }
 
 std::vector<SkippedEntry> EntryOutput::finish() {
@@ -161,13 +165,24 @@ void EntryOutput::written(Writer& writer, Task& task) noexcept {
         m_callerWake.notify_one();
 }
 
-// Nothing more is written after a failure.
-void EntryOutput::dropTasks() {
+// The files given before the one that failed are still written, as one writer alone would have
+// written them; those after it are not. The failure of the earliest file is the one thrown.
+void EntryOutput::fail(std::exception_ptr failure, std::size_t order) {
+    if (!m_failure || order < m_failedOrder) {
+        m_failure = std::move(failure);
+        m_failedOrder = order;
+    }
     for (const auto& writer : m_writers) {
-        m_taskCount -= writer->tasks.size();
-        writer->tasks.clear();
+        std::deque<Task>& tasks = writer->tasks;
+        const auto later = std::ranges::find_if(
+            tasks, [&](const Task& task) { return task.order > m_failedOrder; });
+        for (auto task = later; task != tasks.end(); ++task)
+            m_waiting -= task->size;
+        m_taskCount -= std::size_t(tasks.end() - later);
+        tasks.erase(later, tasks.end());
         writer->wake.notify_one();
     }
+    m_callerWake.notify_one();
 }
 
 // Whatever a writer throws ends all writing and reaches the caller as its failure.
@@ -177,12 +192,9 @@ void EntryOutput::run(Writer& writer) noexcept {
     } catch (...) {
         {
             const std::lock_guard lock(m_mutex);
-            if (!m_failure)
-                m_failure = std::current_exception();
-            dropTasks();
+            fail(std::current_exception(), 0);
             writer.busy = false;
         }
-        m_callerWake.notify_one();
         abandon(writer);
     }
 }
@@ -205,17 +217,23 @@ void EntryOutput::writeTasks(Writer& writer) {
         if (m_callerWaiting)
             m_callerWake.notify_one(); // the tasks it waits on may have room now
         lock.unlock();
-        std::exception_ptr failure;
+        bool stopped = false; // the tasks left are those of files after a failure
         qint64 filesDone = 0; // their shares of the load, given back with the batch
         for (Task& task : tasks) {
             if (task.kind == Task::Kind::Open)
                 filesDone += FileShare;
-            if (!failure) {
+            if (!stopped && task.order > m_failedOrder.load()) {
+                stopped = true;
+                abandon(writer);
+            }
+            if (!stopped) {
                 try {
                     perform(writer, task);
                 } catch (...) {
-                    failure = std::current_exception();
+                    stopped = true;
                     abandon(writer);
+                    const std::lock_guard failing(m_mutex);
+                    fail(std::current_exception(), task.order);
                 }
             }
             written(writer, task);
@@ -224,10 +242,6 @@ void EntryOutput::writeTasks(Writer& writer) {
         lock.lock();
         writer.load -= filesDone;
         writer.busy = false;
-        if (failure && !m_failure)
-            m_failure = failure;
-        if (m_failure)
-            dropTasks();
         if (m_callerWaiting)
             m_callerWake.notify_one();
     }

@@ -8,9 +8,11 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,7 +71,9 @@ public:
     // Waits until all given is written. Returns the files not written, by full path and in the
     // order given: those whose file could not be made or renamed over its target (a folder in the
     // way, no permission), each with its reason; their targets are as they were. Any other
-    // failure (a full disk, damaged data) ends the writing and is thrown.
+    // failure (a full disk, damaged data) ends the writing and is thrown: the files given before
+    // the one that failed are still written, those after it are not, but for those a writer had
+    // already written.
     std::vector<SkippedEntry> finish();
 
 private:
@@ -114,7 +118,8 @@ private:
     // Waits, the mutex held, until ready() holds or a writer fails; wakes the writers first.
     template <typename Ready> void waitFor(std::unique_lock<std::mutex>& lock, Ready ready);
     void written(Writer& writer, Task& task) noexcept; // its bytes are written
-    void dropTasks();                                  // the mutex held
+    // Ends the writing after the file of that order failed; the mutex held.
+    void fail(std::exception_ptr failure, std::size_t order);
     void perform(Writer& writer, Task& task);
     static void openFile(Writer& writer, const Task& task);
     static void closeFile(Writer& writer, const Task& task);
@@ -128,6 +133,8 @@ private:
     bool m_callerWaiting = false;                 // the caller waits for the writers
     bool m_ending = false;                        // nothing more will be given
     std::exception_ptr m_failure;
+    // The order of the earliest file that failed: the writers read it as they go.
+    std::atomic<std::size_t> m_failedOrder = std::numeric_limits<std::size_t>::max();
 
     // The caller's alone.
     Writer* m_current = nullptr; // the writer of the file being given

@@ -2,6 +2,7 @@
 #include "kestrova/archive/EntryOutput.h"
 
 #include "kestrova/archive/MemoryBudget.h"
+#include "kestrova/platform/Error.h"
 
 #include "PosixCalls.h"
 #include "TestFiles.h"
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::archive::EntryOutput;
@@ -63,4 +65,54 @@ TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
     }
     EXPECT_EQ(given, 2 * Files);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(u"f%1"_s.arg(Files - 1))));
+}
+
+// Two writers: the first is held up (a FIFO stands where it writes) with part of a file taken and
+// the rest of it waiting, while the second fails on the damaged file given after it. The first
+// file is written all the same, as one writer alone would have written it; the failure is thrown.
+TEST(EntryOutput, AFileGivenBeforeOneThatFailsIsWrittenWhole) {
+    QTemporaryDir dir;
+    KESTROVA_SKIP_ON_WINDOWS("the writer is held up by a FIFO, which Windows has not");
+    const QString fifo = dir.filePath(EntryOutput::temporaryName(0));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QByteArray first(40, 'a');
+    const auto crcOf = [](const QByteArray& data) {
+        return quint32(
+            crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+    };
+    const auto give = [](EntryOutput& output, const QByteArray& data) {
+        for (const char byte : data) {
+            auto piece = output.buffer(1);
+            piece[0] = byte;
+            output.write(std::move(piece), 1);
+        }
+    };
+    QByteArray read;
+    std::thread reader;
+    {
+        EntryOutput output(2);
+        // More tasks than wake a writer: it takes the first ones and waits at the FIFO.
+        output.open(dir.filePath(u"a.txt"_s), false,
+                    {.compressedSize = quint64(first.size()),
+                     .size = quint64(first.size()),
+                     .crc = crcOf(first)});
+        give(output, first.left(31));
+        std::this_thread::sleep_for(200ms); // the writer takes those and waits at the FIFO
+        give(output, first.mid(31));
+        output.close({}, std::nullopt);
+        // Its CRC-32 is not that of its bytes.
+        output.open(dir.filePath(u"b.txt"_s), false, {.compressedSize = 1, .size = 1, .crc = 1});
+        give(output, "b");
+        output.close({}, std::nullopt);
+        EXPECT_THROW(output.finish(), kestrova::platform::Error);
+        reader = std::thread([&] {
+            QFile tube(fifo);
+            if (tube.open(QIODevice::ReadOnly))
+                read = tube.readAll();
+        });
+    }
+    reader.join();
+    EXPECT_EQ(read, first);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(u"a.txt"_s))); // the FIFO, renamed once whole
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"b.txt"_s)));
 }

@@ -481,7 +481,8 @@ class DamagedEntryTest : public ZipReaderTest, public ::testing::WithParamInterf
 
 // The damaged file is written under another name until it proves whole: the one it would replace
 // stays as it was, whether the damage is found before its first byte or after its last, and no
-// temporary stays. A file given after it may have been placed meanwhile by another writer, whole.
+// temporary stays. The file before it is written; the one after it may have been placed
+// meanwhile by another writer, whole.
 TEST_P(DamagedEntryTest, EndsTheExtractionWithTheReadersErrorAndLeavesTheTargetAsItWas) {
     writeFile(base() + u"/b.txt"_s, "previous");
     writeFile(archive(), rawZip({{.name = "a.txt", .data = "a"},
