@@ -4,7 +4,6 @@
 #include "kestrova/archive/TemporaryName.h"
 #include "kestrova/platform/Durability.h"
 #include "kestrova/platform/FileReplace.h"
-#include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/Processors.h"
 
 #include <QFile>
@@ -77,13 +76,7 @@ std::unique_ptr<char[]> EntryOutput::buffer(qint64 size) {
     return std::make_unique_for_overwrite<char[]>(size_t(size));
 }
 
-void EntryOutput::makeFolder(const QString& path) {
-    platform::createFolder(path);
-}
-
-void EntryOutput::open(const QString& path, bool createFolder, const EntryShape& shape) {
-    if (createFolder)
-        platform::createFolder(path.left(path.lastIndexOf(u'/')));
+void EntryOutput::open(const QString& path, const EntryShape& shape) {
     {
         const std::lock_guard lock(m_mutex);
         m_current = std::ranges::min_element(m_writers, {}, [](const auto& writer) {
@@ -266,7 +259,6 @@ void EntryOutput::perform(Writer& writer, Task& task) {
 void EntryOutput::openFile(Writer& writer, const Task& task) {
     const QString& path = task.path;
     writer.target = path;
-    writer.order = task.order;
     writer.inflater.begin(task.shape);
     try {
         writer.out.emplace(path.left(path.lastIndexOf(u'/') + 1) + temporaryName(writer.index),
@@ -294,7 +286,7 @@ void EntryOutput::closeFile(Writer& writer, const Task& task) {
     } catch (const Error& error) {
         QFile::remove(written);
         // A folder in the way, say.
-        writer.skipped.push_back({writer.order, {writer.target, error.message()}});
+        writer.skipped.push_back({task.order, {writer.target, error.message()}});
     }
 }
 

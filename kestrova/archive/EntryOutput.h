@@ -24,7 +24,7 @@ namespace kestrova::archive {
 // Inflates and writes the files of an extraction on threads of their own, while the caller reads
 // the next entries: inflating, and creating, filling, closing and renaming thousands of small
 // files, is work that several writers share out. Each file goes whole to the writer with the least
-// work waiting; folders are made by the caller, before any file in them is given. Memory stays
+// work waiting; its folder is to be made before it is given. Memory stays
 // bounded: the caller waits while the budget's bytes or tasks (an archive of many empty files)
 // wait to be written, whatever the number of writers.
 // Each file is written under a temporary name in its folder and renamed over its target once
@@ -57,11 +57,8 @@ public:
     // A buffer of size bytes (at most BufferSize) to fill with the entry's data and hand to write;
     // waits while too many bytes wait to be written.
     std::unique_ptr<char[]> buffer(qint64 size);
-    // A folder with its parents, made at once.
-    void makeFolder(const QString& path);
-    // The next file, to replace what is at path (its folder made first, at once, when createFolder
-    // is set), from an entry of that shape.
-    void open(const QString& path, bool createFolder, const EntryShape& shape);
+    // The next file, to replace what is at path, from an entry of that shape.
+    void open(const QString& path, const EntryShape& shape);
     // The next bytes of the entry's data, as the archive holds them.
     void write(std::unique_ptr<char[]> data, qint64 size);
     // The entry's data is all given: once it proves whole (its size and CRC-32), the file's
@@ -84,7 +81,7 @@ private:
         qint64 size = 0;
         QDateTime lastWrite{};
         std::optional<quint32> attributes{};
-        std::size_t order = 0; // of an Open among the files given
+        std::size_t order = 0; // of its file among the files given
         EntryShape shape{};    // of an Open
     };
 
@@ -105,7 +102,6 @@ private:
         EntryInflater inflater;
         std::optional<platform::File> out; // none while an entry is skipped
         QString target;                    // what out replaces once whole
-        std::size_t order = 0;             // of the file open
         std::vector<Skipped> skipped;
         std::thread thread;
     };

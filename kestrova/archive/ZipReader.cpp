@@ -8,6 +8,7 @@
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
 #include "kestrova/platform/FileAttributes.h"
+#include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/NameLookup.h"
 
 #include <QSet>
@@ -195,7 +196,7 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
             continue;
         }
         if (isFolder) {
-            workspace.output.makeFolder(path);
+            platform::createFolder(path);
             names.created(path);
             folders.insert(path);
             continue;
@@ -240,7 +241,9 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path, bool n
                            .compressedSize = entry.compressedSize,
                            .size = entry.uncompressedSize,
                            .crc = entry.crc32};
-    workspace.output.open(path, newFolder, shape);
+    if (newFolder)
+        platform::createFolder(path.left(path.lastIndexOf(u'/')));
+    workspace.output.open(path, shape);
     // The writers inflate and check the data; a deflated entry reports each piece handed over (the
     // first at 0) by the share of its data handed so far, then its size.
     const bool reportPieces = shape.deflated && entry.uncompressedSize > 0;

@@ -42,7 +42,7 @@ TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
         EntryOutput output(1);
         std::thread reader([&] {
             for (std::size_t i = 0; i < Files; ++i) {
-                output.open(dir.filePath(u"f%1"_s.arg(i)), false, {});
+                output.open(dir.filePath(u"f%1"_s.arg(i)), {});
                 output.close({}, std::nullopt);
                 given += 2;
             }
@@ -92,16 +92,15 @@ TEST(EntryOutput, AFileGivenBeforeOneThatFailsIsWrittenWhole) {
     {
         EntryOutput output(2);
         // More tasks than wake a writer: it takes the first ones and waits at the FIFO.
-        output.open(dir.filePath(u"a.txt"_s), false,
-                    {.compressedSize = quint64(first.size()),
-                     .size = quint64(first.size()),
-                     .crc = crcOf(first)});
+        output.open(dir.filePath(u"a.txt"_s), {.compressedSize = quint64(first.size()),
+                                               .size = quint64(first.size()),
+                                               .crc = crcOf(first)});
         give(output, first.left(31));
         std::this_thread::sleep_for(200ms); // the writer takes those and waits at the FIFO
         give(output, first.mid(31));
         output.close({}, std::nullopt);
         // Its CRC-32 is not that of its bytes.
-        output.open(dir.filePath(u"b.txt"_s), false, {.compressedSize = 1, .size = 1, .crc = 1});
+        output.open(dir.filePath(u"b.txt"_s), {.compressedSize = 1, .size = 1, .crc = 1});
         give(output, "b");
         output.close({}, std::nullopt);
         EXPECT_THROW(output.finish(), kestrova::platform::Error);
