@@ -24,6 +24,24 @@ struct FolderTree::Node {
 
 namespace {
 
+// A folder of the destination, made at once or only once a file is written in it or under it.
+struct Destination {
+    QString path;
+    Destination* parent = nullptr; // the folder it is in, while that is copied; none for the root
+    bool made = false;
+
+    // Makes the folder, and those it is in, unless they are made. Throws Error with the
+    // folder-create text.
+    void make() {
+        if (made)
+            return;
+        if (parent)
+            parent->make();
+        createFolder(path);
+        made = true;
+    }
+};
+
 FolderTree::Node listNode(const QString& source, qint64& files) {
     FolderTree::Node node{source, folderEntries(source), {}};
     if (!node.entries)
@@ -39,13 +57,31 @@ FolderTree::Node listNode(const QString& source, qint64& files) {
     return node;
 }
 
-CopiedFile copyOne(const QString& source, const QString& destination, const CopyHooks& hooks) {
+// A folder that cannot be made ends the copy; the failures of a file pass over that file alone.
+struct FolderFailed {
+    Error error;
+};
+
+CopiedFile copyOne(const QString& source, const QString& destination, Destination& folder,
+                   const CopyHooks& hooks) {
     File in(source, File::Mode::Read);
     std::optional<File> out;
+    // The folder is made before the first file written in it.
+    const auto keep = [&](qint64 size) {
+        const bool kept = hooks.keepBytes && hooks.keepBytes(size);
+        if (!kept || hooks.writeKeptFiles) {
+            try {
+                folder.make();
+            } catch (const Error& error) {
+                throw FolderFailed{error};
+            }
+        }
+        return kept;
+    };
     try {
         CopiedFile copied{destination, {}, {}, false};
         const CopiedContents contents =
-            copyContents(in, destination, out, hooks.keepBytes, hooks.writeKeptFiles, copied.bytes);
+            copyContents(in, destination, out, keep, hooks.writeKeptFiles, copied.bytes);
         copied.status = contents.status;
         copied.bytesKept = contents.kept;
         copied.written = out.has_value();
@@ -66,12 +102,12 @@ CopiedFile copyOne(const QString& source, const QString& destination, const Copy
     }
 }
 
-void copyFileEntry(const QString& path, const QString& target, const CopyHooks& hooks,
-                   std::vector<UncopiedFile>& uncopied) {
+void copyFileEntry(const QString& path, const QString& target, Destination& folder,
+                   const CopyHooks& hooks, std::vector<UncopiedFile>& uncopied) {
     if (hooks.beforeCopy)
         hooks.beforeCopy(path);
     try {
-        CopiedFile copied = copyOne(path, target, hooks);
+        CopiedFile copied = copyOne(path, target, folder, hooks);
         if (hooks.fileCopied)
             hooks.fileCopied(std::move(copied));
     } catch (const Error& error) {
@@ -83,17 +119,19 @@ void copyFileEntry(const QString& path, const QString& target, const CopyHooks& 
     }
 }
 
-// The folder's files into destination, which exists, and its subfolders made; then, once the
-// folder is filled, each subfolder's tree in turn. What is copied is let go of the listing: a large
-// tree's listing shrinks as its copy grows.
-void copyNode(FolderTree::Node& node, const QString& destination, const CopyHooks& hooks,
+// The folder's files into destination, and its subfolders made; then, once the folder is filled,
+// each subfolder's tree in turn. Where kept files are not written, a folder is made only for a
+// file written in it or under it: nothing reads the others, and making and removing thousands of
+// empty folders costs more than the copy of their small files. What is copied is let go of the
+// listing: a large tree's listing shrinks as its copy grows.
+void copyNode(FolderTree::Node& node, Destination& destination, const CopyHooks& hooks,
               std::vector<UncopiedFile>& uncopied) {
-    QStringList subfolders;
+    std::vector<Destination> subfolders;
     std::vector<FolderTree::Node*> children;
     auto child = node.subfolders.begin();
     for (const FolderEntry& entry : *node.entries) {
         const QString path = node.source + u'/' + entry.name;
-        const QString target = destination + u'/' + entry.name;
+        const QString target = destination.path + u'/' + entry.name;
         if (!entry.readable) {
             // A folder that cannot be named cannot be listed either.
             uncopied.push_back(
@@ -110,19 +148,20 @@ void copyNode(FolderTree::Node& node, const QString& destination, const CopyHook
                 uncopied.push_back({path, Cause::UnreadableFolder, {}});
                 continue;
             }
-            createFolder(target);
-            subfolders.append(entry.name);
+            subfolders.push_back({target, &destination});
+            if (hooks.writeKeptFiles)
+                subfolders.back().make();
             children.push_back(&sub);
         } else {
-            copyFileEntry(path, target, hooks, uncopied);
+            copyFileEntry(path, target, destination, hooks, uncopied);
         }
     }
     node.entries.reset();
-    for (qsizetype i = 0; i < subfolders.size(); ++i)
-        copyNode(*children[std::size_t(i)], destination + u'/' + subfolders[i], hooks, uncopied);
+    for (std::size_t i = 0; i < subfolders.size(); ++i)
+        copyNode(*children[i], subfolders[i], hooks, uncopied);
     node.subfolders = {};
     if (hooks.folderCopied)
-        hooks.folderCopied(destination);
+        hooks.folderCopied(destination.path);
 }
 
 } // namespace
@@ -152,8 +191,13 @@ std::vector<UncopiedFile> FolderTree::copyTo(const QString& destination,
         uncopied.push_back({m_root->source, Cause::UnreadableFolder, {}});
         return uncopied;
     }
-    createFolder(destination);
-    copyNode(*m_root, destination, hooks, uncopied);
+    Destination root{destination};
+    root.make();
+    try {
+        copyNode(*m_root, root, hooks, uncopied);
+    } catch (const FolderFailed& failed) {
+        throw failed.error;
+    }
     return uncopied;
 }
 

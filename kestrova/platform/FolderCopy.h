@@ -48,7 +48,8 @@ struct CopyHooks {
     // Asked with the size of each file about to be copied: true keeps its bytes for fileCopied.
     std::function<bool(qint64 size)> keepBytes;
     // False: a file whose bytes are kept is not written at the destination at all, for work that
-    // needs its bytes and not the file; fileCopied gets the status the copy would have had.
+    // needs its bytes and not the file; fileCopied gets the status the copy would have had. A
+    // folder is then made only once a file is written in it or under it.
     bool writeKeptFiles = true;
     // Each file copied whole.
     std::function<void(CopiedFile&& file)> fileCopied;
@@ -71,11 +72,11 @@ public:
     // False when the source itself could not be listed: nothing of it would be copied.
     bool readable() const;
     // Copies the listed tree into destination, letting go of the listing as it goes: every
-    // subfolder is created, every file copied with its permissions and times, hidden files
-    // included; files already at the destination are overwritten and those the source does not
-    // have are left alone. A file that cannot be copied whole leaves nothing at the destination
-    // (not even an older copy) and is returned with its cause, as is everything that is not
-    // copied. Throws Error with the folder-create error when a folder cannot be created.
+    // subfolder is created (see writeKeptFiles), every file copied with its permissions and times,
+    // hidden files included; files already at the destination are overwritten and those the source
+    // does not have are left alone. A file that cannot be copied whole leaves nothing at the
+    // destination (not even an older copy) and is returned with its cause, as is everything that is
+    // not copied. Throws Error with the folder-create error when a folder cannot be created.
     std::vector<UncopiedFile> copyTo(const QString& destination, const CopyHooks& hooks = {}) &&;
 
     struct Node;

@@ -254,8 +254,9 @@ TEST_F(BackupBuilderTest, EveryEntryIsItsFileWhetherItsBytesCameFromTheCopyOrThe
     }
 }
 
-// The staging copy writes no file whose bytes it keeps: the staging folder still gets its folders,
-// and the archive is byte for byte the one made when those files were written and read back.
+// The staging copy writes no file whose bytes it keeps, nor a folder for those files alone: the
+// staging folder still gets the data folders, and the archive is byte for byte the one made when
+// those files were written and read back.
 TEST_F(BackupBuilderTest, KeptFilesAreNotStagedAndTheArchiveIsTheSameAsWhenTheyWere) {
     makeDataTree();
     for (int i = 0; i < 300; ++i)
@@ -270,7 +271,8 @@ TEST_F(BackupBuilderTest, KeptFilesAreNotStagedAndTheArchiveIsTheSameAsWhenTheyW
     struct Run {
         QByteArray archive;
         int stagedFiles = 0; // in the staging folder when the last file is copied
-        bool foldersMade = false;
+        bool dataFolderMade = false;
+        bool keptFilesFolderMade = false;
     };
     const auto backUp = [&](bool stageKeptFiles) {
         Run run;
@@ -279,7 +281,8 @@ TEST_F(BackupBuilderTest, KeptFilesAreNotStagedAndTheArchiveIsTheSameAsWhenTheyW
         options.beforeFileCopy = [&](const QString& source) {
             if (!source.endsWith(u"scan.bin"_s))
                 return; // Mvmtn is copied last, and holds nothing else
-            run.foldersMade = QFileInfo(staging + u"/Patients/Cat3"_s).isDir();
+            run.dataFolderMade = QFileInfo(staging + u"/Patients"_s).isDir();
+            run.keptFilesFolderMade = QFileInfo(staging + u"/Patients/Cat3"_s).isDir();
             QDirIterator it(staging, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
             for (; it.hasNext(); it.next())
                 ++run.stagedFiles;
@@ -294,7 +297,9 @@ TEST_F(BackupBuilderTest, KeptFilesAreNotStagedAndTheArchiveIsTheSameAsWhenTheyW
 
     EXPECT_EQ(unstaged.stagedFiles, 0);
     EXPECT_GT(staged.stagedFiles, 300);
-    EXPECT_TRUE(unstaged.foldersMade);
+    EXPECT_TRUE(unstaged.dataFolderMade);
+    EXPECT_FALSE(unstaged.keptFilesFolderMade);
+    EXPECT_TRUE(staged.keptFilesFolderMade);
     EXPECT_FALSE(QFileInfo::exists(staging));
     ASSERT_FALSE(unstaged.archive.isEmpty());
     EXPECT_TRUE(unstaged.archive == staged.archive);

@@ -325,8 +325,8 @@ TEST(FolderCopy, TellsEachFolderOnceItsTreeIsCopiedAndHandsOnWhatItCopied) {
     EXPECT_EQ(copied.at(dst + u"/top.txt"_s).status.lastWrite, old);
 }
 
-// Kept without being written: nothing of the file at the destination, its folder made, and the
-// status it comes with is the one a written copy has.
+// Kept without being written: nothing of the file at the destination, and the status it comes
+// with is the one a written copy has. A folder is made only for a file written in it or under it.
 TEST(FolderCopy, AFileKeptWithoutBeingWrittenComesWithTheStatusOfACopy) {
     QTemporaryDir dir;
     const QString src = dir.filePath(u"src"_s);
@@ -336,6 +336,9 @@ TEST(FolderCopy, AFileKeptWithoutBeingWrittenComesWithTheStatusOfACopy) {
     writeFile(src + u"/a/lecture seule.txt"_s, "read-only", old);
     QFile::setPermissions(src + u"/a/lecture seule.txt"_s, QFile::ReadOwner);
     writeFile(src + u"/grand.bin"_s, QByteArray(5000, 'G'));
+    writeFile(src + u"/b/petit.txt"_s, "petit");
+    writeFile(src + u"/b/c/d/grand.bin"_s, QByteArray(5000, 'D'));
+    QDir(src).mkpath(u"vide"_s);
 
     const auto copyWith = [&](const QString& dst, bool writeKept) {
         std::map<QString, kestrova::platform::CopiedFile> copied;
@@ -356,9 +359,15 @@ TEST(FolderCopy, AFileKeptWithoutBeingWrittenComesWithTheStatusOfACopy) {
     const auto writtenCopies = copyWith(written, true);
     const auto keptCopies = copyWith(kept, false);
 
-    ASSERT_EQ(keptCopies.size(), 4u);
-    ASSERT_EQ(writtenCopies.size(), 4u);
-    EXPECT_TRUE(QFileInfo(kept + u"/a"_s).isDir());
+    ASSERT_EQ(keptCopies.size(), 6u);
+    ASSERT_EQ(writtenCopies.size(), 6u);
+    for (const QString& folder : {u"a"_s, u"b/c/d"_s, u"vide"_s})
+        EXPECT_TRUE(QFileInfo(written + u'/' + folder).isDir()) << folder.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(kept + u"/a"_s));
+    EXPECT_FALSE(QFileInfo::exists(kept + u"/vide"_s));
+    EXPECT_EQ(QDir(kept + u"/b"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{u"c"_s});
+    EXPECT_EQ(readFile(kept + u"/b/c/d/grand.bin"_s), QByteArray(5000, 'D'));
     for (const auto& [name, file] : keptCopies) {
         const kestrova::platform::CopiedFile& reference = writtenCopies.at(name);
         EXPECT_EQ(file.written, !file.bytesKept) << name.toStdString();
@@ -369,4 +378,31 @@ TEST(FolderCopy, AFileKeptWithoutBeingWrittenComesWithTheStatusOfACopy) {
         EXPECT_EQ(file.status.attributes, reference.status.attributes) << name.toStdString();
     }
     EXPECT_EQ(keptCopies.at(u"a/lettre.txt"_s).status.lastWrite, old);
+}
+
+// A folder that cannot be made ends the copy with its error, whether it is made at once or only
+// for the first file written in it.
+TEST(FolderCopy, AFolderThatCannotBeMadeEndsTheCopy) {
+    for (const bool writeKept : {true, false}) {
+        SCOPED_TRACE(writeKept ? "kept files written" : "kept files not written");
+        QTemporaryDir dir;
+        const QString src = dir.filePath(u"src"_s);
+        const QString dst = dir.filePath(u"dst"_s);
+        writeFile(src + u"/b/grand.bin"_s, QByteArray(5000, 'G'));
+        writeFile(src + u"/c/grand.bin"_s, QByteArray(5000, 'H'));
+        writeFile(dst + u"/b"_s, "a file where the folder goes");
+        kestrova::platform::CopyHooks hooks;
+        hooks.keepBytes = [](qint64 size) {
+            return size < 1000;
+        };
+        hooks.writeKeptFiles = writeKept;
+        try {
+            kestrova::platform::FolderTree::list(src).copyTo(dst, hooks);
+            FAIL() << "no error";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.message().startsWith(u"Impossible de créer le dossier"_s))
+                << error.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(dst + u"/c"_s));
+    }
 }
