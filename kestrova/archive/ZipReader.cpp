@@ -166,7 +166,6 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
     platform::NameResolver names(folder);
     Workspace workspace(m_file, m_size);
     QSet<QString> folders; // made or found during this extraction: no need to ask again
-    QSet<QString> written; // files of this extraction, by resolved path
     Links links;
     std::vector<SkippedEntry> skipped;
     const auto skip = [&](const QString& name, const QString& reason) {
@@ -202,7 +201,7 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
             continue;
         }
         // Names that differ only in letter case resolve to one file: the first entry keeps it.
-        if (written.contains(path)) {
+        if (names.createdFile(path)) {
             skip(*relative, skipreason::sameNameInOtherLetters());
             continue;
         }
@@ -216,8 +215,7 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
         if (newFolder)
             folders.insert(parent);
         extractFile(entry, path, newFolder, workspace, progress);
-        names.created(path);
-        written.insert(path);
+        names.created(path, platform::NameResolver::Made::File);
     }
     for (SkippedEntry& failed : workspace.output.finish()) {
         failed.name = failed.name.mid(folder.size() + 1);

@@ -50,11 +50,23 @@ QString resolveIgnoringCase(const QString& base, const QString& relative) {
 
 NameResolver::NameResolver(QString base) : m_base(std::move(base)) {}
 
-void NameResolver::Listing::add(const QString& name) {
-    names.insert(name);
-    const QString folded = name.toCaseFolded();
-    if (!byFoldedName.contains(folded)) // an earlier spelling is kept
-        byFoldedName.insert(folded, name);
+void NameResolver::add(qsizetype folder, const QString& name, bool createdFile) {
+    bool& file = m_names[{folder, name}];
+    file = file || createdFile;
+    Key folded{folder, name.toCaseFolded()};
+    if (!m_byFoldedName.contains(folded)) // an earlier spelling is kept
+        m_byFoldedName.insert(std::move(folded), name);
+}
+
+// The number of folder, listed when it is not known yet.
+qsizetype NameResolver::listed(const QString& folder) {
+    if (const auto known = m_folders.constFind(folder); known != m_folders.constEnd())
+        return *known;
+    const qsizetype number = m_folders.size();
+    m_folders.insert(folder, number);
+    for (const QString& entry : listFolder(QDir(folder)))
+        add(number, entry);
+    return number;
 }
 
 QString NameResolver::resolve(const QString& relative) {
@@ -73,51 +85,58 @@ QString NameResolver::resolve(const QString& relative) {
     return path;
 }
 
+// Many names of one folder are asked for: one listing answers them all.
 QString NameResolver::storedName(const QString& folder, const QString& name) {
-    // Many names of one folder are asked for: one listing answers them all.
-    auto listing = m_listings.find(folder);
-    if (listing == m_listings.end()) {
-        listing = m_listings.insert(folder, {});
-        for (const QString& entry : listFolder(QDir(folder)))
-            listing->add(entry);
-    }
-    if (listing->names.contains(name))
+    const qsizetype number = listed(folder);
+    if (m_names.contains({number, name}))
         return name;
-    return listing->byFoldedName.value(name.toCaseFolded());
+    return m_byFoldedName.value({number, name.toCaseFolded()});
 }
 
-void NameResolver::created(const QString& path) {
+void NameResolver::created(const QString& path, Made made) {
+    const bool file = made == Made::File;
     if (!path.startsWith(m_base + u'/'))
         return;
     // Mostly a new name in a folder already known: nothing above it to walk.
     const qsizetype slash = path.lastIndexOf(u'/');
-    const auto parent = m_listings.find(path.left(slash));
-    if (parent != m_listings.end()) {
-        const QString name = path.mid(slash + 1);
-        if (!parent->names.contains(name))
-            parent->add(name);
+    if (const auto parent = m_folders.constFind(path.left(slash)); parent != m_folders.constEnd()) {
+        add(*parent, path.mid(slash + 1), file);
         return;
     }
     QString folder = m_base;
     const QStringList parts = componentsOf(path.mid(m_base.size()));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString& part = parts[i];
-        const auto listing = m_listings.find(folder);
+        const auto known = m_folders.constFind(folder);
         folder += u'/' + part;
-        if (listing == m_listings.end() || listing->names.contains(part))
+        const bool last = i + 1 == parts.size();
+        if (known == m_folders.constEnd() || (!last && m_names.contains({*known, part})))
             continue;
-        listing->add(part);
+        add(*known, part, last && file);
         // A folder that was not there holds only what its user creates: nothing to list.
-        if (i + 1 < parts.size())
-            m_listings.insert(folder, {});
+        if (!last)
+            m_folders.insert(folder, m_folders.size());
     }
 }
 
-bool NameResolver::exists(const QString& path) const {
+// The name at path, when known.
+const bool* NameResolver::find(const QString& path) const {
     const qsizetype slash = path.lastIndexOf(u'/');
     // A folder never listed lies below one that was missing: nothing is in it.
-    const auto listing = m_listings.constFind(path.left(slash));
-    return listing != m_listings.constEnd() && listing->names.contains(path.mid(slash + 1));
+    const auto folder = m_folders.constFind(path.left(slash));
+    if (folder == m_folders.constEnd())
+        return nullptr;
+    const auto name = m_names.constFind({*folder, path.mid(slash + 1)});
+    return name == m_names.constEnd() ? nullptr : &*name;
+}
+
+bool NameResolver::exists(const QString& path) const {
+    return find(path) != nullptr;
+}
+
+bool NameResolver::createdFile(const QString& path) const {
+    const bool* file = find(path);
+    return file && *file;
 }
 
 } // namespace kestrova::platform

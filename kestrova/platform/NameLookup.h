@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
+#include <QHashFunctions>
 #include <QString>
 
 namespace kestrova::platform {
@@ -28,22 +28,37 @@ public:
     explicit NameResolver(QString base);
 
     QString resolve(const QString& relative);
-    // Notes that the item at path, a result of resolve, now exists with its parent folders.
-    void created(const QString& path);
+    // Notes that the item at path, a result of resolve, now exists with its parent folders; a
+    // file when told so.
+    enum class Made { Folder, File };
+    void created(const QString& path, Made made = Made::Folder);
     // Whether the item at path, a result of resolve, was there or has been created since.
     bool exists(const QString& path) const;
+    // Whether its user created a file at path, a result of resolve.
+    bool createdFile(const QString& path) const;
 
 private:
-    struct Listing {
-        QSet<QString> names;
-        QHash<QString, QString> byFoldedName; // the first listed name of each case-folded form
-        void add(const QString& name);
+    // A name in a folder the resolver knows, the folder by its number: one table for the names of
+    // all folders, as a table for each of thousands of small folders would cost more than their
+    // names.
+    struct Key {
+        qsizetype folder;
+        QString name;
+        friend bool operator==(const Key&, const Key&) = default;
+        friend size_t qHash(const Key& key, size_t seed) noexcept {
+            return qHashMulti(seed, key.folder, key.name);
+        }
     };
 
+    qsizetype listed(const QString& folder);
+    void add(qsizetype folder, const QString& name, bool createdFile = false);
+    const bool* find(const QString& path) const;
     QString storedName(const QString& folder, const QString& name);
 
     QString m_base;
-    QHash<QString, Listing> m_listings; // by folder path
+    QHash<QString, qsizetype> m_folders; // listed, or known to hold only what the user created
+    QHash<Key, bool> m_names;            // true: a file its user created
+    QHash<Key, QString> m_byFoldedName;  // the first listed name of each case-folded form
 };
 
 } // namespace kestrova::platform

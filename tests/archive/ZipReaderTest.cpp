@@ -287,11 +287,13 @@ TEST_F(ZipReaderTest, OfTwoNamesThatDifferOnlyInLetterCaseTheSecondIsSkipped) {
     EXPECT_EQ(readFile(base() + u"/Logs/other.txt"_s), "other");
 }
 
-// A file of the data tree is replaced by the one entry that names it, whatever its letter case.
+// A file of the data tree is replaced by the first entry that names it, whatever its letter case;
+// a second one is skipped.
 TEST_F(ZipReaderTest, AnEntryReplacesAFileOfOtherLetterCaseThatWasThereBefore) {
     writeFile(base() + u"/Logs/note.txt"_s, "before");
-    writeFile(archive(), rawZip({{.name = "Logs/Note.txt", .data = "restored"}}));
-    EXPECT_EQ(extract(), 0);
+    writeFile(archive(), rawZip({{.name = "Logs/Note.txt", .data = "restored"},
+                                 {.name = "logs/NOTE.txt", .data = "second"}}));
+    EXPECT_EQ(extract(), 1);
     EXPECT_EQ(treeOf(base()), (QStringList{u"Logs"_s, u"Logs/note.txt"_s}));
     EXPECT_EQ(readFile(base() + u"/Logs/note.txt"_s), "restored");
 }
