@@ -185,9 +185,10 @@ def route_error(tags, leaf=None):
 
 class Body:
     """A request body, read whole before the route runs: small ones in memory, large ones spooled
-    to a file in the work folder. Carries the content hash and the recorded prefix."""
+    to a file in the work folder, or written straight into the upload session it goes on (see
+    claim_session). Carries the content hash and the recorded prefix."""
 
-    def __init__(self, work):
+    def __init__(self, work, session=None, lock=None):
         self._work = work
         self._memory = bytearray()
         self._file = None
@@ -195,11 +196,26 @@ class Body:
         self.size = 0
         self.prefix = bytearray()
         self.hasher = ContentHasher()
+        # Written into the session's file at its end, appended once its route takes it, cut off
+        # again otherwise; lost when another request appended there first.
+        self.session = session
+        self._service_lock = lock
+        self.lost = False
+        self.committed = False
+        if session is not None:
+            self._offset = session["size"]
+            self._descriptor = os.open(session["path"], os.O_WRONLY)
 
     def add(self, data):
         if len(self.prefix) < RECORDED_BODY_BYTES:
             self.prefix += data[:RECORDED_BODY_BYTES - len(self.prefix)]
         self.hasher.update(data)
+        if self.session is not None:
+            with self.session["write_lock"]:
+                if not self.lost:
+                    os.pwrite(self._descriptor, data, self._offset + self.size)
+            self.size += len(data)
+            return
         self.size += len(data)
         if self._file is None and len(self._memory) + len(data) > SPOOL_IN_MEMORY:
             descriptor, self.path = tempfile.mkstemp(dir=self._work, prefix="body-")
@@ -235,6 +251,34 @@ class Body:
     def discard(self):
         if self.path is not None and os.path.exists(self.path):
             os.unlink(self.path)
+        if self.session is None:
+            return
+        with self._service_lock:
+            if not self.committed and not self.lost:
+                os.ftruncate(self._descriptor, self.session["size"])
+            if self.session["writer"] is self:
+                self.session["writer"] = None
+        os.close(self._descriptor)
+        self.session = None
+
+
+def claim_session(service, route, headers):
+    """The upload session a chunk goes on, when the chunk may be written straight into it as it
+    arrives: at the session's end, on a block's edge, and no other chunk being written there. The
+    service stores a chunk as it comes; a copy made afterwards would cost a session what a single
+    upload does not."""
+    if route not in ("files/upload_session/append_v2", "files/upload_session/finish"):
+        return None
+    try:
+        cursor = json.loads(headers.get("Dropbox-API-Arg", "")).get("cursor")
+        session = service.sessions.get(cursor["session_id"])
+        offset = cursor["offset"]
+    except (ValueError, AttributeError, TypeError, KeyError):
+        return None
+    if session is None or session["closed"] or session["writer"] is not None \
+            or offset != session["size"] or session["size"] % BLOCK_SIZE:
+        return None
+    return session
 
 
 class Tokens:
@@ -690,9 +734,23 @@ def session_cursor(route, service, argument):
     return session
 
 
-# The body was hashed as it came: a session at a block's start takes those digests, and a spooled
-# body is appended by the kernel, so that an append costs the emulator what a single upload does.
+# The body was hashed as it came: a session at a block's start takes those digests. A body written
+# into the session as it came is only counted; a spooled one is appended by the kernel.
 def append_to_session(session, body):
+    if body.session is session and not body.lost:
+        if not session["hasher"].extend(body.hasher):
+            raise ValueError("a chunk written into its session off a block's edge")
+        session["size"] += body.size
+        session["writer"] = None
+        body.committed = True
+        return
+    overtaken = session["writer"] is not None
+    if overtaken:
+        # A chunk still arriving at the same offset: this one is appended first, and what the
+        # other wrote past it goes.
+        with session["write_lock"]:
+            session["writer"].lost = True
+            session["writer"] = None
     hashed = session["hasher"].extend(body.hasher)
     with open(session["path"], "r+b") as file:
         if body.path is not None and hashed:
@@ -711,6 +769,8 @@ def append_to_session(session, body):
                 if not hashed:
                     session["hasher"].update(chunk)
     session["size"] += body.size
+    if overtaken:
+        os.truncate(session["path"], session["size"])
 
 
 # Routes: each takes (service, handler, body) and returns (status, body bytes, content type,
@@ -806,7 +866,8 @@ def session_start(service, handler, body):
     descriptor, path = tempfile.mkstemp(dir=service.storage.work, prefix="session-")
     os.close(descriptor)
     session = {"path": path, "size": 0, "hasher": ContentHasher(),
-               "closed": bool(argument.get("close", False))}
+               "closed": bool(argument.get("close", False)), "writer": None,
+               "write_lock": threading.Lock()}
     append_to_session(session, body)
     service.sessions[session_id] = session
     return json_answer({"session_id": session_id})
@@ -1054,7 +1115,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         fault = service.take_fault(route) or {}
         kind = fault.get("kind")
         self.whole_file = kind == "whole"
-        body = Body(service.storage.work)
+        with service.lock:
+            session = claim_session(service, route, self.headers)
+            body = Body(service.storage.work, session, service.lock)
+            if session is not None:
+                session["writer"] = body
         try:
             self.read_body(body, fault.get("bytes_per_second"),
                            fault if kind == "cut" and fault.get("part") == "body" else None)

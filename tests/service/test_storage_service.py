@@ -247,9 +247,16 @@ class Emulator(Running):
             cursors.add(page["cursor"])
             status, page = self.rpc("list_folder/continue", {"cursor": page["cursor"]})
 
+    def session_call(self, route, argument, piece):
+        return self.call("upload_session/" + route,
+                         [("Authorization", "Bearer " + TOKEN),
+                          ("Content-Type", "application/octet-stream"),
+                          ("Dropbox-API-Arg", json.dumps(argument))], piece, content=True)
+
     def test_a_session_of_spooled_chunks_stores_them_whole_with_their_content_hash(self):
         block = storage_service.BLOCK_SIZE
-        # Chunks past the spooling size, at block edges and off them.
+        # Chunks past the spooling size, at block edges (written into the session as they come)
+        # and off them (spooled, then appended).
         for sizes in ((block, 2 * block, 12345), (block + 7, 3 * storage_service.MIB, block)):
             data = os.urandom(sum(sizes))
             pieces = []
@@ -259,11 +266,7 @@ class Emulator(Running):
                 at += size
 
             def session(route, argument, piece):
-                status, body = self.call(
-                    "upload_session/" + route,
-                    [("Authorization", "Bearer " + TOKEN),
-                     ("Content-Type", "application/octet-stream"),
-                     ("Dropbox-API-Arg", json.dumps(argument))], piece, content=True)
+                status, body = self.session_call(route, argument, piece)
                 self.assertEqual(status, 200, body)
                 return json.loads(body) if body != b"null" else None
 
@@ -276,6 +279,47 @@ class Emulator(Running):
             self.assertEqual(stored["content_hash"], reference_content_hash(data), sizes)
             with open(os.path.join(self.storage, path[1:]), "rb") as file:
                 self.assertEqual(file.read(), data, sizes)
+            os.remove(os.path.join(self.storage, path[1:]))
+
+    def test_a_chunk_that_does_not_reach_its_session_leaves_it_as_it_was(self):
+        block = storage_service.BLOCK_SIZE
+        data = os.urandom(2 * block)
+        # What fails is longer than what is sent again: none of it may stay past the session's end.
+        failing = os.urandom(2 * block)
+        append = "files/upload_session/append_v2"
+        faults = (
+            ("cut on its way", {"cmd": "fault", "kind": "cut", "route": append, "part": "body",
+                                "after_bytes": block // 2}),
+            ("answered 500 unread", {"cmd": "fault", "kind": "status", "route": append,
+                                     "status": 500}),
+            ("refused by its route", None),
+        )
+        for name, fault in faults:
+            status, body = self.session_call("start", {}, data[:block])
+            self.assertEqual(status, 200, body)
+            cursor = {"session_id": json.loads(body)["session_id"], "offset": block}
+            if fault is not None:
+                self.control(fault)
+                try:
+                    status, body = self.session_call("append_v2", {"cursor": cursor}, failing)
+                except (OSError, http.client.HTTPException):
+                    status = None
+                self.assertNotEqual(status, 200, name)
+            else:
+                # A finish without its commit, the chunk sent whole.
+                status, body = self.session_call("finish", {"cursor": cursor}, failing)
+                self.assertEqual(status, 400, name)
+            # The session is still at its offset, and the chunk sent again is stored alone.
+            status, body = self.session_call("append_v2", {"cursor": cursor}, data[block:])
+            self.assertEqual(status, 200, (name, body))
+            cursor["offset"] = len(data)
+            path = "/again.bin"
+            status, body = self.session_call(
+                "finish", {"cursor": cursor, "commit": {"path": path}}, b"")
+            self.assertEqual(status, 200, (name, body))
+            self.assertEqual(json.loads(body)["content_hash"], reference_content_hash(data), name)
+            with open(os.path.join(self.storage, path[1:]), "rb") as file:
+                self.assertEqual(file.read(), data, name)
             os.remove(os.path.join(self.storage, path[1:]))
 
     def test_paths_never_leave_the_account(self):
