@@ -141,6 +141,7 @@ RestoreResult restoreArchive(const QString& basedir, const QString& archivePath,
             result.outcome = RestoreResult::Outcome::NoRoom;
         return result;
     }
+    platform::returnFreeMemory(); // the names the weighing resolved, before the copy takes its own
     std::future<QString> digest = std::async(std::launch::async, [&] { return md5Hex(archive); });
     observer.safetyCopyStarted();
     std::optional<QString> safetyCopy;

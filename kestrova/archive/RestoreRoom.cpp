@@ -39,10 +39,10 @@ bool restoreFits(const QString& basedir, const ZipReader& reader,
     if (free < 0)
         return true;
     qint64 needed = dataTreeBytes(basedir);
-    for (const ZipReader::PlannedFile& file : reader.plannedFiles(basedir, accept)) {
+    reader.forEachPlannedFile(basedir, accept, [&](const ZipReader::PlannedFile& file) {
         needed += qint64(file.size);
         needed -= std::max<qint64>(platform::fileSize(file.path), 0);
-    }
+    });
     return needed <= free;
 }
 

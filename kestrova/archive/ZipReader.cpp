@@ -142,11 +142,10 @@ bool ZipReader::namesAreUtf8() const {
         [](const zip::Entry& entry) { return (entry.flags & zip::FlagUtf8Name) != 0; });
 }
 
-std::vector<ZipReader::PlannedFile> ZipReader::plannedFiles(const QString& folder,
-                                                            const EntryFilter& accept) const {
+void ZipReader::forEachPlannedFile(const QString& folder, const EntryFilter& accept,
+                                   const std::function<void(const PlannedFile&)>& visit) const {
     const bool utf8 = namesAreUtf8();
     platform::NameResolver names(folder);
-    std::vector<PlannedFile> planned;
     for (const zip::Entry& entry : m_directory.entries) {
         const QString name = decodeName(entry.name, utf8);
         const std::optional<QString> relative = containedPath(name);
@@ -154,9 +153,8 @@ std::vector<ZipReader::PlannedFile> ZipReader::plannedFiles(const QString& folde
             continue;
         const QString path = names.resolve(*relative);
         if (!accept || accept(*relative, path, false))
-            planned.push_back({path, entry.uncompressedSize});
+            visit({path, entry.uncompressedSize});
     }
-    return planned;
 }
 
 std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,

@@ -58,8 +58,10 @@ public:
         QString path;
         quint64 size = 0;
     };
-    // The file entries inside folder that accept takes, as extractAll resolves their paths.
-    std::vector<PlannedFile> plannedFiles(const QString& folder, const EntryFilter& accept) const;
+    // Each file entry inside folder that accept takes, as extractAll resolves its path, in the
+    // archive's order; none is kept, as an archive may hold many.
+    void forEachPlannedFile(const QString& folder, const EntryFilter& accept,
+                            const std::function<void(const PlannedFile&)>& visit) const;
 
     // Another file that extractAll must never write, as it never writes the archive itself: an
     // entry that leads to it is skipped. Given before extractAll.
