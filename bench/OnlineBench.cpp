@@ -16,8 +16,8 @@
 // The round trip runs in a child process ("--round-trip ...") so that its peak memory is its own
 // and is measured exactly as curl's is; it runs once at a tenth of the size as well, so the
 // figures show whether memory follows the archive's size. The window's own online backup and
-// restore of a generated data tree run in a child as well ("--window-round-trip ..."), which prints
-// the longest time the window's event loop did not run.
+// restore of a generated data tree, and of 50,000 small files, run in a child as well
+// ("--window-round-trip ..."), which prints the longest time the window's event loop did not run.
 #include "BenchTools.h"
 #include "DataTreeGenerator.h"
 #include "LoopGap.h"
@@ -61,6 +61,7 @@ using kestrova::bench::runTool;
 namespace {
 
 constexpr qint64 MB = 1000 * 1000;
+constexpr qint64 SmallFiles = 50000;
 
 // The archive, written in 1 MiB blocks, and its sidecar.
 void writeArchive(const QString& path, qint64 size) {
@@ -344,6 +345,8 @@ int windowRoundTrip(int argc, char** argv, const QStringList& args) {
     return 0;
 }
 
+// The window's round trip of a generated data tree of megabytes, or of 50,000 small files when
+// megabytes is 0.
 Measured windowRoundTrip(kestrova::testing::ServiceEmulator& service, const QString& work,
                          qint64 megabytes, bool encrypted) {
     const QString base = work + u"/mirovel-window"_s;
@@ -351,7 +354,10 @@ Measured windowRoundTrip(kestrova::testing::ServiceEmulator& service, const QStr
     QDir(service.storage()).removeRecursively();
     QDir().mkpath(service.storage());
     QDir().mkpath(base + u"/backup"_s);
-    kestrova::bench::generateDataTree(base, megabytes << 20);
+    if (megabytes > 0)
+        kestrova::bench::generateDataTree(base, megabytes << 20);
+    else
+        kestrova::bench::generateSmallFilesTree(base, SmallFiles);
     QFile account(base + u"/mvcloud.lic"_s);
     if (!account.open(QIODevice::WriteOnly))
         qFatal("cannot write the cloud account file");
@@ -570,5 +576,10 @@ int main(int argc, char** argv) {
                     megabytes / 3, encrypted ? " encrypted to a key" : "", window.peakKiB,
                     window.output.constData());
     }
+    // Memory that follows the number of entries (names, the central directory) shows here.
+    const Measured window = windowRoundTrip(service, work, 0, false);
+    std::printf("the window's online backup and restore of %lld small files, peak memory %ld "
+                "KiB:\n%s",
+                SmallFiles, window.peakKiB, window.output.constData());
     return 0;
 }

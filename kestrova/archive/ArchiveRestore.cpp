@@ -141,6 +141,10 @@ RestoreResult restoreArchive(const QString& basedir, const QString& archivePath,
             result.outcome = RestoreResult::Outcome::NoRoom;
         return result;
     }
+    // The directory is read again for the extraction: the copy's own listing and records are
+    // what a restore of many files holds at its peak.
+    if (reader)
+        reader->releaseDirectory();
     platform::returnFreeMemory(); // the names the weighing resolved, before the copy takes its own
     std::future<QString> digest = std::async(std::launch::async, [&] { return md5Hex(archive); });
     observer.safetyCopyStarted();

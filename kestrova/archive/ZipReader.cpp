@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -96,6 +97,11 @@ ZipReader::ZipReader(const QString& archivePath)
 
 ZipReader::~ZipReader() = default;
 
+void ZipReader::releaseDirectory() {
+    m_directory = {};
+    m_directoryReleased = true;
+}
+
 void ZipReader::leaveUntouched(const QString& path) {
     m_untouched.emplace_back(path);
 }
@@ -160,6 +166,8 @@ void ZipReader::forEachPlannedFile(const QString& folder, const EntryFilter& acc
 std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
                                                 const ProgressHandler& progress,
                                                 const EntryFilter& accept) {
+    if (std::exchange(m_directoryReleased, false))
+        m_directory = zip::readCentralDirectory(m_file);
     const bool utf8 = namesAreUtf8();
     platform::NameResolver names(folder);
     Workspace workspace(m_file, m_size);

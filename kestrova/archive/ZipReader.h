@@ -63,6 +63,11 @@ public:
     void forEachPlannedFile(const QString& folder, const EntryFilter& accept,
                             const std::function<void(const PlannedFile&)>& visit) const;
 
+    // Lets go of the central directory until extractAll, which reads it again from the file opened
+    // at the start: a large archive's directory is not held while other work runs. Nothing else
+    // may be asked of the reader meanwhile.
+    void releaseDirectory();
+
     // Another file that extractAll must never write, as it never writes the archive itself: an
     // entry that leads to it is skipped. Given before extractAll.
     void leaveUntouched(const QString& path);
@@ -85,6 +90,7 @@ private:
 
     platform::File m_file;
     zip::CentralDirectory m_directory;
+    bool m_directoryReleased = false;
     quint64 m_size; // of the archive, read once
     // The archive being read first: emptied by its own entry, it could not be read on.
     std::vector<SameFile> m_untouched;

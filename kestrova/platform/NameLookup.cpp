@@ -50,11 +50,17 @@ QString resolveIgnoringCase(const QString& base, const QString& relative) {
 
 NameResolver::NameResolver(QString base) : m_base(std::move(base)) {}
 
+// A name already in its case-folded form answers for that form by itself; another spelling is
+// kept for its form unless an earlier one was.
 void NameResolver::add(qsizetype folder, const QString& name, bool createdFile) {
-    bool& file = m_names[{folder, name}];
-    file = file || createdFile;
+    Key key{folder, name};
+    if (const auto known = m_names.find(key); known != m_names.end()) {
+        *known = *known || createdFile;
+        return;
+    }
+    m_names.insert(key, createdFile);
     Key folded{folder, name.toCaseFolded()};
-    if (!m_byFoldedName.contains(folded)) // an earlier spelling is kept
+    if (folded.name != name && !m_names.contains(folded) && !m_byFoldedName.contains(folded))
         m_byFoldedName.insert(std::move(folded), name);
 }
 
@@ -90,7 +96,10 @@ QString NameResolver::storedName(const QString& folder, const QString& name) {
     const qsizetype number = listed(folder);
     if (m_names.contains({number, name}))
         return name;
-    return m_byFoldedName.value({number, name.toCaseFolded()});
+    Key folded{number, name.toCaseFolded()};
+    if (const auto other = m_byFoldedName.constFind(folded); other != m_byFoldedName.constEnd())
+        return *other;
+    return m_names.contains(folded) ? folded.name : QString();
 }
 
 void NameResolver::created(const QString& path, Made made) {

@@ -58,7 +58,8 @@ private:
     QString m_base;
     QHash<QString, qsizetype> m_folders; // listed, or known to hold only what the user created
     QHash<Key, bool> m_names;            // true: a file its user created
-    QHash<Key, QString> m_byFoldedName;  // the first listed name of each case-folded form
+    // The first spelling of each case-folded form, when that spelling is not the form itself.
+    QHash<Key, QString> m_byFoldedName;
 };
 
 } // namespace kestrova::platform

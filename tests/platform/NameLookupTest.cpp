@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 using kestrova::platform::findNameIgnoringCase;
 using kestrova::platform::resolveIgnoringCase;
@@ -87,4 +90,26 @@ TEST(NameLookup, ResolverTellsWhatExistsFromItsListingsAndWhatItsUserCreated) {
     EXPECT_TRUE(names.exists(base + u"/logs/2024"_s));
     EXPECT_FALSE(names.exists(names.resolve(u"logs/2024/b.log"_s)));
     EXPECT_FALSE(names.exists(missing)) << "created names only";
+}
+
+// Of the spellings of one name that its user created, the first answers for the others, whether
+// or not it is the name's case-folded form; each is still found as it is spelled.
+TEST(NameLookup, ResolverAnswersWithTheFirstSpellingOfAName) {
+    QTemporaryDir dir;
+    const QString base = dir.path();
+    const std::vector<std::pair<QStringList, QString>> cases{
+        {{u"INDEX.inf"_s, u"index.inf"_s}, u"INDEX.inf"_s},
+        {{u"index.inf"_s, u"INDEX.inf"_s}, u"index.inf"_s},
+        {{u"Index.inf"_s, u"INDEX.inf"_s}, u"Index.inf"_s},
+    };
+    for (const auto& [spellings, first] : cases) {
+        kestrova::platform::NameResolver names(base);
+        const QString folder = names.resolve(u"Nouveau"_s);
+        for (const QString& spelling : spellings)
+            names.created(folder + u'/' + spelling);
+        EXPECT_EQ(names.resolve(u"nouveau/iNDEX.INF"_s), folder + u'/' + first)
+            << spellings.join(u", "_s).toStdString();
+        for (const QString& spelling : spellings)
+            EXPECT_EQ(names.resolve(u"Nouveau/"_s + spelling), folder + u'/' + spelling);
+    }
 }
