@@ -1,10 +1,11 @@
 // Backup benchmark: our pipeline against Info-ZIP "zip -r -6" and md5sum on the same generated data
 // tree, the mixed one of a given size or 50,000 small text files ("--small-files").
 // Usage: kestrova-backup-bench [work folder] [size in MB] [--small-files] [--settle]; prints
-// figures, asserts nothing. Our backup runs in child processes so that its peak memory and
-// processor time are its own: "--core BASE ARCHIVE" builds the archive as the core does and prints
-// its phases ("--core-normal-priority": the same, its threads left at normal priority); "--window
-// BASE" runs the window's "Sauvegarder" and prints the longest time its event loop did not run.
+// figures, asserts nothing. Our backup runs in child processes, the best of three at each
+// priority, so that its peak memory and processor time are its own: "--core BASE ARCHIVE" builds
+// the archive as the core does and prints its phases ("--core-normal-priority": the same, its
+// threads left at normal priority); "--window BASE" runs the window's "Sauvegarder" and prints the
+// longest time its event loop did not run.
 #include "BenchTools.h"
 #include "DataTreeGenerator.h"
 #include "LoopGap.h"
@@ -27,6 +28,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::archive::BackupMilestone;
+using kestrova::bench::Best;
 using kestrova::bench::Measured;
 using kestrova::bench::runTool;
 
@@ -138,16 +140,25 @@ int main(int argc, char** argv) {
     if (options.settles())
         kestrova::bench::settle(work);
 
+    // The best of three, taken alternately: a run of a second or less varies with what the disk
+    // is doing, and the two priorities must meet the same moments.
     const QString ours = base + u"/backup/ours.zip"_s;
-    const Measured core =
-        runTool(QCoreApplication::applicationFilePath(), {u"--core"_s, base, ours}, work);
-    const qint64 ourSize = QFileInfo(ours).size();
-    QFile::remove(ours);
-    QFile::remove(ours + u".ini"_s);
-    const Measured normal = runTool(QCoreApplication::applicationFilePath(),
-                                    {u"--core-normal-priority"_s, base, ours}, work);
-    QFile::remove(ours);
-    QFile::remove(ours + u".ini"_s);
+    Best background;
+    Best normalPriority;
+    qint64 ourSize = 0;
+    for (int round = 0; round < 3; ++round) {
+        background.take(
+            runTool(QCoreApplication::applicationFilePath(), {u"--core"_s, base, ours}, work));
+        ourSize = QFileInfo(ours).size();
+        QFile::remove(ours);
+        QFile::remove(ours + u".ini"_s);
+        normalPriority.take(runTool(QCoreApplication::applicationFilePath(),
+                                    {u"--core-normal-priority"_s, base, ours}, work));
+        QFile::remove(ours);
+        QFile::remove(ours + u".ini"_s);
+    }
+    const Measured& core = background.best;
+    const Measured& normal = normalPriority.best;
     const Measured window =
         runTool(QCoreApplication::applicationFilePath(), {u"--window"_s, base}, work);
 
@@ -159,9 +170,9 @@ int main(int argc, char** argv) {
                                   u"patient.inf"_s, u"utilisateur.inf"_s},
                                  base);
     const Measured md5 = runTool(u"md5sum"_s, {theirs}, base);
-    if (core.exitCode != 0 || normal.exitCode != 0 || window.exitCode != 0 || zip.exitCode != 0) {
-        std::printf("a run failed: ours %d, window %d, zip %d\n", core.exitCode, window.exitCode,
-                    zip.exitCode);
+    if (background.failed || normalPriority.failed || window.exitCode != 0 || zip.exitCode != 0) {
+        std::printf("a run failed: ours %d %d, window %d, zip %d\n", background.failed,
+                    normalPriority.failed, window.exitCode, zip.exitCode);
         return 1;
     }
 

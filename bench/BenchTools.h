@@ -15,6 +15,17 @@ struct Measured {
     double cpuSeconds = 0; // user and system time of the program
 };
 
+// The quickest of a program's runs; failed once any of them failed.
+struct Best {
+    Measured best{1e9, 0, 0, {}};
+    bool failed = false;
+    void take(const Measured& run) {
+        failed = failed || run.exitCode != 0;
+        if (run.seconds < best.seconds)
+            best = run;
+    }
+};
+
 // A benchmark's command line: the work folder (first argument, a temporary folder by default) and
 // the size of the data in MB (second argument, 300 by default); "--small-files" anywhere asks for
 // the tree of 50,000 small files instead of the mixed one of that size.

@@ -27,6 +27,7 @@
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
+using kestrova::bench::Best;
 using kestrova::bench::Measured;
 using kestrova::bench::runTool;
 
@@ -99,17 +100,6 @@ int safetyCopyOnly(const QString& base) {
         return true;
     });
 }
-
-// The quickest of a program's runs.
-struct Best {
-    Measured best{1e9, 0, 0, {}};
-    bool failed = false;
-    void take(const Measured& run) {
-        failed = failed || run.exitCode != 0;
-        if (run.seconds < best.seconds)
-            best = run;
-    }
-};
 
 // The size of the newest safety copy in base's backup folder.
 qint64 safetyCopySize(const QString& base) {
