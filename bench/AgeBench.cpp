@@ -19,6 +19,7 @@
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
+using kestrova::bench::Best;
 using kestrova::bench::Measured;
 using kestrova::bench::runTool;
 
@@ -101,16 +102,26 @@ int main(int argc, char** argv) {
             return 1;
     }
     const QString self = QCoreApplication::applicationFilePath();
-    const Measured ourEncryption =
-        runTool(self, {u"--encrypt"_s, plain, work + u"/ours.age"_s, recipient}, work);
-    const Measured ageEncryption =
-        runTool(u"age"_s, {u"-r"_s, recipient, u"-o"_s, work + u"/age.age"_s, plain}, work);
-    // Each decrypts the other's file, which checks both sides at once.
-    const Measured ourDecryption = runTool(
-        self, {u"--decrypt"_s, work + u"/age.age"_s, work + u"/by-us.zip"_s, keyFile}, work);
-    const Measured ageDecryption = runTool(
-        u"age"_s,
-        {u"-d"_s, u"-i"_s, keyFile, u"-o"_s, work + u"/by-age.zip"_s, work + u"/ours.age"_s}, work);
+    // Each run starts with the page cache written back: the first would otherwise wait for the
+    // write-back of the file made before it. The best of three each, taken in turn, as a run
+    // that writes 300 MB varies with what the disk is doing.
+    Best ourEncryption;
+    Best ageEncryption;
+    Best ourDecryption;
+    Best ageDecryption;
+    const auto run = [&](Best& best, const QString& program, const QStringList& arguments) {
+        runTool(u"sync"_s, {}, work);
+        best.take(runTool(program, arguments, work));
+    };
+    for (int round = 0; round < 3; ++round) {
+        run(ourEncryption, self, {u"--encrypt"_s, plain, work + u"/ours.age"_s, recipient});
+        run(ageEncryption, u"age"_s, {u"-r"_s, recipient, u"-o"_s, work + u"/age.age"_s, plain});
+        // Each decrypts the other's file, which checks both sides at once.
+        run(ourDecryption, self,
+            {u"--decrypt"_s, work + u"/age.age"_s, work + u"/by-us.zip"_s, keyFile});
+        run(ageDecryption, u"age"_s,
+            {u"-d"_s, u"-i"_s, keyFile, u"-o"_s, work + u"/by-age.zip"_s, work + u"/ours.age"_s});
+    }
     QFile::remove(keyFile);
     const QByteArray expected = digest(plain);
     const bool same =
@@ -119,8 +130,8 @@ int main(int argc, char** argv) {
                 "back: %s\n",
                 double(QFileInfo(plain).size()) / 1e6, QFileInfo(work + u"/ours.age"_s).size(),
                 QFileInfo(work + u"/age.age"_s).size(), same ? "yes" : "NO");
-    print("encryption", ourEncryption, ageEncryption);
-    print("decryption", ourDecryption, ageDecryption);
+    print("encryption", ourEncryption.best, ageEncryption.best);
+    print("decryption", ourDecryption.best, ageDecryption.best);
     for (const QString& name : {u"ours.age"_s, u"age.age"_s, u"by-us.zip"_s, u"by-age.zip"_s})
         QFile::remove(work + u'/' + name);
     QFile::remove(plain);
