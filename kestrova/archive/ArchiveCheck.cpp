@@ -182,7 +182,7 @@ private:
         const quint16 nameLength = zip::readLe16(fixed + 26);
         const quint16 extraLength = zip::readLe16(fixed + 28);
         m_input.take(nameLength);
-        sizes.extra = QByteArray(m_input.take(extraLength), extraLength);
+        const QByteArray extra(m_input.take(extraLength), extraLength);
         const Damage entryDamage{Outcome::EntryDamaged, local.number};
         if ((flags & zip::FlagEncrypted) != 0 ||
             (local.method != zip::MethodStored && local.method != zip::MethodDeflate))
@@ -190,7 +190,7 @@ private:
         const bool descriptor = (flags & FlagDataDescriptor) != 0;
         if (!descriptor) {
             try {
-                zip::applyZip64Extra(sizes, sizes.uncompressedSize == zip::Zip64Marker32,
+                zip::applyZip64Extra(sizes, extra, sizes.uncompressedSize == zip::Zip64Marker32,
                                      sizes.compressedSize == zip::Zip64Marker32, false);
             } catch (const platform::Error&) {
                 throw entryDamage;
@@ -204,7 +204,7 @@ private:
             copy(local, sizes.compressedSize);
         } else if (descriptor) {
             inflateStream(local, std::nullopt, std::nullopt);
-            readDescriptor(hasZip64Field(sizes.extra));
+            readDescriptor(hasZip64Field(extra));
         } else if (sizes.compressedSize == 0) {
             // Some writers store an empty file as Deflate with no data at all.
             if (sizes.uncompressedSize != 0)

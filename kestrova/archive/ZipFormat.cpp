@@ -79,8 +79,8 @@ DirectoryPlace readDirectoryPlace(platform::File& file) {
 
 } // namespace
 
-void applyZip64Extra(Entry& entry, bool sizeMarked, bool compressedMarked, bool offsetMarked) {
-    const QByteArray& extra = entry.extra;
+void applyZip64Extra(Entry& entry, QByteArrayView extra, bool sizeMarked, bool compressedMarked,
+                     bool offsetMarked) {
     qsizetype at = 0;
     while (at + ExtraFieldHeaderSize <= extra.size()) {
         const quint16 id = readLe16(extra.constData() + at);
@@ -136,13 +136,12 @@ Entry readCentralHeader(const QByteArray& data, qsizetype& at) {
     if (at + recordSize > data.size())
         readError();
     entry.name = data.mid(at + CentralHeaderSize, nameLength);
-    entry.extra = data.mid(at + CentralHeaderSize + nameLength, extraLength);
-    entry.comment = data.mid(at + CentralHeaderSize + nameLength + extraLength, commentLength);
     entry.compressedSize = compressed;
     entry.uncompressedSize = uncompressed;
     entry.localHeaderOffset = offset;
-    applyZip64Extra(entry, uncompressed == Zip64Marker32, compressed == Zip64Marker32,
-                    offset == Zip64Marker32);
+    applyZip64Extra(
+        entry, QByteArrayView(data).sliced(at + CentralHeaderSize + nameLength, extraLength),
+        uncompressed == Zip64Marker32, compressed == Zip64Marker32, offset == Zip64Marker32);
     at += recordSize;
     return entry;
 }

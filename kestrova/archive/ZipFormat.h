@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 
 #include <QtGlobal>
@@ -62,8 +63,6 @@ struct Entry {
     quint32 externalAttributes = 0;
     quint64 localHeaderOffset = 0;
     QByteArray name;
-    QByteArray extra;   // as read, ZIP64 record included
-    QByteArray comment; // as read
 };
 
 struct CentralDirectory {
@@ -85,10 +84,12 @@ CentralDirectory readCentralDirectory(platform::File& file);
 // The central record at position at of data (the directory's bytes, or one record whole); at
 // moves past it. Throws Error with the reader's texts when it is damaged.
 Entry readCentralHeader(const QByteArray& data, qsizetype& at);
-// Folds the ZIP64 extra field held in entry.extra into the entry: each 64-bit value stands there,
+// Folds the ZIP64 record of the extra field extra into the entry: each 64-bit value stands there,
 // in this order, only when its 32-bit field holds the marker. A local header's field holds the
-// two sizes the same way. Throws Error when a marked value is missing.
-void applyZip64Extra(Entry& entry, bool sizeMarked, bool compressedMarked, bool offsetMarked);
+// two sizes the same way. Throws Error when a marked value is missing. Nothing else of the extra
+// field, nor the entry's comment, is kept: a reader holds thousands of entries.
+void applyZip64Extra(Entry& entry, QByteArrayView extra, bool sizeMarked, bool compressedMarked,
+                     bool offsetMarked);
 
 // The central record of an entry as this program writes it: the ZIP64 extra field only for the
 // values that do not fit in 32 bits.
