@@ -24,9 +24,9 @@ namespace kestrova::archive {
 // Inflates and writes the files of an extraction on threads of their own, while the caller reads
 // the next entries: inflating, and creating, filling, closing and renaming thousands of small
 // files, is work that several writers share out. Each file goes whole to the writer with the least
-// work waiting; its folder is to be made before it is given. Memory stays
-// bounded: the caller waits while the budget's bytes or tasks (an archive of many empty files)
-// wait to be written, whatever the number of writers.
+// work waiting; its folder is to be made before it is given. Memory stays bounded: the caller
+// waits while the budget's bytes or tasks (an archive of many empty files) wait to be written,
+// whatever the number of writers.
 // Each file is written under a temporary name in its folder and renamed over its target once
 // whole: a file whose entry fails, or an extraction cut short, leaves the target as it was.
 class EntryOutput {

@@ -211,17 +211,17 @@ const RestResponse& CloudRequests::upload(UploadSource& source, const QString& p
     m_sentContentHash.clear();
     HashingSource hashed(source);
     m_uploadSize = hashed.size();
-    const RestResponse* answer = nullptr;
-    {
+    // The read-ahead's thread stops with the upload, before the hash of what was sent is taken.
+    const RestResponse& answer = [&]() -> const RestResponse& {
         ReadAheadSource ahead(hashed);
-        answer = m_uploadSize > m_settings.singleUploadLimit
-                     ? &uploadSession(ahead, path)
-                     : &sendUploadPart(u"2/files/upload"_s, QJsonObject{{u"path"_s, path}}, ahead,
-                                       0, m_uploadSize);
-    }
-    if (!refused(*answer))
+        return m_uploadSize > m_settings.singleUploadLimit
+                   ? uploadSession(ahead, path)
+                   : sendUploadPart(u"2/files/upload"_s, QJsonObject{{u"path"_s, path}}, ahead, 0,
+                                    m_uploadSize);
+    }();
+    if (!refused(answer))
         m_sentContentHash = hashed.contentHash();
-    return *answer;
+    return answer;
 }
 
 qint64 CloudRequests::chunkSize() const {
