@@ -2,8 +2,6 @@
 
 #include "kestrova/archive/MemoryBudget.h"
 #include "kestrova/archive/TemporaryName.h"
-#include "kestrova/platform/Durability.h"
-#include "kestrova/platform/FileReplace.h"
 #include "kestrova/platform/Processors.h"
 
 #include <QFile>
@@ -40,7 +38,7 @@ int EntryOutput::defaultWriters() {
     return std::clamp(platform::usableProcessors(), 1, MaxWriters);
 }
 
-EntryOutput::EntryOutput(int writers) {
+EntryOutput::EntryOutput(int writers, platform::StagedFile::Naming naming) : m_naming(naming) {
     m_spare.reserve(MaxSpares); // so that a writer keeps a spare without allocating
     const int count = std::max(writers, 1);
     m_writers.reserve(std::size_t(count));
@@ -248,7 +246,8 @@ void EntryOutput::perform(Writer& writer, Task& task) {
         openFile(writer, task);
         return;
     case Task::Kind::Write:
-        writer.inflater.take(task.data.get(), task.size, writer.out ? &*writer.out : nullptr);
+        writer.inflater.take(task.data.get(), task.size,
+                             writer.out ? &writer.out->file() : nullptr);
         return;
     case Task::Kind::Close:
         closeFile(writer, task);
@@ -256,55 +255,32 @@ void EntryOutput::perform(Writer& writer, Task& task) {
     }
 }
 
-void EntryOutput::openFile(Writer& writer, const Task& task) {
-    const QString& path = task.path;
-    writer.target = path;
+void EntryOutput::openFile(Writer& writer, const Task& task) const {
     writer.inflater.begin(task.shape);
     try {
-        writer.out.emplace(path.left(path.lastIndexOf(u'/') + 1) + temporaryName(writer.index),
-                           File::Mode::CreateTruncate);
+        writer.out.emplace(task.path, temporaryName(writer.index), m_naming);
     } catch (const Error& error) {
         // A folder that takes no new file.
-        writer.skipped.push_back({task.order, {path, error.message()}});
+        writer.skipped.push_back({task.order, {task.path, error.message()}});
     }
 }
 
 void EntryOutput::closeFile(Writer& writer, const Task& task) {
-    writer.inflater.end(writer.out ? &*writer.out : nullptr);
+    writer.inflater.end(writer.out ? &writer.out->file() : nullptr);
     if (!writer.out)
         return;
-    // Set through the open file: no path to look up again. Closing changes neither.
-    writer.out->setLastWriteTime(task.lastWrite);
+    // Set through the open file: no path to look up again. Putting it in place changes neither.
+    writer.out->file().setLastWriteTime(task.lastWrite);
     if (task.attributes)
-        writer.out->setWindowsAttributes(*task.attributes);
-    platform::flushBeforeRename(*writer.out);
-    writer.out->close();
-    const QString written = writer.out->path();
+        writer.out->file().setWindowsAttributes(*task.attributes);
+    if (const std::optional<QString> reason = writer.out->putInPlace())
+        writer.skipped.push_back(
+            {task.order, {writer.out->target(), *reason}}); // a folder in the way, say
     writer.out.reset();
-    try {
-        platform::replaceFile(written, writer.target);
-    } catch (const Error& error) {
-        QFile::remove(written);
-        // A folder in the way, say.
-        writer.skipped.push_back({task.order, {writer.target, error.message()}});
-    }
 }
 
 void EntryOutput::abandon(Writer& writer) noexcept {
-    if (!writer.out)
-        return;
-    try {
-        const QString path = writer.out->path();
-        try {
-            writer.out->close();
-        } catch (const Error&) {
-            // The file goes anyway.
-        }
-        writer.out.reset();
-        QFile::remove(path);
-    } catch (...) {
-        writer.out.reset(); // no memory left to name it: the file stays, cut off
-    }
+    writer.out.reset();
 }
 
 } // namespace kestrova::archive

@@ -3,7 +3,7 @@
 #include "kestrova/archive/EntryInflater.h"
 #include "kestrova/archive/SkippedEntry.h"
 #include "kestrova/platform/Error.h"
-#include "kestrova/platform/File.h"
+#include "kestrova/platform/StagedFile.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,7 +27,7 @@ namespace kestrova::archive {
 // work waiting; its folder is to be made before it is given. Memory stays bounded: the caller
 // waits while the budget's bytes or tasks (an archive of many empty files) wait to be written,
 // whatever the number of writers.
-// Each file is written under a temporary name in its folder and renamed over its target once
+// Each file is staged in its folder (platform::StagedFile) and put in place over its target once
 // whole: a file whose entry fails, or an extraction cut short, leaves the target as it was.
 class EntryOutput {
 public:
@@ -36,15 +36,17 @@ public:
     // Past this, more writers only contend for the file system's journal.
     static constexpr int MaxWriters = 4;
 
-    // The name a writer writes each file under, in its target's folder, until it is renamed: a
-    // writer writes one file at a time, so one name serves it.
+    // The name a writer's staged file has, or takes on its way, in its target's folder: a writer
+    // writes one file at a time, so one name serves it.
     static QString temporaryName(int writer);
     // A wildcard pattern that every writer's name matches.
     static QString temporaryNames();
 
     // One writer per usable processor, up to MaxWriters.
     static int defaultWriters();
-    explicit EntryOutput(int writers = defaultWriters());
+    explicit EntryOutput(
+        int writers = defaultWriters(),
+        platform::StagedFile::Naming naming = platform::StagedFile::Naming::NoneWherePossible);
     // Lets the writers finish what they were given; a file whose entry was not closed is removed
     // and its target stays as it was.
     ~EntryOutput();
@@ -100,8 +102,7 @@ private:
         bool idle = false; // waits for tasks
         // Its own thread alone uses these.
         EntryInflater inflater;
-        std::optional<platform::File> out; // none while an entry is skipped
-        QString target;                    // what out replaces once whole
+        std::optional<platform::StagedFile> out; // none while an entry is skipped
         std::vector<Skipped> skipped;
         std::thread thread;
     };
@@ -117,10 +118,11 @@ private:
     // Ends the writing after the file of that order failed; the mutex held.
     void fail(std::exception_ptr failure, std::size_t order);
     void perform(Writer& writer, Task& task);
-    static void openFile(Writer& writer, const Task& task);
+    void openFile(Writer& writer, const Task& task) const;
     static void closeFile(Writer& writer, const Task& task);
     static void abandon(Writer& writer) noexcept;
 
+    const platform::StagedFile::Naming m_naming;
     std::mutex m_mutex;
     std::condition_variable m_callerWake;
     std::size_t m_taskCount = 0;                  // tasks given and not yet taken by a writer

@@ -11,15 +11,8 @@ void flushFolder(const QString& folder);
 
 // Puts every byte written on the file system that holds path on the disk: once at the end of
 // many files, rather than a flush each. On Linux one syncfs; on another POSIX system sync; on
-// Windows nothing, where each file is flushed before its rename (flushBeforeRename). Throws Error
+// Windows nothing, where each file is flushed before its rename (StagedFile). Throws Error
 // with the write text when the system reports a failure.
 void flushFileSystemOf(const QString& path);
-
-class File;
-
-// What a file written under a temporary name needs before the rename that puts it in place, when
-// many files are flushed at once afterwards by flushFileSystemOf: nothing where that call flushes
-// them (POSIX), its own flush on Windows.
-void flushBeforeRename(File& file);
 
 } // namespace kestrova::platform

@@ -26,6 +26,10 @@ public:
     };
 
     File(const QString& path, Mode mode);
+#ifndef _WIN32
+    // Takes over a file the system opened otherwise; path names it in messages.
+    File(NativeHandle handle, const QString& path) : m_fd(handle), m_path(path) {}
+#endif
     ~File();
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -74,7 +78,9 @@ public:
     void close();
 
     NativeHandle handle() const noexcept;
-    const QString& path() const noexcept { return m_path; }
+    const QString& path() const noexcept {
+        return m_path;
+    }
 
 private:
 #ifdef _WIN32

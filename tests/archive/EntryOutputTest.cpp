@@ -24,12 +24,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 using kestrova::archive::EntryOutput;
+using Naming = kestrova::platform::StagedFile::Naming;
 namespace budget = kestrova::archive::budget;
 using namespace std::chrono_literals;
 
-// The writer is held up (a FIFO stands where it writes the file, and waits for a reader) while an
-// archive of many empty files is read: the reader waits once the budget's tasks wait, instead of
-// queueing them all.
+// The writer is held up (a FIFO stands at the temporary name it writes each file under, and waits
+// for a reader) while an archive of many empty files is read: the reader waits once the budget's
+// tasks wait, instead of queueing them all.
 TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
     QTemporaryDir dir;
     KESTROVA_SKIP_ON_WINDOWS("the writer is held up by a FIFO, which Windows has not");
@@ -39,7 +40,7 @@ TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
     std::atomic<std::size_t> given = 0; // tasks: an opening and a closing for each file
     std::atomic<bool> allGiven = false;
     {
-        EntryOutput output(1);
+        EntryOutput output(1, Naming::Temporary);
         std::thread reader([&] {
             for (std::size_t i = 0; i < Files; ++i) {
                 output.open(dir.filePath(u"f%1"_s.arg(i)), {});
@@ -67,8 +68,8 @@ TEST(EntryOutput, WaitingTasksAreBoundedByCount) {
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(u"f%1"_s.arg(Files - 1))));
 }
 
-// Two writers: the first is held up (a FIFO stands where it writes) with part of a file taken and
-// the rest of it waiting, while the second fails on the damaged file given after it. The first
+// Two writers: the first is held up (a FIFO stands at its temporary name) with part of a file taken
+// and the rest of it waiting, while the second fails on the damaged file given after it. The first
 // file is written all the same, as one writer alone would have written it; the failure is thrown.
 TEST(EntryOutput, AFileGivenBeforeOneThatFailsIsWrittenWhole) {
     QTemporaryDir dir;
@@ -90,7 +91,7 @@ TEST(EntryOutput, AFileGivenBeforeOneThatFailsIsWrittenWhole) {
     QByteArray read;
     std::thread reader;
     {
-        EntryOutput output(2);
+        EntryOutput output(2, Naming::Temporary);
         // More tasks than wake a writer: it takes the first ones and waits at the FIFO.
         output.open(dir.filePath(u"a.txt"_s), {.compressedSize = quint64(first.size()),
                                                .size = quint64(first.size()),

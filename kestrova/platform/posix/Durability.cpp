@@ -2,7 +2,6 @@
 
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
-#include "kestrova/platform/File.h"
 
 #include <QFile>
 
@@ -49,7 +48,5 @@ void flushFileSystemOf(const QString& path) {
     ::sync();
 #endif
 }
-
-void flushBeforeRename(File&) {}
 
 } // namespace kestrova::platform

@@ -1,0 +1,97 @@
+#include "kestrova/platform/StagedFile.h"
+
+#include "kestrova/platform/Error.h"
+#include "kestrova/platform/ErrorText.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kestrova::platform {
+
+namespace {
+
+// Gives the unnamed file open as fd the name path: through the descriptor itself, which newer
+// systems grant to the program that opened it and older ones to the administrator alone; else
+// through /proc, as any user may, at the cost of looking up its path.
+int linkUnnamed(int fd, const QByteArray& path) {
+    if (::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno != ENOENT && errno != EPERM)
+        return -1;
+    const QByteArray open = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, open.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW);
+}
+
+} // namespace
+
+StagedFile::StagedFile(const QString& target, const QString& temporaryName, Naming naming)
+    : m_target(target), m_temporary(target.left(target.lastIndexOf(u'/') + 1) + temporaryName) {
+#ifdef O_TMPFILE
+    if (naming == Naming::NoneWherePossible) {
+        const QByteArray folder = QFile::encodeName(target.left(target.lastIndexOf(u'/') + 1));
+        int fd = -1;
+        do {
+            fd = ::open(folder.isEmpty() ? "." : folder.constData(),
+                        O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            m_file.emplace(fd, m_temporary);
+            m_named = false;
+            return;
+        }
+        // A file system with no unnamed files, or a folder that takes no file: the named file
+        // below says which.
+    }
+#else
+    (void)naming;
+#endif
+    m_file.emplace(m_temporary, File::Mode::CreateTruncate);
+}
+
+StagedFile::~StagedFile() {
+    if (!m_file)
+        return;
+    try {
+        m_file->close();
+    } catch (const Error&) {
+        // The file goes anyway.
+    }
+    if (m_named)
+        ::unlink(QFile::encodeName(m_temporary).constData());
+}
+
+std::optional<QString> StagedFile::putInPlace() {
+    const QByteArray temporary = QFile::encodeName(m_temporary);
+    const auto moveFailed = [&] {
+        return errortext::moveFailed(QDir::toNativeSeparators(m_temporary), errno);
+    };
+    if (!m_named) {
+        if (linkUnnamed(m_file->handle(), QFile::encodeName(m_target)) == 0) {
+            File file = std::move(*m_file);
+            m_file.reset(); // under the target's name now, whatever the close says
+            file.close();
+            return std::nullopt;
+        }
+        if (errno != EEXIST)
+            return moveFailed();
+        // A file to replace in one step, or a folder in the way: renamed, from the temporary name.
+        ::unlink(temporary.constData()); // a leftover of a crash
+        if (linkUnnamed(m_file->handle(), temporary) != 0)
+            return moveFailed();
+        m_named = true;
+    }
+    m_file->close();
+    m_file.reset();
+    if (::rename(temporary.constData(), QFile::encodeName(m_target).constData()) == 0)
+        return std::nullopt;
+    const QString reason = moveFailed();
+    ::unlink(temporary.constData());
+    return reason;
+}
+
+} // namespace kestrova::platform
