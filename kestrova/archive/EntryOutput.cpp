@@ -40,6 +40,7 @@ int EntryOutput::defaultWriters() {
 
 EntryOutput::EntryOutput(int writers, platform::StagedFile::Naming naming) : m_naming(naming) {
     m_spare.reserve(MaxSpares); // so that a writer keeps a spare without allocating
+    m_kept.reserve(WakeBatch);
     const int count = std::max(writers, 1);
     m_writers.reserve(std::size_t(count));
     for (int n = 0; n < count; ++n)
@@ -51,6 +52,8 @@ EntryOutput::EntryOutput(int writers, platform::StagedFile::Naming naming) : m_n
 EntryOutput::~EntryOutput() {
     {
         const std::lock_guard lock(m_mutex);
+        if (!m_failure)
+            distribute(); // what was given is written, as finish would have
         m_ending = true;
     }
     for (const auto& writer : m_writers) {
@@ -75,28 +78,22 @@ std::unique_ptr<char[]> EntryOutput::buffer(qint64 size) {
 }
 
 void EntryOutput::open(const QString& path, const EntryShape& shape) {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_current = std::ranges::min_element(m_writers, {}, [](const auto& writer) {
-                        return writer->load;
-                    })->get();
-    }
-    push(*m_current, {.kind = Task::Kind::Open, .path = path, .order = m_opened++, .shape = shape});
+    give({.kind = Task::Kind::Open, .path = path, .order = m_opened++, .shape = shape});
 }
 
 void EntryOutput::write(std::unique_ptr<char[]> data, qint64 size) {
-    push(*m_current,
-         {.kind = Task::Kind::Write, .data = std::move(data), .size = size, .order = m_opened - 1});
+    give({.kind = Task::Kind::Write, .data = std::move(data), .size = size, .order = m_opened - 1});
 }
 
 void EntryOutput::close(const QDateTime& lastWrite, std::optional<quint32> attributes) {
-    push(*m_current, {.kind = Task::Kind::Close,
-                      .lastWrite = lastWrite,
-                      .attributes = attributes,
-                      .order = m_opened - 1});
+    give({.kind = Task::Kind::Close,
+          .lastWrite = lastWrite,
+          .attributes = attributes,
+          .order = m_opened - 1});
 }
 
 std::vector<SkippedEntry> EntryOutput::finish() {
+    handOver();
     std::unique_lock lock(m_mutex);
     waitFor(lock, [&] { return allWritten(); });
     throwIfFailed();
@@ -117,17 +114,44 @@ bool EntryOutput::allWritten() const {
         m_writers, [](const auto& writer) { return writer->tasks.empty() && !writer->busy; });
 }
 
-void EntryOutput::push(Writer& writer, Task task) {
+void EntryOutput::give(Task task) {
+    m_keptBytes += task.size;
+    m_kept.push_back(std::move(task));
+    if (m_kept.size() >= WakeBatch || m_keptBytes >= BufferSize)
+        handOver();
+}
+
+void EntryOutput::handOver() {
+    if (m_kept.empty())
+        return;
     std::unique_lock lock(m_mutex);
     if (m_taskCount >= budget::RestoreWriterTasks)
         waitFor(lock, [&] { return m_taskCount < budget::RestoreWriterTasks / 2; });
-    throwIfFailed();
-    m_waiting += task.size;
-    writer.load += task.kind == Task::Kind::Open ? FileShare : task.size;
-    ++m_taskCount;
-    writer.tasks.push_back(std::move(task));
-    if (writer.idle && writer.tasks.size() >= WakeBatch)
-        writer.wake.notify_one();
+    if (m_failure) {
+        m_kept.clear(); // of files after the one that failed: none of them is written
+        m_keptBytes = 0;
+        std::rethrow_exception(m_failure);
+    }
+    distribute();
+}
+
+void EntryOutput::distribute() {
+    for (Task& task : m_kept) {
+        if (task.kind == Task::Kind::Open)
+            m_current = std::ranges::min_element(m_writers, {}, [](const auto& writer) {
+                            return writer->load;
+                        })->get();
+        m_waiting += task.size;
+        m_current->load += task.kind == Task::Kind::Open ? FileShare : task.size;
+        m_current->tasks.push_back(std::move(task));
+    }
+    m_taskCount += m_kept.size();
+    m_kept.clear();
+    m_keptBytes = 0;
+    for (const auto& writer : m_writers) {
+        if (writer->idle && writer->tasks.size() >= WakeBatch)
+            writer->wake.notify_one();
+    }
 }
 
 void EntryOutput::throwIfFailed() const {
@@ -144,14 +168,12 @@ void EntryOutput::waitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
     m_callerWaiting = false;
 }
 
-void EntryOutput::written(Writer& writer, Task& task) noexcept {
-    if (task.size == 0)
-        return;
+void EntryOutput::written(Writer& writer, qint64 bytes, std::unique_ptr<char[]> buffer) noexcept {
     const std::lock_guard lock(m_mutex);
-    writer.load -= task.size;
-    m_waiting -= task.size;
-    if (task.size == BufferSize && m_spare.size() < MaxSpares)
-        m_spare.push_back(std::move(task.data));
+    writer.load -= bytes;
+    m_waiting -= bytes;
+    if (buffer && m_spare.size() < MaxSpares)
+        m_spare.push_back(std::move(buffer));
     if (m_callerWaiting && m_waiting <= budget::PipelineBytes / 2)
         m_callerWake.notify_one();
 }
@@ -210,6 +232,7 @@ void EntryOutput::writeTasks(Writer& writer) {
         lock.unlock();
         bool stopped = false; // the tasks left are those of files after a failure
         qint64 filesDone = 0; // their shares of the load, given back with the batch
+        qint64 smallDone = 0; // bytes of short pieces, given back a buffer's worth at a time
         for (Task& task : tasks) {
             if (task.kind == Task::Kind::Open)
                 filesDone += FileShare;
@@ -227,11 +250,17 @@ void EntryOutput::writeTasks(Writer& writer) {
                     fail(std::current_exception(), task.order);
                 }
             }
-            written(writer, task);
+            if (task.size == BufferSize) {
+                written(writer, task.size, std::move(task.data));
+            } else if ((smallDone += task.size) >= BufferSize) {
+                written(writer, smallDone, nullptr);
+                smallDone = 0;
+            }
             task.data.reset();
         }
         lock.lock();
-        writer.load -= filesDone;
+        writer.load -= filesDone + smallDone;
+        m_waiting -= smallDone;
         writer.busy = false;
         if (m_callerWaiting)
             m_callerWake.notify_one();

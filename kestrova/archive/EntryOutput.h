@@ -24,9 +24,10 @@ namespace kestrova::archive {
 // Inflates and writes the files of an extraction on threads of their own, while the caller reads
 // the next entries: inflating, and creating, filling, closing and renaming thousands of small
 // files, is work that several writers share out. Each file goes whole to the writer with the least
-// work waiting; its folder is to be made before it is given. Memory stays bounded: the caller
-// waits while the budget's bytes or tasks (an archive of many empty files) wait to be written,
-// whatever the number of writers.
+// work waiting; its folder is to be made before it is given. The writers get the tasks in batches,
+// so that small files cost no lock each. Memory stays bounded: the caller waits while the budget's
+// bytes or tasks (an archive of many empty files) wait to be written, whatever the number of
+// writers.
 // Each file is staged in its folder (platform::StagedFile) and put in place over its target once
 // whole: a file whose entry fails, or an extraction cut short, leaves the target as it was.
 class EntryOutput {
@@ -107,14 +108,21 @@ private:
         std::thread thread;
     };
 
-    void push(Writer& writer, Task task);
+    // Keeps the task with those given since the writers last got some, and hands them all over
+    // once a batch is full: one lock for many small files, not one for each task.
+    void give(Task task);
+    void handOver();
+    // Hands the tasks kept to the writers, the mutex held: each file to the writer with least work
+    // waiting.
+    void distribute();
     void throwIfFailed() const; // the mutex held
     bool allWritten() const;    // the mutex held
     void run(Writer& writer) noexcept;
     void writeTasks(Writer& writer);
     // Waits, the mutex held, until ready() holds or a writer fails; wakes the writers first.
     template <typename Ready> void waitFor(std::unique_lock<std::mutex>& lock, Ready ready);
-    void written(Writer& writer, Task& task) noexcept; // its bytes are written
+    // Bytes written and, when it was full, the buffer that held them, for reuse.
+    void written(Writer& writer, qint64 bytes, std::unique_ptr<char[]> buffer) noexcept;
     // Ends the writing after the file of that order failed; the mutex held.
     void fail(std::exception_ptr failure, std::size_t order);
     void perform(Writer& writer, Task& task);
@@ -135,8 +143,10 @@ private:
     std::atomic<std::size_t> m_failedOrder = std::numeric_limits<std::size_t>::max();
 
     // The caller's alone.
-    Writer* m_current = nullptr; // the writer of the file being given
+    std::vector<Task> m_kept; // given, not yet handed to the writers
+    qint64 m_keptBytes = 0;
     std::size_t m_opened = 0;
+    Writer* m_current = nullptr; // the writer of the last file handed over; the mutex held
 
     std::vector<std::unique_ptr<Writer>> m_writers; // last: started once all above is ready
 };
