@@ -75,14 +75,20 @@ public:
     std::optional<std::size_t> rename(const QString& from, const QString& to) const {
         return find(isRename, {from, to});
     }
-    // The indexes of the renames whose source is named that.
-    // Renames of files whose name matches the wildcard pattern.
-    std::vector<std::size_t> renamesFrom(const QString& pattern) const {
+    // The calls that put restored files in place: renames from a name that matches the wildcard
+    // pattern, and links of a file that has no name yet.
+    std::vector<std::size_t> placements(const QString& pattern) const {
         const QRegularExpression name = QRegularExpression::fromWildcard(pattern);
+        const auto temporary = [&](const QString& path) {
+            return name.match(path.section(u'/', -1)).hasMatch();
+        };
         std::vector<std::size_t> found;
         for (std::size_t i = 0; i < m_calls.size(); ++i) {
-            if (isRename(m_calls[i].name) && !m_calls[i].paths.isEmpty() &&
-                name.match(m_calls[i].paths.first().section(u'/', -1)).hasMatch())
+            const Call& call = m_calls[i];
+            if (call.paths.isEmpty())
+                continue;
+            if ((isRename(call.name) && temporary(call.paths.first())) ||
+                (call.name == u"linkat"_s && !temporary(call.paths.last())))
                 found.push_back(i);
         }
         return found;
@@ -113,12 +119,12 @@ protected:
     }
     QString at(const QString& relative) const { return m_dir.filePath(relative); }
 
-    // Runs the probe under strace and returns its calls.
+    // Runs the probe under strace and returns its calls that succeeded.
     Trace traced(const QStringList& probeArguments) {
         const QString log = at(u"trace.txt"_s);
-        QStringList arguments{u"-f"_s, u"-y"_s, u"-qq"_s, u"-s"_s, u"4096"_s, u"-e"_s,
-                              u"trace=fdatasync,fsync,syncfs,rename,renameat,renameat2,unlink,"
-                              u"unlinkat"_s,
+        QStringList arguments{u"-f"_s, u"-y"_s, u"-qq"_s, u"-z"_s, u"-s"_s, u"4096"_s, u"-e"_s,
+                              u"trace=fdatasync,fsync,syncfs,rename,renameat,renameat2,linkat,"
+                              u"unlink,unlinkat"_s,
                               u"-o"_s, log,
                               // The leak checker of a sanitized build cannot run under ptrace.
                               u"-E"_s, u"ASAN_OPTIONS=detect_leaks=0"_s,
@@ -174,11 +180,12 @@ TEST_F(DurabilityTraceTest, ARestoredTreeIsOnTheDiskBeforeItsDigit) {
     kestrova::archive::buildBackup(source, archive, [](kestrova::archive::BackupMilestone) {});
     const QString base = at(u"mirovel"_s);
     makeDataTree(base, "old, longer ");
+    QFile::remove(base + u"/Mvmtn/f2.txt"_s); // restored where nothing stands
     const Trace trace = traced({u"restore"_s, base, archive});
 
     // The safety copy is placed, then the marker is on the disk, before the first file changes.
     const std::vector<std::size_t> restored =
-        trace.renamesFrom(kestrova::archive::EntryOutput::temporaryNames());
+        trace.placements(kestrova::archive::EntryOutput::temporaryNames());
     ASSERT_EQ(restored.size(), 13u);
     const QString marker = base + u"/restauration-en-cours.txt"_s;
     const auto markerFlushed = trace.flush(marker);
