@@ -33,9 +33,14 @@ ReadAheadSource::~ReadAheadSource() {
         m_inner.settle(m_settled);
 }
 
+// Once handed on, an offset is no longer pending: the furthest one settled keeps a later, smaller
+// one from going back.
 void ReadAheadSource::settle(qint64 offset) {
     const std::lock_guard lock(m_mutex);
-    m_settled = std::max(m_settled, offset);
+    if (offset <= m_furthestSettled)
+        return;
+    m_furthestSettled = offset;
+    m_settled = offset;
     m_changed.notify_all();
 }
 

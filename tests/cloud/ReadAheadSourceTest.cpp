@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -97,14 +98,17 @@ TEST(ReadAheadSource, AFailureIsThrownByTheReadThatReachesIt) {
     EXPECT_EQ(readAt(ahead, 50000, 50000), bytes.mid(50000));
 }
 
-// What is settled reaches the inner source, at the latest when the read-ahead ends.
+// What is settled reaches the inner source, at the latest when the read-ahead ends, and never
+// goes back, even once the thread has handed it on.
 TEST(ReadAheadSource, HandsTheSettledOffsetToTheInnerSource) {
     RecordingSource inner(kestrova::testing::randomBytes(50000));
     {
         ReadAheadSource ahead(inner, 4096);
         readAt(ahead, 0, 30000);
         ahead.settle(20000);
-        ahead.settle(10000); // never back
+        for (int waited = 0; inner.m_settled != 20000 && waited < 5000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ahead.settle(10000);
     }
     EXPECT_EQ(inner.m_settled, 20000);
 }
