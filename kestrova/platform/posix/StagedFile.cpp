@@ -2,12 +2,12 @@
 
 #include "kestrova/platform/Error.h"
 #include "kestrova/platform/ErrorText.h"
+#include "kestrova/platform/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -87,11 +87,13 @@ std::optional<QString> StagedFile::putInPlace() {
     }
     m_file->close();
     m_file.reset();
-    if (::rename(temporary.constData(), QFile::encodeName(m_target).constData()) == 0)
-        return std::nullopt;
-    const QString reason = moveFailed();
-    ::unlink(temporary.constData());
-    return reason;
+    try {
+        replaceFile(m_temporary, m_target);
+    } catch (const Error& error) {
+        ::unlink(temporary.constData());
+        return error.message();
+    }
+    return std::nullopt;
 }
 
 } // namespace kestrova::platform
