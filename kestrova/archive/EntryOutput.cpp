@@ -287,7 +287,7 @@ void EntryOutput::perform(Writer& writer, Task& task) {
 void EntryOutput::openFile(Writer& writer, const Task& task) const {
     writer.inflater.begin(task.shape);
     try {
-        writer.out.emplace(task.path, temporaryName(writer.index), m_naming);
+        writer.out.emplace(task.path, writer.temporaryName, m_naming);
     } catch (const Error& error) {
         // A folder that takes no new file.
         writer.skipped.push_back({task.order, {task.path, error.message()}});

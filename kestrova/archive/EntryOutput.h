@@ -94,8 +94,10 @@ private:
     };
 
     struct Writer {
-        explicit Writer(int index) : index(index) {}
+        explicit Writer(int index)
+            : index(index), temporaryName(EntryOutput::temporaryName(index)) {}
         const int index;
+        const QString temporaryName; // of each file it writes
         std::condition_variable wake;
         std::deque<Task> tasks;
         qint64 load = 0;   // bytes given and not yet written, and a share for each file

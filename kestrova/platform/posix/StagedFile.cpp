@@ -27,13 +27,23 @@ int linkUnnamed(int fd, const QByteArray& path) {
     return ::linkat(AT_FDCWD, open.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW);
 }
 
+// The temporary name in target's folder, made in one piece: a restore makes one for each file.
+QString temporaryPath(const QString& target, const QString& temporaryName) {
+    const QStringView folder = QStringView(target).first(target.lastIndexOf(u'/') + 1);
+    QString path;
+    path.reserve(folder.size() + temporaryName.size());
+    path.append(folder).append(temporaryName);
+    return path;
+}
+
 } // namespace
 
 StagedFile::StagedFile(const QString& target, const QString& temporaryName, Naming naming)
-    : m_target(target), m_temporary(target.left(target.lastIndexOf(u'/') + 1) + temporaryName) {
+    : m_target(target), m_temporary(temporaryPath(target, temporaryName)) {
 #ifdef O_TMPFILE
     if (naming == Naming::NoneWherePossible) {
-        const QByteArray folder = QFile::encodeName(target.left(target.lastIndexOf(u'/') + 1));
+        QByteArray folder = QFile::encodeName(m_temporary);
+        folder.truncate(folder.lastIndexOf('/') + 1);
         int fd = -1;
         do {
             fd = ::open(folder.isEmpty() ? "." : folder.constData(),
@@ -66,7 +76,6 @@ StagedFile::~StagedFile() {
 }
 
 std::optional<QString> StagedFile::putInPlace() {
-    const QByteArray temporary = QFile::encodeName(m_temporary);
     const auto moveFailed = [&] {
         return errortext::moveFailed(QDir::toNativeSeparators(m_temporary), errno);
     };
@@ -80,6 +89,7 @@ std::optional<QString> StagedFile::putInPlace() {
         if (errno != EEXIST)
             return moveFailed();
         // A file to replace in one step, or a folder in the way: renamed, from the temporary name.
+        const QByteArray temporary = QFile::encodeName(m_temporary);
         ::unlink(temporary.constData()); // a leftover of a crash
         if (linkUnnamed(m_file->handle(), temporary) != 0)
             return moveFailed();
@@ -90,7 +100,7 @@ std::optional<QString> StagedFile::putInPlace() {
     try {
         replaceFile(m_temporary, m_target);
     } catch (const Error& error) {
-        ::unlink(temporary.constData());
+        ::unlink(QFile::encodeName(m_temporary).constData());
         return error.message();
     }
     return std::nullopt;
