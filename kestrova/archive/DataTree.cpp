@@ -6,24 +6,32 @@ namespace kestrova::archive::datatree {
 
 namespace {
 
-bool sameName(const QString& name, const QStringList& names) {
+// Asked for every entry of a restore: compared where the name lies, the lists made once.
+bool sameName(QStringView name, const QStringList& names) {
     return std::any_of(names.begin(), names.end(), [&](const QString& candidate) {
         return name.compare(candidate, Qt::CaseInsensitive) == 0;
     });
+}
+
+const QStringList& dataFolders() {
+    static const QStringList names = folders();
+    return names;
 }
 
 } // namespace
 
 bool holds(const QString& relative, bool isFolder) {
     const qsizetype slash = relative.indexOf(u'/');
-    if (slash < 0)
-        return isFolder ? sameName(relative, folders()) : sameName(relative, settingsFiles());
+    if (slash < 0) {
+        static const QStringList files = settingsFiles();
+        return sameName(relative, isFolder ? dataFolders() : files);
+    }
     return inDataFolder(relative);
 }
 
 bool inDataFolder(const QString& relative) {
     const qsizetype slash = relative.indexOf(u'/');
-    return slash > 0 && sameName(relative.left(slash), folders());
+    return slash > 0 && sameName(QStringView(relative).first(slash), dataFolders());
 }
 
 } // namespace kestrova::archive::datatree

@@ -2,36 +2,35 @@
 
 #include "kestrova/platform/FileAttributes.h"
 
-#include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
-
-using namespace Qt::Literals::StringLiterals;
 
 namespace kestrova::archive {
 
 namespace {
 
-bool isDeviceName(const QString& part) {
+bool isDeviceName(QStringView part) {
     // Windows takes the name before the first dot, trailing spaces dropped, as the device.
-    QString base = part.left(part.indexOf(u'.'));
+    const qsizetype dot = part.indexOf(u'.');
+    QStringView base = dot < 0 ? part : part.first(dot);
     while (base.endsWith(u' '))
         base.chop(1);
-    static const std::array<QString, 4> fixed = {u"CON"_s, u"PRN"_s, u"AUX"_s, u"NUL"_s};
-    if (std::any_of(fixed.begin(), fixed.end(), [&](const QString& device) {
+    static constexpr std::array<QStringView, 4> fixed = {u"CON", u"PRN", u"AUX", u"NUL"};
+    if (base.size() == 3)
+        return std::any_of(fixed.begin(), fixed.end(), [&](QStringView device) {
             return base.compare(device, Qt::CaseInsensitive) == 0;
-        }))
-        return true;
+        });
     return base.size() == 4 &&
-           (base.startsWith(u"COM"_s, Qt::CaseInsensitive) ||
-            base.startsWith(u"LPT"_s, Qt::CaseInsensitive)) &&
+           (base.startsWith(u"COM", Qt::CaseInsensitive) ||
+            base.startsWith(u"LPT", Qt::CaseInsensitive)) &&
            base[3] >= u'1' && base[3] <= u'9';
 }
 
 } // namespace
 
-bool windowsReadsAsSomethingElse(const QString& part) {
+bool windowsReadsAsSomethingElse(QStringView part) {
     if (std::any_of(part.begin(), part.end(), [](QChar c) { return c == u':' || c < u' '; }))
         return true;
     if (part.endsWith(u'.') || part.endsWith(u' '))
@@ -39,20 +38,35 @@ bool windowsReadsAsSomethingElse(const QString& part) {
     return isDeviceName(part);
 }
 
+// Read in place, one view for each part: a restore asks for every entry of the archive.
 std::optional<QString> containedPath(const QString& name) {
     if (name.startsWith(u'/') || name.startsWith(u'\\'))
         return std::nullopt; // absolute, or a network share
     if (name.size() >= 2 && name[1] == u':' && name[0].isLetter())
         return std::nullopt; // a drive
-    QStringList kept;
-    const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        if (part == u"."_s)
+    QVarLengthArray<QStringView, 16> kept;
+    bool asGiven = true; // the name itself is the path: no part dropped, no "\" to turn
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= name.size(); ++at) {
+        if (at < name.size() && name[at] != u'/' && name[at] != u'\\')
             continue;
-        if (part == u".."_s) {
+        if (at < name.size() && name[at] == u'\\')
+            asGiven = false;
+        const QStringView part = QStringView(name).sliced(start, at - start);
+        start = at + 1;
+        if (part.isEmpty()) {
+            asGiven = asGiven && at == name.size(); // one separator at the end is dropped
+            continue;
+        }
+        if (part == u".") {
+            asGiven = false;
+            continue;
+        }
+        if (part == u"..") {
             if (kept.isEmpty())
                 return std::nullopt;
             kept.removeLast();
+            asGiven = false;
             continue;
         }
         if (windowsReadsAsSomethingElse(part))
@@ -61,7 +75,15 @@ std::optional<QString> containedPath(const QString& name) {
     }
     if (kept.isEmpty())
         return std::nullopt;
-    return kept.join(u'/');
+    if (asGiven)
+        return name.endsWith(u'/') ? name.first(name.size() - 1) : name;
+    QString path;
+    for (const QStringView part : kept) {
+        if (!path.isEmpty())
+            path.append(u'/');
+        path.append(part);
+    }
+    return path;
 }
 
 SameFile::SameFile(const QString& path) : m_identity(platform::fileIdentity(path)) {}

@@ -18,7 +18,7 @@ std::optional<QString> containedPath(const QString& name);
 // or a drive) or a control character, a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to
 // LPT9, with or without an extension, in any letter case), or one ending with a dot or a space
 // (which Windows drops). Skipped on every platform, so an archive restores alike everywhere.
-bool windowsReadsAsSomethingElse(const QString& part);
+bool windowsReadsAsSomethingElse(QStringView part);
 
 // One existing file, recognised under any path that leads to it (symbolic links, "..", hard
 // links) and through any open handle of it. A path that names nothing is never it.

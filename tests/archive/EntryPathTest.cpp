@@ -18,6 +18,13 @@ TEST(EntryPath, NamesWindowsReadsAsSomethingElseAreSkipped) {
         {u"Logs/journal.log"_s, u"Logs/journal.log"_s},
         {u"Logs\\sub\\x.txt"_s, u"Logs/sub/x.txt"_s},
         {u"Logs/./a/../b.txt"_s, u"Logs/b.txt"_s},
+        {u"Logs//a/b.txt"_s, u"Logs/a/b.txt"_s},
+        {u"Logs/sub/"_s, u"Logs/sub"_s},
+        {u"Logs/sub\\"_s, u"Logs/sub"_s},
+        {u"Logs/sub//"_s, u"Logs/sub"_s},
+        {u"./Logs"_s, u"Logs"_s},
+        {u"Logs/.."_s, std::nullopt},
+        {u"./"_s, std::nullopt},
         {u"Logs/.hidden"_s, u"Logs/.hidden"_s},
         {u"Logs/a.b.c"_s, u"Logs/a.b.c"_s},
         {u"Logs/CONSOLE.txt"_s, u"Logs/CONSOLE.txt"_s}, // a longer name is no device
