@@ -130,14 +130,15 @@ bool ZipReader::Links::onTheWay(const QString& folder, const QString& path,
                                 const platform::NameResolver& names) {
     for (qsizetype at = path.indexOf(u'/', folder.size() + 1); at >= 0;
          at = path.indexOf(u'/', at + 1)) {
-        const QString step = path.left(at);
-        if (plainFolders.contains(step))
+        const QStringView step = QStringView(path).first(at);
+        if (plainFolders.contains(platform::TextKey::viewed(step)))
             continue;
         if (!names.exists(step))
             return false; // nothing below it exists either
-        if (platform::isLinkOrJunction(step))
+        const QString found = step.toString();
+        if (platform::isLinkOrJunction(found))
             return true;
-        plainFolders.insert(step);
+        plainFolders.insert(platform::TextKey::kept(found));
     }
     return names.exists(path) && platform::isLinkOrJunction(path);
 }
@@ -171,7 +172,8 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
     const bool utf8 = namesAreUtf8();
     platform::NameResolver names(folder);
     Workspace workspace(m_file, m_size);
-    QSet<QString> folders; // made or found during this extraction: no need to ask again
+    // Made or found during this extraction: no need to ask again.
+    QSet<platform::TextKey> folders;
     Links links;
     std::vector<SkippedEntry> skipped;
     const auto skip = [&](const QString& name, const QString& reason) {
@@ -201,9 +203,12 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
             continue;
         }
         if (isFolder) {
-            platform::createFolder(path);
+            if (names.exists(path))
+                platform::createFolder(path);
+            else
+                platform::createMissingFolder(path);
             names.created(path);
-            folders.insert(path);
+            folders.insert(platform::TextKey::kept(path));
             continue;
         }
         // Names that differ only in letter case resolve to one file: the first entry keeps it.
@@ -216,11 +221,13 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
             skip(*relative, skipreason::theArchiveItself());
             continue;
         }
-        const QString parent = path.left(path.lastIndexOf(u'/'));
-        const bool newFolder = !folders.contains(parent);
-        if (newFolder)
-            folders.insert(parent);
-        extractFile(entry, path, newFolder, workspace, progress);
+        const QStringView parent = QStringView(path).first(path.lastIndexOf(u'/'));
+        FolderToMake folderToMake = FolderToMake::None;
+        if (!folders.contains(platform::TextKey::viewed(parent))) {
+            folders.insert(platform::TextKey::kept(parent.toString()));
+            folderToMake = names.exists(parent) ? FolderToMake::Present : FolderToMake::Missing;
+        }
+        extractFile(entry, path, folderToMake, workspace, progress);
         names.created(path, platform::NameResolver::Made::File);
     }
     for (SkippedEntry& failed : workspace.output.finish()) {
@@ -230,7 +237,7 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
     return skipped;
 }
 
-void ZipReader::extractFile(const zip::Entry& entry, const QString& path, bool newFolder,
+void ZipReader::extractFile(const zip::Entry& entry, const QString& path, FolderToMake folder,
                             Workspace& workspace, const ProgressHandler& progress) {
     quint64 dataStart = 0;
     const TZipHeader header = readLocalHeader(workspace.archive, m_size, entry, dataStart);
@@ -245,8 +252,10 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path, bool n
                            .compressedSize = entry.compressedSize,
                            .size = entry.uncompressedSize,
                            .crc = entry.crc32};
-    if (newFolder)
+    if (folder == FolderToMake::Present)
         platform::createFolder(path.left(path.lastIndexOf(u'/')));
+    else if (folder == FolderToMake::Missing)
+        platform::createMissingFolder(path.left(path.lastIndexOf(u'/')));
     workspace.output.open(path, shape);
     // The writers inflate and check the data; a deflated entry reports each piece handed over (the
     // first at 0) by the share of its data handed so far, then its size.

@@ -6,6 +6,7 @@
 #include "kestrova/archive/ZipHeader.h"
 #include "kestrova/platform/File.h"
 #include "kestrova/platform/NameLookup.h"
+#include "kestrova/platform/TextKey.h"
 
 #include <QSet>
 #include <QString>
@@ -75,15 +76,18 @@ public:
     struct Workspace;
 
 private:
-    // Reads the entry and hands its file to the writer; newFolder: its folder is to be made.
-    void extractFile(const zip::Entry& entry, const QString& path, bool newFolder,
+    // Whether the folder of an entry's file is still to be made, and whether it was there when
+    // its parent was listed (then it may be something other than a folder).
+    enum class FolderToMake { None, Present, Missing };
+    // Reads the entry and hands its file to the writer, its folder made first as folder says.
+    void extractFile(const zip::Entry& entry, const QString& path, FolderToMake folder,
                      Workspace& workspace, const ProgressHandler& progress);
     bool isUntouched(const QString& path) const;
     bool namesAreUtf8() const;
 
     // The links met on the way to each output path, the folders found to be none kept.
     struct Links {
-        QSet<QString> plainFolders;
+        QSet<platform::TextKey> plainFolders;
         bool onTheWay(const QString& folder, const QString& path,
                       const platform::NameResolver& names);
     };

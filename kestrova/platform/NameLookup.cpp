@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace kestrova::platform {
 
 namespace {
@@ -14,6 +16,30 @@ QStringList listFolder(const QDir& dir) {
 
 QStringList componentsOf(const QString& relative) {
     return QString(relative).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+}
+
+// The parts of relative, "/" or "\" between them, each given to visit in turn.
+template <typename Visit> void forEachComponent(QStringView relative, Visit visit) {
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= relative.size(); ++at) {
+        if (at < relative.size() && relative[at] != u'/' && relative[at] != u'\\')
+            continue;
+        if (at > start)
+            visit(relative.sliced(start, at - start));
+        start = at + 1;
+    }
+}
+
+// The case-folded form of name, or a null text when name is in that form already, as most names
+// are: no copy is made to find that out for plain ASCII.
+QString foldedIfOther(QStringView name) {
+    const bool folded = std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 0x80 && (c < u'A' || c > u'Z');
+    });
+    if (folded)
+        return {};
+    QString form = name.toString().toCaseFolded();
+    return form == name ? QString() : form;
 }
 
 } // namespace
@@ -53,97 +79,113 @@ NameResolver::NameResolver(QString base) : m_base(std::move(base)) {}
 // A name already in its case-folded form answers for that form by itself; another spelling is
 // kept for its form unless an earlier one was.
 void NameResolver::add(qsizetype folder, const QString& name, bool createdFile) {
-    Key key{folder, name};
-    if (const auto known = m_names.find(key); known != m_names.end()) {
+    if (const auto known = m_names.find(asked(folder, name)); known != m_names.end()) {
         *known = *known || createdFile;
         return;
     }
-    m_names.insert(key, createdFile);
-    Key folded{folder, name.toCaseFolded()};
-    if (folded.name != name && !m_names.contains(folded) && !m_byFoldedName.contains(folded))
-        m_byFoldedName.insert(std::move(folded), name);
+    m_names.insert({folder, TextKey::kept(name)}, createdFile);
+    QString folded = foldedIfOther(name);
+    if (folded.isNull())
+        return;
+    if (const Key form = asked(folder, folded);
+        !m_names.contains(form) && !m_byFoldedName.contains(form))
+        m_byFoldedName.insert({folder, TextKey::kept(std::move(folded))}, name);
 }
 
 // The number of folder, listed when it is not known yet.
-qsizetype NameResolver::listed(const QString& folder) {
-    if (const auto known = m_folders.constFind(folder); known != m_folders.constEnd())
+qsizetype NameResolver::listed(QStringView folder) {
+    if (const auto known = m_folders.constFind(TextKey::viewed(folder));
+        known != m_folders.constEnd())
         return *known;
     const qsizetype number = m_folders.size();
-    m_folders.insert(folder, number);
-    for (const QString& entry : listFolder(QDir(folder)))
+    const QString path = folder.toString();
+    m_folders.insert(TextKey::kept(path), number);
+    for (const QString& entry : listFolder(QDir(path)))
         add(number, entry);
     return number;
 }
 
+// Built in one piece, each part looked up where it lies: a restore resolves every entry's path.
 QString NameResolver::resolve(const QString& relative) {
-    QString path = m_base;
+    QString path;
+    path.reserve(m_base.size() + relative.size() + 1);
+    path.append(m_base);
     bool existing = true;
-    for (const QString& part : componentsOf(relative)) {
-        QString stored;
+    forEachComponent(relative, [&](QStringView part) {
+        QStringView stored;
         if (existing)
             stored = storedName(path, part);
         if (stored.isEmpty()) {
             existing = false;
             stored = part;
         }
-        path += u'/' + stored;
-    }
+        path.append(u'/').append(stored);
+    });
     return path;
 }
 
-// Many names of one folder are asked for: one listing answers them all.
-QString NameResolver::storedName(const QString& folder, const QString& name) {
+// Many names of one folder are asked for: one listing answers them all. What it gives lies in the
+// tables, valid until they change.
+QStringView NameResolver::storedName(QStringView folder, QStringView name) {
     const qsizetype number = listed(folder);
-    if (m_names.contains({number, name}))
+    if (m_names.contains(asked(number, name)))
         return name;
-    Key folded{number, name.toCaseFolded()};
-    if (const auto other = m_byFoldedName.constFind(folded); other != m_byFoldedName.constEnd())
+    const QString folded = foldedIfOther(name);
+    const QStringView form = folded.isNull() ? name : QStringView(folded);
+    if (const auto other = m_byFoldedName.constFind(asked(number, form));
+        other != m_byFoldedName.constEnd())
         return *other;
-    return m_names.contains(folded) ? folded.name : QString();
+    if (folded.isNull())
+        return {};
+    const auto stored = m_names.constFind(asked(number, form));
+    return stored == m_names.constEnd() ? QStringView() : stored.key().name.view();
 }
 
 void NameResolver::created(const QString& path, Made made) {
     const bool file = made == Made::File;
-    if (!path.startsWith(m_base + u'/'))
+    if (path.size() <= m_base.size() || !path.startsWith(m_base) || path[m_base.size()] != u'/')
         return;
     // Mostly a new name in a folder already known: nothing above it to walk.
     const qsizetype slash = path.lastIndexOf(u'/');
-    if (const auto parent = m_folders.constFind(path.left(slash)); parent != m_folders.constEnd()) {
-        add(*parent, path.mid(slash + 1), file);
+    if (const auto parent = m_folders.constFind(TextKey::viewed(QStringView(path).first(slash)));
+        parent != m_folders.constEnd()) {
+        add(*parent, path.sliced(slash + 1), file);
         return;
     }
     QString folder = m_base;
     const QStringList parts = componentsOf(path.mid(m_base.size()));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString& part = parts[i];
-        const auto known = m_folders.constFind(folder);
+        const auto known = m_folders.constFind(TextKey::viewed(folder));
         folder += u'/' + part;
         const bool last = i + 1 == parts.size();
-        if (known == m_folders.constEnd() || (!last && m_names.contains({*known, part})))
+        if (known == m_folders.constEnd() || (!last && m_names.contains(asked(*known, part))))
             continue;
         add(*known, part, last && file);
         // A folder that was not there holds only what its user creates: nothing to list.
         if (!last)
-            m_folders.insert(folder, m_folders.size());
+            m_folders.insert(TextKey::kept(folder), m_folders.size());
     }
 }
 
 // The name at path, when known.
-const bool* NameResolver::find(const QString& path) const {
+const bool* NameResolver::find(QStringView path) const {
     const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return nullptr;
     // A folder never listed lies below one that was missing: nothing is in it.
-    const auto folder = m_folders.constFind(path.left(slash));
+    const auto folder = m_folders.constFind(TextKey::viewed(path.first(slash)));
     if (folder == m_folders.constEnd())
         return nullptr;
-    const auto name = m_names.constFind({*folder, path.mid(slash + 1)});
+    const auto name = m_names.constFind(asked(*folder, path.sliced(slash + 1)));
     return name == m_names.constEnd() ? nullptr : &*name;
 }
 
-bool NameResolver::exists(const QString& path) const {
+bool NameResolver::exists(QStringView path) const {
     return find(path) != nullptr;
 }
 
-bool NameResolver::createdFile(const QString& path) const {
+bool NameResolver::createdFile(QStringView path) const {
     const bool* file = find(path);
     return file && *file;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestrova/platform/TextKey.h"
+
 #include <QHash>
 #include <QHashFunctions>
 #include <QString>
@@ -33,9 +35,9 @@ public:
     enum class Made { Folder, File };
     void created(const QString& path, Made made = Made::Folder);
     // Whether the item at path, a result of resolve, was there or has been created since.
-    bool exists(const QString& path) const;
+    bool exists(QStringView path) const;
     // Whether its user created a file at path, a result of resolve.
-    bool createdFile(const QString& path) const;
+    bool createdFile(QStringView path) const;
 
 private:
     // A name in a folder the resolver knows, the folder by its number: one table for the names of
@@ -43,20 +45,24 @@ private:
     // names.
     struct Key {
         qsizetype folder;
-        QString name;
+        TextKey name;
         friend bool operator==(const Key&, const Key&) = default;
         friend size_t qHash(const Key& key, size_t seed) noexcept {
-            return qHashMulti(seed, key.folder, key.name);
+            return qHashMulti(seed, key.folder, key.name.view());
         }
     };
+    static Key asked(qsizetype folder, QStringView name) noexcept {
+        return {folder, TextKey::viewed(name)};
+    }
 
-    qsizetype listed(const QString& folder);
+    qsizetype listed(QStringView folder);
     void add(qsizetype folder, const QString& name, bool createdFile = false);
-    const bool* find(const QString& path) const;
-    QString storedName(const QString& folder, const QString& name);
+    const bool* find(QStringView path) const;
+    // Empty when folder holds no such name.
+    QStringView storedName(QStringView folder, QStringView name);
 
     QString m_base;
-    QHash<QString, qsizetype> m_folders; // listed, or known to hold only what the user created
+    QHash<TextKey, qsizetype> m_folders; // listed, or known to hold only what the user created
     QHash<Key, bool> m_names;            // true: a file its user created
     // The first spelling of each case-folded form, when that spelling is not the form itself.
     QHash<Key, QString> m_byFoldedName;

@@ -87,7 +87,7 @@ TEST(NameLookup, ResolverTellsWhatExistsFromItsListingsAndWhatItsUserCreated) {
     kestrova::testing::writeFile(below, "a");
     names.created(below);
     EXPECT_TRUE(names.exists(below));
-    EXPECT_TRUE(names.exists(base + u"/logs/2024"_s));
+    EXPECT_TRUE(names.exists(QString(base + u"/logs/2024"_s)));
     EXPECT_FALSE(names.exists(names.resolve(u"logs/2024/b.log"_s)));
     EXPECT_FALSE(names.exists(missing)) << "created names only";
 }
@@ -97,17 +97,24 @@ TEST(NameLookup, ResolverTellsWhatExistsFromItsListingsAndWhatItsUserCreated) {
 TEST(NameLookup, ResolverAnswersWithTheFirstSpellingOfAName) {
     QTemporaryDir dir;
     const QString base = dir.path();
-    const std::vector<std::pair<QStringList, QString>> cases{
-        {{u"INDEX.inf"_s, u"index.inf"_s}, u"INDEX.inf"_s},
-        {{u"index.inf"_s, u"INDEX.inf"_s}, u"index.inf"_s},
-        {{u"Index.inf"_s, u"INDEX.inf"_s}, u"Index.inf"_s},
+    struct Case {
+        QStringList spellings;
+        QString asked;
+        QString first;
     };
-    for (const auto& [spellings, first] : cases) {
+    const Case cases[] = {
+        {{u"INDEX.inf"_s, u"index.inf"_s}, u"iNDEX.INF"_s, u"INDEX.inf"_s},
+        {{u"index.inf"_s, u"INDEX.inf"_s}, u"iNDEX.INF"_s, u"index.inf"_s},
+        {{u"Index.inf"_s, u"INDEX.inf"_s}, u"iNDEX.INF"_s, u"Index.inf"_s},
+        {{u"Élodie.txt"_s, u"élodie.txt"_s}, u"éLODIE.TXT"_s, u"Élodie.txt"_s},
+        {{u"élodie.txt"_s, u"ÉLODIE.txt"_s}, u"Élodie.TXT"_s, u"élodie.txt"_s},
+    };
+    for (const auto& [spellings, asked, first] : cases) {
         kestrova::platform::NameResolver names(base);
         const QString folder = names.resolve(u"Nouveau"_s);
         for (const QString& spelling : spellings)
             names.created(folder + u'/' + spelling);
-        EXPECT_EQ(names.resolve(u"nouveau/iNDEX.INF"_s), folder + u'/' + first)
+        EXPECT_EQ(names.resolve(u"nouveau/"_s + asked), folder + u'/' + first)
             << spellings.join(u", "_s).toStdString();
         for (const QString& spelling : spellings)
             EXPECT_EQ(names.resolve(u"Nouveau/"_s + spelling), folder + u'/' + spelling);

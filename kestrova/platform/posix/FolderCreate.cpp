@@ -11,8 +11,12 @@
 namespace kestrova::platform {
 
 void createFolder(const QString& path) {
-    if (QFileInfo(path).isDir())
-        return;
+    if (!QFileInfo(path).isDir())
+        createMissingFolder(path);
+}
+
+// mkpath tries the folder itself first and looks only when it is there already.
+void createMissingFolder(const QString& path) {
     errno = 0;
     if (!QDir().mkpath(path))
         throw Error(errortext::folderCreateFailed(QDir::toNativeSeparators(path),
