@@ -9,7 +9,8 @@ namespace {
 // Asked for every entry of a restore: compared where the name lies, the lists made once.
 bool sameName(QStringView name, const QStringList& names) {
     return std::any_of(names.begin(), names.end(), [&](const QString& candidate) {
-        return name.compare(candidate, Qt::CaseInsensitive) == 0;
+        // Letter case aside, equal names are of equal length.
+        return name.size() == candidate.size() && name.compare(candidate, Qt::CaseInsensitive) == 0;
     });
 }
 
