@@ -252,10 +252,13 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path, Folder
                            .compressedSize = entry.compressedSize,
                            .size = entry.uncompressedSize,
                            .crc = entry.crc32};
-    if (folder == FolderToMake::Present)
-        platform::createFolder(path.left(path.lastIndexOf(u'/')));
-    else if (folder == FolderToMake::Missing)
-        platform::createMissingFolder(path.left(path.lastIndexOf(u'/')));
+    if (folder != FolderToMake::None) {
+        const QString parent = path.left(path.lastIndexOf(u'/'));
+        if (folder == FolderToMake::Present)
+            platform::createFolder(parent);
+        else
+            platform::createMissingFolder(parent);
+    }
     workspace.output.open(path, shape);
     // The writers inflate and check the data; a deflated entry reports each piece handed over (the
     // first at 0) by the share of its data handed so far, then its size.
