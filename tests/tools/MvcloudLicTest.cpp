@@ -89,7 +89,8 @@ TEST(MvcloudLic, RefusesWhatKestrovaCouldNotUseAndWritesNothing) {
     };
     for (const auto& c : cases) {
         const ToolResult result = runTool(c.arguments, c.input);
-        EXPECT_EQ(result.exitCode, c.exitCode) << c.label << ": " << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, c.exitCode)
+            << c.label << ": " << result.output.toStdString() << result.abnormal.toStdString();
         EXPECT_FALSE(result.output.isEmpty()) << c.label;
         EXPECT_FALSE(result.output.contains(u"BFx-9_kq"_s)) << c.label;
         EXPECT_FALSE(QFile::exists(base.filePath(u"mvcloud.lic"_s))) << c.label;
