@@ -19,14 +19,17 @@ const QStringList& dataFolders() {
     return names;
 }
 
+const QStringList& settings() {
+    static const QStringList names = settingsFiles();
+    return names;
+}
+
 } // namespace
 
 bool holds(const QString& relative, bool isFolder) {
     const qsizetype slash = relative.indexOf(u'/');
-    if (slash < 0) {
-        static const QStringList files = settingsFiles();
-        return sameName(relative, isFolder ? dataFolders() : files);
-    }
+    if (slash < 0)
+        return sameName(relative, isFolder ? dataFolders() : settings());
     return inDataFolder(relative);
 }
 

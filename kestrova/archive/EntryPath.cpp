@@ -1,8 +1,7 @@
 #include "kestrova/archive/EntryPath.h"
 
 #include "kestrova/platform/FileAttributes.h"
-
-#include <QVarLengthArray>
+#include "kestrova/platform/PathParts.h"
 
 #include <algorithm>
 #include <array>
@@ -44,29 +43,15 @@ std::optional<QString> containedPath(const QString& name) {
         return std::nullopt; // absolute, or a network share
     if (name.size() >= 2 && name[1] == u':' && name[0].isLetter())
         return std::nullopt; // a drive
-    QVarLengthArray<QStringView, 16> kept;
-    bool asGiven = true; // the name itself is the path: no part dropped, no "\" to turn
-    qsizetype start = 0;
-    for (qsizetype at = 0; at <= name.size(); ++at) {
-        if (at < name.size() && name[at] != u'/' && name[at] != u'\\')
-            continue;
-        if (at < name.size() && name[at] == u'\\')
-            asGiven = false;
-        const QStringView part = QStringView(name).sliced(start, at - start);
-        start = at + 1;
-        if (part.isEmpty()) {
-            asGiven = asGiven && at == name.size(); // one separator at the end is dropped
-            continue;
-        }
-        if (part == u".") {
-            asGiven = false;
-            continue;
-        }
-        if (part == u"..") {
-            if (kept.isEmpty())
+    platform::PathParts kept;
+    bool dropped = false; // a "." or a ".."
+    for (const QStringView part : platform::pathParts(name)) {
+        if (part == u"." || part == u"..") {
+            if (part == u".." && kept.isEmpty())
                 return std::nullopt;
-            kept.removeLast();
-            asGiven = false;
+            if (part == u"..")
+                kept.removeLast();
+            dropped = true;
             continue;
         }
         if (windowsReadsAsSomethingElse(part))
@@ -75,9 +60,15 @@ std::optional<QString> containedPath(const QString& name) {
     }
     if (kept.isEmpty())
         return std::nullopt;
-    if (asGiven)
-        return name.endsWith(u'/') ? name.first(name.size() - 1) : name;
+    // Mostly the name is the path already: nothing dropped, no "\" and no empty part.
+    const QStringView given = name.endsWith(u'/') ? QStringView(name).chopped(1) : name;
+    qsizetype length = kept.size() - 1;
+    for (const QStringView part : kept)
+        length += part.size();
+    if (!dropped && length == given.size() && !given.contains(u'\\'))
+        return given.size() == name.size() ? name : given.toString();
     QString path;
+    path.reserve(length);
     for (const QStringView part : kept) {
         if (!path.isEmpty())
             path.append(u'/');

@@ -10,6 +10,7 @@
 #include "kestrova/platform/FileAttributes.h"
 #include "kestrova/platform/FolderCreate.h"
 #include "kestrova/platform/NameLookup.h"
+#include "kestrova/platform/PathParts.h"
 
 #include <QSet>
 
@@ -115,9 +116,9 @@ namespace {
 
 // Why containedPath refused a name.
 QString refusalOf(const QString& name) {
-    const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
-    const bool misread = std::any_of(parts.begin(), parts.end(), [](const QString& part) {
-        return part != u"."_s && part != u".."_s && windowsReadsAsSomethingElse(part);
+    const platform::PathParts parts = platform::pathParts(name);
+    const bool misread = std::any_of(parts.begin(), parts.end(), [](QStringView part) {
+        return part != u"." && part != u".." && windowsReadsAsSomethingElse(part);
     });
     return misread ? skipreason::readAsSomethingElse() : skipreason::outsideTheFolder();
 }
@@ -203,10 +204,7 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
             continue;
         }
         if (isFolder) {
-            if (names.exists(path))
-                platform::createFolder(path);
-            else
-                platform::createMissingFolder(path);
+            platform::createFolder(path);
             names.created(path);
             folders.insert(platform::TextKey::kept(path));
             continue;
@@ -222,12 +220,10 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
             continue;
         }
         const QStringView parent = QStringView(path).first(path.lastIndexOf(u'/'));
-        FolderToMake folderToMake = FolderToMake::None;
-        if (!folders.contains(platform::TextKey::viewed(parent))) {
+        const bool newFolder = !folders.contains(platform::TextKey::viewed(parent));
+        if (newFolder)
             folders.insert(platform::TextKey::kept(parent.toString()));
-            folderToMake = names.exists(parent) ? FolderToMake::Present : FolderToMake::Missing;
-        }
-        extractFile(entry, path, folderToMake, workspace, progress);
+        extractFile(entry, path, newFolder, workspace, progress);
         names.created(path, platform::NameResolver::Made::File);
     }
     for (SkippedEntry& failed : workspace.output.finish()) {
@@ -237,7 +233,7 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
     return skipped;
 }
 
-void ZipReader::extractFile(const zip::Entry& entry, const QString& path, FolderToMake folder,
+void ZipReader::extractFile(const zip::Entry& entry, const QString& path, bool newFolder,
                             Workspace& workspace, const ProgressHandler& progress) {
     quint64 dataStart = 0;
     const TZipHeader header = readLocalHeader(workspace.archive, m_size, entry, dataStart);
@@ -252,13 +248,8 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path, Folder
                            .compressedSize = entry.compressedSize,
                            .size = entry.uncompressedSize,
                            .crc = entry.crc32};
-    if (folder != FolderToMake::None) {
-        const QString parent = path.left(path.lastIndexOf(u'/'));
-        if (folder == FolderToMake::Present)
-            platform::createFolder(parent);
-        else
-            platform::createMissingFolder(parent);
-    }
+    if (newFolder)
+        platform::createFolder(path.left(path.lastIndexOf(u'/')));
     workspace.output.open(path, shape);
     // The writers inflate and check the data; a deflated entry reports each piece handed over (the
     // first at 0) by the share of its data handed so far, then its size.

@@ -76,11 +76,8 @@ public:
     struct Workspace;
 
 private:
-    // Whether the folder of an entry's file is still to be made, and whether it was there when
-    // its parent was listed (then it may be something other than a folder).
-    enum class FolderToMake { None, Present, Missing };
-    // Reads the entry and hands its file to the writer, its folder made first as folder says.
-    void extractFile(const zip::Entry& entry, const QString& path, FolderToMake folder,
+    // Reads the entry and hands its file to the writer; newFolder: its folder is to be made.
+    void extractFile(const zip::Entry& entry, const QString& path, bool newFolder,
                      Workspace& workspace, const ProgressHandler& progress);
     bool isUntouched(const QString& path) const;
     bool namesAreUtf8() const;

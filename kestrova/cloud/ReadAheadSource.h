@@ -47,8 +47,8 @@ private:
     qint64 m_position = 0; // the source's offset of the oldest buffered byte
     qint64 m_restarts = 0; // each restart ends what the thread was reading for the one before
     qint64 m_settled = -1; // an offset to hand to the inner source, when not -1
-    qint64 m_furthestSettled = -1;
-    std::exception_ptr m_failure; // at the offset just past the buffered bytes
+    qint64 m_furthestSettled = -1; // of all settled, pending or handed on
+    std::exception_ptr m_failure;  // at the offset just past the buffered bytes
     bool m_stopping = false;
     std::thread m_thread; // last: it uses the members above
 };

@@ -1,5 +1,7 @@
 #include "kestrova/platform/NameLookup.h"
 
+#include "kestrova/platform/PathParts.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -12,22 +14,6 @@ namespace {
 QStringList listFolder(const QDir& dir) {
     return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                          QDir::Unsorted);
-}
-
-QStringList componentsOf(const QString& relative) {
-    return QString(relative).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
-}
-
-// The parts of relative, "/" or "\" between them, each given to visit in turn.
-template <typename Visit> void forEachComponent(QStringView relative, Visit visit) {
-    qsizetype start = 0;
-    for (qsizetype at = 0; at <= relative.size(); ++at) {
-        if (at < relative.size() && relative[at] != u'/' && relative[at] != u'\\')
-            continue;
-        if (at > start)
-            visit(relative.sliced(start, at - start));
-        start = at + 1;
-    }
 }
 
 // The case-folded form of name, or a null text when name is in that form already, as most names
@@ -61,13 +47,13 @@ QString findNameIgnoringCase(const QString& folder, const QString& name) {
 QString resolveIgnoringCase(const QString& base, const QString& relative) {
     QString path = base;
     bool existing = true;
-    for (const QString& part : componentsOf(relative)) {
+    for (const QStringView part : pathParts(relative)) {
         QString stored;
         if (existing)
-            stored = findNameIgnoringCase(path, part);
+            stored = findNameIgnoringCase(path, part.toString());
         if (stored.isEmpty()) {
             existing = false;
-            stored = part;
+            stored = part.toString();
         }
         path += u'/' + stored;
     }
@@ -111,7 +97,7 @@ QString NameResolver::resolve(const QString& relative) {
     path.reserve(m_base.size() + relative.size() + 1);
     path.append(m_base);
     bool existing = true;
-    forEachComponent(relative, [&](QStringView part) {
+    for (const QStringView part : pathParts(relative)) {
         QStringView stored;
         if (existing)
             stored = storedName(path, part);
@@ -120,7 +106,7 @@ QString NameResolver::resolve(const QString& relative) {
             stored = part;
         }
         path.append(u'/').append(stored);
-    });
+    }
     return path;
 }
 
@@ -153,15 +139,15 @@ void NameResolver::created(const QString& path, Made made) {
         return;
     }
     QString folder = m_base;
-    const QStringList parts = componentsOf(path.mid(m_base.size()));
+    const PathParts parts = pathParts(QStringView(path).sliced(m_base.size()));
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString& part = parts[i];
+        const QStringView part = parts[i];
         const auto known = m_folders.constFind(TextKey::viewed(folder));
-        folder += u'/' + part;
+        folder.append(u'/').append(part);
         const bool last = i + 1 == parts.size();
         if (known == m_folders.constEnd() || (!last && m_names.contains(asked(*known, part))))
             continue;
-        add(*known, part, last && file);
+        add(*known, part.toString(), last && file);
         // A folder that was not there holds only what its user creates: nothing to list.
         if (!last)
             m_folders.insert(TextKey::kept(folder), m_folders.size());

@@ -4,19 +4,14 @@
 #include "kestrova/platform/ErrorText.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cerrno>
 
 namespace kestrova::platform {
 
+// mkpath makes the folder at once and looks only when something is there already: a restore
+// into a new tree makes thousands.
 void createFolder(const QString& path) {
-    if (!QFileInfo(path).isDir())
-        createMissingFolder(path);
-}
-
-// mkpath tries the folder itself first and looks only when it is there already.
-void createMissingFolder(const QString& path) {
     errno = 0;
     if (!QDir().mkpath(path))
         throw Error(errortext::folderCreateFailed(QDir::toNativeSeparators(path),

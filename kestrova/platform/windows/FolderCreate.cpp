@@ -10,11 +10,6 @@
 namespace kestrova::platform {
 
 void createFolder(const QString& path) {
-    createMissingFolder(path);
-}
-
-// The walk up asks for each folder anyway, the first included.
-void createMissingFolder(const QString& path) {
     // The missing folders, from the deepest up to the first that exists (or a drive's root).
     QStringList missing;
     for (QString folder = QDir::cleanPath(path); !folder.isEmpty() && !QFileInfo(folder).isDir();) {
