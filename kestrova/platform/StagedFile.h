@@ -12,15 +12,18 @@ namespace kestrova::platform {
 // leaves the target as it was. On Linux it has no name at all until then (O_TMPFILE), which a crash
 // leaves nowhere and which spares the file system a name made only to be renamed; elsewhere, and
 // where the file system has no unnamed files, it is written under a temporary name in the target's
-// folder.
+// folder. In a folder that takes its own name only once its files are whole, a file needs no
+// staging of its own and is written under its target's name.
 class StagedFile {
 public:
     enum class Naming {
         NoneWherePossible,
         Temporary, // always under the temporary name, where another program can reach it
+        Target,    // under the target's name, which nothing else holds, in such a folder
     };
 
-    // Creates it in target's folder; temporaryName is the name it has, or takes on the way, there.
+    // Creates it in target's folder; temporaryName is the name it has, or takes on the way, there
+    // (none with Naming::Target).
     // Throws Error with the create text, naming the temporary file, when it cannot.
     StagedFile(const QString& target, const QString& temporaryName,
                Naming naming = Naming::NoneWherePossible);
@@ -41,7 +44,8 @@ public:
 
 private:
     QString m_target;
-    QString m_temporary;
+    QString m_temporary; // the target itself with Naming::Target
+    Naming m_naming;
     std::optional<File> m_file; // none once put in place
     bool m_named = true;        // under m_temporary
 };

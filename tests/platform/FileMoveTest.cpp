@@ -18,6 +18,7 @@
 using namespace Qt::Literals::StringLiterals;
 using kestrova::platform::Error;
 using kestrova::platform::moveFile;
+using kestrova::platform::moveFolder;
 using kestrova::testing::HeldFile;
 using kestrova::testing::readFile;
 using kestrova::testing::writeFile;
@@ -71,6 +72,30 @@ TEST_F(FileMove, AMissingSourceOrAFolderIsAnError) {
     EXPECT_FALSE(failureOf(at(u"folder"_s), at(u"destination"_s)).isEmpty());
     EXPECT_TRUE(QFileInfo(at(u"folder"_s)).isDir());
     EXPECT_FALSE(QFileInfo::exists(at(u"destination"_s)));
+}
+
+// A folder moves with all it holds, never over what is there, and only a folder moves so.
+TEST_F(FileMove, AFolderMovesWholeOnlyWhereNothingIs) {
+    writeFile(at(u"staged/a/b.txt"_s), "b");
+    writeFile(at(u"taken/old.txt"_s), "old");
+    writeFile(at(u"file"_s), "a file");
+    const auto folderFailure = [](const QString& source, const QString& destination) {
+        try {
+            moveFolder(source, destination);
+        } catch (const Error& error) {
+            return error.message();
+        }
+        return QString();
+    };
+    EXPECT_TRUE(
+        folderFailure(at(u"staged"_s), at(u"taken"_s))
+            .startsWith(u"Impossible de déplacer le fichier \"%1\"."_s.arg(shown(u"staged"_s))));
+    EXPECT_EQ(readFile(at(u"taken/old.txt"_s)), "old");
+    EXPECT_FALSE(folderFailure(at(u"file"_s), at(u"moved file"_s)).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(at(u"moved file"_s)));
+    EXPECT_EQ(folderFailure(at(u"staged"_s), at(u"placed"_s)), QString());
+    EXPECT_EQ(readFile(at(u"placed/a/b.txt"_s)), "b");
+    EXPECT_FALSE(QFileInfo::exists(at(u"staged"_s)));
 }
 
 namespace {

@@ -99,3 +99,21 @@ TEST(StagedFile, HasNoNameUntilPutInPlaceOnLinux) {
     EXPECT_EQ(staged.putInPlace(), std::nullopt);
     EXPECT_EQ(namesIn(dir.path()), QStringList{u"file.txt"_s});
 }
+
+// In a folder that takes its name only once whole, the file is written under its target's name
+// from the start, and goes when it is never put in place.
+TEST(StagedFile, UnderTheTargetsNameGoesWhenDroppedAndStaysOncePutInPlace) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"file.txt"_s);
+    {
+        StagedFile staged(target, Temporary, Naming::Target);
+        staged.file().write("cut off", 7);
+        EXPECT_EQ(namesIn(dir.path()), QStringList{u"file.txt"_s});
+    }
+    EXPECT_TRUE(namesIn(dir.path()).isEmpty());
+    StagedFile staged(target, Temporary, Naming::Target);
+    staged.file().write("new", 3);
+    EXPECT_EQ(staged.putInPlace(), std::nullopt);
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(namesIn(dir.path()), QStringList{u"file.txt"_s});
+}

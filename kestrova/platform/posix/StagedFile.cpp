@@ -39,7 +39,9 @@ QString temporaryPath(const QString& target, const QString& temporaryName) {
 } // namespace
 
 StagedFile::StagedFile(const QString& target, const QString& temporaryName, Naming naming)
-    : m_target(target), m_temporary(temporaryPath(target, temporaryName)) {
+    : m_target(target),
+      m_temporary(naming == Naming::Target ? target : temporaryPath(target, temporaryName)),
+      m_naming(naming) {
 #ifdef O_TMPFILE
     if (naming == Naming::NoneWherePossible) {
         QByteArray folder = QFile::encodeName(m_temporary);
@@ -79,6 +81,11 @@ std::optional<QString> StagedFile::putInPlace() {
     const auto moveFailed = [&] {
         return errortext::moveFailed(QDir::toNativeSeparators(m_temporary), errno);
     };
+    if (m_naming == Naming::Target) {
+        m_file->close(); // when that fails, the file goes with the staged file
+        m_file.reset();
+        return std::nullopt;
+    }
     if (!m_named) {
         if (linkUnnamed(m_file->handle(), QFile::encodeName(m_target)) == 0) {
             File file = std::move(*m_file);

@@ -7,9 +7,12 @@
 
 namespace kestrova::platform {
 
-StagedFile::StagedFile(const QString& target, const QString& temporaryName, Naming)
-    : m_target(target), m_temporary(target.left(target.lastIndexOf(u'/') + 1) + temporaryName),
-      m_file(std::in_place, m_temporary, File::Mode::CreateTruncate) {}
+StagedFile::StagedFile(const QString& target, const QString& temporaryName, Naming naming)
+    : m_target(target),
+      m_temporary(naming == Naming::Target
+                      ? target
+                      : target.left(target.lastIndexOf(u'/') + 1) + temporaryName),
+      m_naming(naming), m_file(std::in_place, m_temporary, File::Mode::CreateTruncate) {}
 
 StagedFile::~StagedFile() {
     if (!m_file)
@@ -28,6 +31,8 @@ std::optional<QString> StagedFile::putInPlace() {
     m_file->flushToDisk();
     m_file->close();
     m_file.reset();
+    if (m_naming == Naming::Target)
+        return std::nullopt;
     try {
         replaceFile(m_temporary, m_target);
     } catch (const Error& error) {
