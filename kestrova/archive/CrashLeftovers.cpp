@@ -5,6 +5,7 @@
 #include "kestrova/archive/EntryOutput.h"
 #include "kestrova/archive/PairPlacement.h"
 #include "kestrova/archive/RestoreMarker.h"
+#include "kestrova/archive/StagedFolders.h"
 #include "kestrova/platform/FolderDelete.h"
 #include "kestrova/platform/FolderEntries.h"
 #include "kestrova/platform/NameLookup.h"
@@ -59,12 +60,16 @@ void finishOnlineRestore(const QString& tempFolder, const QString& backup) {
 }
 
 // Each restored file is written under its writer's name in its target's folder until it is
-// renamed.
+// renamed, or in a folder of the base folder under that folder's temporary name.
 void removeRestoreTemporaries(const QString& basedir) {
     const QStringList names{EntryOutput::temporaryNames()};
     constexpr auto files = QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks;
     for (const QString& name : QDir(basedir).entryList(names, files))
         QFile::remove(basedir + u'/' + name);
+    constexpr auto folders =
+        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot;
+    for (const QString& name : QDir(basedir).entryList({StagedFolders::temporaryNames()}, folders))
+        platform::deleteFolder(basedir + u'/' + name);
     for (const QString& folder : datatree::folders()) {
         QDirIterator it(platform::resolveIgnoringCase(basedir, folder), names, files,
                         QDirIterator::Subdirectories);

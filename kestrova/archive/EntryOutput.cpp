@@ -77,8 +77,12 @@ std::unique_ptr<char[]> EntryOutput::buffer(qint64 size) {
     return std::make_unique_for_overwrite<char[]>(size_t(size));
 }
 
-void EntryOutput::open(const QString& path, const EntryShape& shape) {
-    give({.kind = Task::Kind::Open, .path = path, .order = m_opened++, .shape = shape});
+void EntryOutput::open(const QString& path, const EntryShape& shape, bool inStagedFolder) {
+    give({.kind = Task::Kind::Open,
+          .path = path,
+          .order = m_opened++,
+          .shape = shape,
+          .inStagedFolder = inStagedFolder});
 }
 
 void EntryOutput::write(std::unique_ptr<char[]> data, qint64 size) {
@@ -287,7 +291,8 @@ void EntryOutput::perform(Writer& writer, Task& task) {
 void EntryOutput::openFile(Writer& writer, const Task& task) const {
     writer.inflater.begin(task.shape);
     try {
-        writer.out.emplace(task.path, writer.temporaryName, m_naming);
+        writer.out.emplace(task.path, writer.temporaryName,
+                           task.inStagedFolder ? platform::StagedFile::Naming::Target : m_naming);
     } catch (const Error& error) {
         // A folder that takes no new file.
         writer.skipped.push_back({task.order, {task.path, error.message()}});

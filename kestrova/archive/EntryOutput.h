@@ -60,8 +60,9 @@ public:
     // A buffer of size bytes (at most BufferSize) to fill with the entry's data and hand to write;
     // waits while too many bytes wait to be written.
     std::unique_ptr<char[]> buffer(qint64 size);
-    // The next file, to replace what is at path, from an entry of that shape.
-    void open(const QString& path, const EntryShape& shape);
+    // The next file, to replace what is at path, from an entry of that shape; written under its own
+    // name when its folder is staged whole (StagedFolders), where nothing else stands.
+    void open(const QString& path, const EntryShape& shape, bool inStagedFolder = false);
     // The next bytes of the entry's data, as the archive holds them.
     void write(std::unique_ptr<char[]> data, qint64 size);
     // The entry's data is all given: once it proves whole (its size and CRC-32), the file's
@@ -84,8 +85,9 @@ private:
         qint64 size = 0;
         QDateTime lastWrite{};
         std::optional<quint32> attributes{};
-        std::size_t order = 0; // of its file among the files given
-        EntryShape shape{};    // of an Open
+        std::size_t order = 0;       // of its file among the files given
+        EntryShape shape{};          // of an Open
+        bool inStagedFolder = false; // of an Open
     };
 
     struct Skipped {

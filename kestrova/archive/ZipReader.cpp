@@ -172,6 +172,8 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
         m_directory = zip::readCentralDirectory(m_file);
     const bool utf8 = namesAreUtf8();
     platform::NameResolver names(folder);
+    // Put in place once the writers are done, whether or not the extraction is.
+    StagedFolders staged(folder);
     Workspace workspace(m_file, m_size);
     // Made or found during this extraction: no need to ask again.
     QSet<platform::TextKey> folders;
@@ -204,7 +206,7 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
             continue;
         }
         if (isFolder) {
-            platform::createFolder(path);
+            platform::createFolder(staged.placeOf(path, true, names).path);
             names.created(path);
             folders.insert(platform::TextKey::kept(path));
             continue;
@@ -223,18 +225,24 @@ std::vector<SkippedEntry> ZipReader::extractAll(const QString& folder,
         const bool newFolder = !folders.contains(platform::TextKey::viewed(parent));
         if (newFolder)
             folders.insert(platform::TextKey::kept(parent.toString()));
-        extractFile(entry, path, newFolder, workspace, progress);
+        extractFile(entry, path, staged.placeOf(path, false, names), newFolder, workspace,
+                    progress);
         names.created(path, platform::NameResolver::Made::File);
     }
     for (SkippedEntry& failed : workspace.output.finish()) {
-        failed.name = failed.name.mid(folder.size() + 1);
+        failed.name = staged.pathOf(failed.name).mid(folder.size() + 1);
         skipped.push_back(std::move(failed));
+    }
+    for (SkippedEntry& lost : staged.putInPlace()) {
+        lost.name = lost.name.mid(folder.size() + 1);
+        skipped.push_back(std::move(lost));
     }
     return skipped;
 }
 
-void ZipReader::extractFile(const zip::Entry& entry, const QString& path, bool newFolder,
-                            Workspace& workspace, const ProgressHandler& progress) {
+void ZipReader::extractFile(const zip::Entry& entry, const QString& path,
+                            const StagedFolders::Place& place, bool newFolder, Workspace& workspace,
+                            const ProgressHandler& progress) {
     quint64 dataStart = 0;
     const TZipHeader header = readLocalHeader(workspace.archive, m_size, entry, dataStart);
     // Checked before the output file replaces anything.
@@ -249,8 +257,8 @@ void ZipReader::extractFile(const zip::Entry& entry, const QString& path, bool n
                            .size = entry.uncompressedSize,
                            .crc = entry.crc32};
     if (newFolder)
-        platform::createFolder(path.left(path.lastIndexOf(u'/')));
-    workspace.output.open(path, shape);
+        platform::createFolder(place.path.left(place.path.lastIndexOf(u'/')));
+    workspace.output.open(place.path, shape, place.staged);
     // The writers inflate and check the data; a deflated entry reports each piece handed over (the
     // first at 0) by the share of its data handed so far, then its size.
     const bool reportPieces = shape.deflated && entry.uncompressedSize > 0;

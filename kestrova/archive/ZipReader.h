@@ -2,6 +2,7 @@
 
 #include "kestrova/archive/EntryPath.h"
 #include "kestrova/archive/SkippedEntry.h"
+#include "kestrova/archive/StagedFolders.h"
 #include "kestrova/archive/ZipFormat.h"
 #include "kestrova/archive/ZipHeader.h"
 #include "kestrova/platform/File.h"
@@ -47,7 +48,8 @@ public:
     // Windows reads as something else, one that accept refuses, one whose path meets a symbolic
     // link or a junction below folder, one that leads to the archive itself or to a file given to
     // leaveUntouched, and one whose file cannot be made or put in place. Each file is replaced by
-    // a rename once whole and its CRC-32 checked; a damaged entry leaves its target as it was and
+    // a rename once whole and its CRC-32 checked, and a folder of folder that was not there takes
+    // its name once its files are (StagedFolders); a damaged entry leaves its target as it was and
     // ends the extraction with the reader's error, as does a damaged structure. Returns the entries
     // skipped, each with its reason.
     std::vector<SkippedEntry> extractAll(const QString& folder, const ProgressHandler& progress,
@@ -76,9 +78,11 @@ public:
     struct Workspace;
 
 private:
-    // Reads the entry and hands its file to the writer; newFolder: its folder is to be made.
-    void extractFile(const zip::Entry& entry, const QString& path, bool newFolder,
-                     Workspace& workspace, const ProgressHandler& progress);
+    // Reads the entry and hands its file, written at place, to the writer; newFolder: its folder
+    // is to be made.
+    void extractFile(const zip::Entry& entry, const QString& path,
+                     const StagedFolders::Place& place, bool newFolder, Workspace& workspace,
+                     const ProgressHandler& progress);
     bool isUntouched(const QString& path) const;
     bool namesAreUtf8() const;
 

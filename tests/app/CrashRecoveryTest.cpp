@@ -7,6 +7,7 @@
 #include "kestrova/archive/EntryOutput.h"
 #include "kestrova/archive/PairPlacement.h"
 #include "kestrova/archive/RestoreMarker.h"
+#include "kestrova/archive/StagedFolders.h"
 #include "kestrova/platform/FileLock.h"
 
 #include <QDir>
@@ -23,6 +24,9 @@ using kestrova::testing::writeFile;
 namespace {
 
 const QString Name = u"MvBcK 12-11-2018 20-59-00"_s;
+// A data folder a restore onto a new machine was writing, under its temporary name.
+const QString StagedMvmtn =
+    kestrova::archive::StagedFolders::temporaryNames().replace(u'*', u"Mvmtn"_s);
 const QString LastRestoreText =
     u"La dernière restauration ne s'est pas terminée. Les données d'avant sont dans la copie de "
     u"sécurité « MvBcK 11-11-2018 08-00-00.zip » : restaurez-la pour revenir à l'état d'avant."_s;
@@ -56,6 +60,7 @@ protected:
         writeFile(at(u"Patients/Cat0/"_s + kestrova::archive::EntryOutput::temporaryName(2)),
                   "half a restored file");
         writeFile(at(u"Patients/Cat0/note.txt"_s), "a file of the data tree");
+        writeFile(at(StagedMvmtn + u"/Cat0/f.txt"_s), "a data folder restored part-way");
         writeFile(at(u"restauration-en-cours.txt"_s), "MvBcK 11-11-2018 08-00-00.zip\r\n");
     }
 };
@@ -79,7 +84,7 @@ TEST_F(CrashRecoveryTest, FinishesTheInterruptedRenamesThenRemovesTheLeftovers) 
     }
     EXPECT_EQ(readFile(at(u"backup/cut.zip"_s)), "an archive the crash did not replace");
     EXPECT_EQ(QDir(at(u"backup"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 6);
-    for (const QString& gone : {u"tempdata"_s, u"tempbck"_s})
+    for (const QString& gone : {u"tempdata"_s, u"tempbck"_s, StagedMvmtn})
         EXPECT_FALSE(QFileInfo::exists(at(gone))) << gone.toStdString();
     EXPECT_EQ(QDir(at(u"Patients/Cat0"_s)).entryList(QDir::Files), QStringList{u"note.txt"_s});
 }
@@ -97,7 +102,7 @@ TEST_F(CrashRecoveryTest, ASecondKestrovaOnTheFolderLeavesEverythingAlone) {
     EXPECT_EQ(readFile(at(u"backup/"_s + Name + u".zip.ini"_s)), "the older sidecar");
     for (const QString& kept :
          QStringList{u"tempdata"_s, u"tempbck/online/online.zip.ini"_s,
-                     u"backup/cut.zip"_s + kestrova::archive::temporarySuffix()})
+                     u"backup/cut.zip"_s + kestrova::archive::temporarySuffix(), StagedMvmtn})
         EXPECT_TRUE(QFileInfo::exists(at(kept))) << kept.toStdString();
 }
 

@@ -3,6 +3,7 @@
 #include "kestrova/archive/BackupBuilder.h"
 #include "kestrova/archive/EntryOutput.h"
 #include "kestrova/archive/PairPlacement.h"
+#include "kestrova/archive/StagedFolders.h"
 
 #include "PosixCalls.h"
 #include "TestFiles.h"
@@ -173,20 +174,13 @@ TEST_F(DurabilityTraceTest, ABackupIsOnTheDiskBeforeItsDigit) {
     EXPECT_LT(*folderFlushed, *digitFlushed);
 }
 
-TEST_F(DurabilityTraceTest, ARestoredTreeIsOnTheDiskBeforeItsDigit) {
-    const QString source = at(u"source"_s);
-    makeDataTree(source, "new ");
-    const QString archive = source + u"/backup/a.zip"_s;
-    kestrova::archive::buildBackup(source, archive, [](kestrova::archive::BackupMilestone) {});
-    const QString base = at(u"mirovel"_s);
-    makeDataTree(base, "old, longer ");
-    QFile::remove(base + u"/Mvmtn/f2.txt"_s); // restored where nothing stands
-    const Trace trace = traced({u"restore"_s, base, archive});
+namespace {
 
-    // The safety copy is placed, then the marker is on the disk, before the first file changes.
-    const std::vector<std::size_t> restored =
-        trace.placements(kestrova::archive::EntryOutput::temporaryNames());
-    ASSERT_EQ(restored.size(), 13u);
+// The safety copy is placed, then the marker is on the disk, before the first of the restored
+// placements; every restored file is on the disk before the marker goes and the digit is written.
+void expectRestoredBeforeItsDigit(const Trace& trace, const QString& base,
+                                  const std::vector<std::size_t>& restored) {
+    ASSERT_FALSE(restored.empty());
     const QString marker = base + u"/restauration-en-cours.txt"_s;
     const auto markerFlushed = trace.flush(marker);
     ASSERT_TRUE(markerFlushed);
@@ -196,11 +190,44 @@ TEST_F(DurabilityTraceTest, ARestoredTreeIsOnTheDiskBeforeItsDigit) {
     const auto safetyCopyFolder = trace.first(u"fsync"_s);
     ASSERT_TRUE(safetyCopyFolder);
     EXPECT_LT(*safetyCopyFolder, *markerFlushed);
-    // Every restored file is on the disk before the marker goes and the digit is written.
     const auto flushed = trace.first(u"syncfs"_s, restored.back());
     const auto markerRemoved = trace.unlink(marker);
     const auto digitFlushed = trace.flush(base + u"/transit"_s);
     ASSERT_TRUE(flushed && markerRemoved && digitFlushed);
     EXPECT_LT(*flushed, *markerRemoved);
     EXPECT_LT(*markerRemoved, *digitFlushed);
+}
+
+QString archiveOf(const QString& source) {
+    const QString archive = source + u"/backup/a.zip"_s;
+    kestrova::archive::buildBackup(source, archive, [](kestrova::archive::BackupMilestone) {});
+    return archive;
+}
+
+} // namespace
+
+TEST_F(DurabilityTraceTest, ARestoredTreeIsOnTheDiskBeforeItsDigit) {
+    makeDataTree(at(u"source"_s), "new ");
+    const QString archive = archiveOf(at(u"source"_s));
+    const QString base = at(u"mirovel"_s);
+    makeDataTree(base, "old, longer ");
+    QFile::remove(base + u"/Mvmtn/f2.txt"_s); // restored where nothing stands
+    const Trace trace = traced({u"restore"_s, base, archive});
+    const std::vector<std::size_t> restored =
+        trace.placements(kestrova::archive::EntryOutput::temporaryNames());
+    EXPECT_EQ(restored.size(), 13u);
+    expectRestoredBeforeItsDigit(trace, base, restored);
+}
+
+// Onto a new machine each data folder is placed whole, and index.inf on its own.
+TEST_F(DurabilityTraceTest, ARestoreOntoANewMachineIsOnTheDiskBeforeItsDigit) {
+    makeDataTree(at(u"source"_s), "new ");
+    const QString archive = archiveOf(at(u"source"_s));
+    const QString base = at(u"mirovel"_s);
+    QDir().mkpath(base + u"/backup"_s);
+    const Trace trace = traced({u"restore"_s, base, archive});
+    const std::vector<std::size_t> restored =
+        trace.placements(kestrova::archive::StagedFolders::temporaryNames());
+    EXPECT_EQ(restored.size(), 5u);
+    expectRestoredBeforeItsDigit(trace, base, restored);
 }

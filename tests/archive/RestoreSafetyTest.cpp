@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -62,10 +63,13 @@ protected:
     }
 
     // The same names in the data tree and in the archive, with other contents and sizes, some of
-    // them large enough to be written in several pieces.
-    void makeTrees() {
+    // them large enough to be written in several pieces; or, onto a new machine, no data tree.
+    void makeTrees(bool withData = true) {
+        QDir().mkpath(base() + u"/backup"_s);
         for (const auto& [root, content] :
              {std::pair{at(u"source"_s), QByteArray("new ")}, {base(), QByteArray("old data ")}}) {
+            if (root == base() && !withData)
+                continue;
             for (const QString& folder : {u"Logs"_s, u"Transfert"_s, u"Patients"_s, u"Mvmtn"_s})
                 for (int i = 0; i < FilesPerFolder; ++i)
                     writeFile(root + u'/' + folder + u"/f%1.txt"_s.arg(i),
@@ -91,16 +95,19 @@ protected:
 
 } // namespace
 
-// The child dies at a chosen progress event, its writer thread wherever it then was.
-class RestoreCrashTest : public RestoreSafetyTest, public ::testing::WithParamInterface<int> {};
+// The child dies at a chosen progress event, its writer thread wherever it then was; over the
+// practice's data, or onto a new machine.
+class RestoreCrashTest : public RestoreSafetyTest,
+                         public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
 TEST_P(RestoreCrashTest, LeavesEachFileAsItWasOrRestoredAndTheMarkerSaysSo) {
     KESTROVA_SKIP_ON_WINDOWS(
         "a crash is a forked child killed at its step, and Windows has no fork");
-    makeTrees();
+    const auto [crashEvent, withData] = GetParam();
+    makeTrees(withData);
     const auto child = kestrova::testing::runForked([&]() -> kestrova::testing::ChildExit {
-        CountingObserver observer([](int event) {
-            if (event == GetParam())
+        CountingObserver observer([crashEvent](int event) {
+            if (event == crashEvent)
                 ::_exit(9);
         });
         kestrova::archive::restoreArchive(base(), archive(), archive() + u".ini"_s, clock(),
@@ -115,29 +122,43 @@ TEST_P(RestoreCrashTest, LeavesEachFileAsItWasOrRestoredAndTheMarkerSaysSo) {
     kestrova::archive::clearCrashLeftovers(base());
     const std::map<QString, QByteArray> after = dataOf(base());
     int restored = 0;
-    for (const auto& [name, bytes] : m_old) {
+    for (const auto& [name, bytes] : m_new) {
         const auto now = after.find(name);
-        ASSERT_NE(now, after.end()) << name.toStdString();
-        EXPECT_TRUE(now->second == bytes || now->second == m_new.at(name)) << name.toStdString();
-        restored += now->second == m_new.at(name) ? 1 : 0;
+        const auto old = m_old.find(name);
+        if (now == after.end()) {
+            EXPECT_EQ(old, m_old.end()) << name.toStdString(); // only what was not there
+            continue;
+        }
+        EXPECT_TRUE(now->second == bytes || (old != m_old.end() && now->second == old->second))
+            << name.toStdString();
+        restored += now->second == bytes ? 1 : 0;
     }
-    EXPECT_LT(restored, int(m_old.size()));
+    EXPECT_LT(restored, int(m_new.size()));
     // Nothing but the data tree, the marker and the backups: the temporary files went.
     QStringList others;
     for (const auto& item : after) {
-        if (!m_old.contains(item.first))
+        if (!m_new.contains(item.first))
             others.append(item.first);
     }
     EXPECT_EQ(others, QStringList{u"restauration-en-cours.txt"_s});
 }
 
-INSTANTIATE_TEST_SUITE_P(AtEvent, RestoreCrashTest, ::testing::Values(1, 4, 9, 14, 20));
+INSTANTIATE_TEST_SUITE_P(AtEvent, RestoreCrashTest,
+                         ::testing::Combine(::testing::Values(1, 4, 9, 14, 20), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "OverTheData" : "OntoANewMachine");
+                         });
 
 TEST_F(RestoreSafetyTest, AWholeRestoreRemovesItsMarkerAndItsTemporaryFiles) {
-    makeTrees();
-    ASSERT_TRUE(restore());
-    EXPECT_FALSE(kestrova::archive::readRestoreMarker(base()));
-    EXPECT_TRUE(dataOf(base()) == m_new);
+    for (const bool withData : {true, false}) {
+        SCOPED_TRACE(withData ? "over the data" : "onto a new machine");
+        QDir(base()).removeRecursively();
+        makeTrees(withData);
+        ASSERT_TRUE(restore());
+        EXPECT_FALSE(kestrova::archive::readRestoreMarker(base()));
+        EXPECT_TRUE(dataOf(base()) == m_new);
+    }
 }
 
 struct RoomCase {
