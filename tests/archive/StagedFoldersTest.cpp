@@ -9,7 +9,6 @@
 #include "ZipMakers.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -26,20 +25,10 @@ using kestrova::archive::TZipHeader;
 using kestrova::archive::ZipReader;
 using kestrova::testing::rawZip;
 using kestrova::testing::readFile;
+using kestrova::testing::treeOf;
 using kestrova::testing::writeFile;
 
 namespace {
-
-// Every file and folder below root, relative, sorted.
-QStringList treeOf(const QString& root) {
-    QStringList items;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        items.append(QDir(root).relativeFilePath(it.next()));
-    items.sort();
-    return items;
-}
 
 class StagedFoldersTest : public ::testing::Test {
 protected:

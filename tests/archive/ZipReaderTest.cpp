@@ -7,7 +7,6 @@
 #include "ZipMakers.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -24,6 +23,7 @@ using kestrova::testing::noise;
 using kestrova::testing::RawEntry;
 using kestrova::testing::rawZip;
 using kestrova::testing::readFile;
+using kestrova::testing::treeOf;
 using kestrova::testing::writeFile;
 
 namespace {
@@ -33,17 +33,6 @@ struct Event {
     TZipHeader header;
     qint64 position;
 };
-
-// Every file and folder below root, relative, sorted.
-QStringList treeOf(const QString& root) {
-    QStringList items;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        items.append(QDir(root).relativeFilePath(it.next()));
-    items.sort();
-    return items;
-}
 
 class ZipReaderTest : public ::testing::Test {
 protected:

@@ -17,6 +17,8 @@ QByteArray readFile(const QString& path);
 // Every file below root (hidden ones too, links not followed into) with its bytes, by path
 // relative to root; the backup folder left out.
 std::map<QString, QByteArray> dataOf(const QString& root);
+// Every file and folder below root (hidden ones too), by path relative to root, sorted.
+QStringList treeOf(const QString& root);
 // Bytes that look random, the same for the same size.
 QByteArray randomBytes(qsizetype size);
 
