@@ -43,7 +43,7 @@ void moveInto(const QString& from, const QString& path, std::vector<SkippedEntry
 
 // Moves the folder from to path in one step or, where the system refuses that, item by item into
 // a folder at path: one there already, or made for them.
-void moveFolder(const QString& from, const QString& path, std::vector<SkippedEntry>& lost) {
+void placeFolder(const QString& from, const QString& path, std::vector<SkippedEntry>& lost) {
     QString reason;
     try {
         platform::moveFolder(from, path);
@@ -72,7 +72,7 @@ void moveInto(const QString& from, const QString& path, std::vector<SkippedEntry
         const QString source = from + u'/' + entry.name;
         const QString target = path + u'/' + entry.name;
         if (entry.kind == FolderEntry::Kind::Folder) {
-            moveFolder(source, target, lost);
+            placeFolder(source, target, lost);
             continue;
         }
         try {
@@ -147,7 +147,7 @@ QString StagedFolders::pathOf(const QString& place) const {
 std::vector<SkippedEntry> StagedFolders::putInPlace() {
     std::vector<SkippedEntry> lost;
     for (const Folder& folder : std::exchange(m_staged, {})) {
-        moveFolder(folder.place, folder.path, lost);
+        placeFolder(folder.place, folder.path, lost);
         platform::deleteFolder(folder.place); // what could not move, if anything
     }
     return lost;
